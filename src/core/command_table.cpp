@@ -1,0 +1,89 @@
+#include "core/command_table.hpp"
+
+#include <cstring>
+
+#include "commands/commands.hpp"
+#include "core/control_commands.hpp"
+#include "core/interpreter.hpp"
+#include "sketch/sketch.hpp"
+
+namespace vel {
+
+const char command_table[] =
+    "lintexfilescmarbarcirarcchtcdicolltylwilcomtymscmcotfotcofinfstfcowmoimoinlistopeclocleupdter"
+    "graquiloasavnoshelslescrverdcaapp";
+
+// ORDER: command number; must agree with command_table (the tests check it).
+const Command commands[kCommandCount] = {
+    {"lin", lin_command, "x,y x,y ...", "polyline through the listed points"},
+    {"tex", tex_command, "x,y /text", "text at a point"},
+    {"fil", fil_command, "x,y x,y ...", "filled area through the listed points"},
+    {"esc", esc_command, "id", "escape function by its number"},
+    {"mar", mar_command, "x,y x,y ...", "polymarker at the listed points"},
+    {"bar", bar_command, "x1,y1 x2,y2", "bar between two corners"},
+    {"cir", cir_command, "x,y r", "circle"},
+    {"arc", arc_command, "s,e x0,y0 x1,y1 x2,y2 x3", "arc"},
+    {"cht", cht_command, "height", "character height"},
+    {"cdi", cdi_command, "angle", "character direction (tenths of degrees)"},
+    {"col", col_command, "index red green blue", "colour representation (thousandths)"},
+    {"lty", lty_command, "type", "line type"},
+    {"lwi", lwi_command, "width", "line width"},
+    {"lco", lco_command, "index", "line colour"},
+    {"mty", mty_command, "type", "marker type"},
+    {"msc", msc_command, "height", "marker scale"},
+    {"mco", mco_command, "index", "marker colour"},
+    {"tfo", tfo_command, "font", "text font"},
+    {"tco", tco_command, "index", "text colour"},
+    {"fin", fin_command, "style", "fill interior style"},
+    {"fst", fst_command, "index", "fill style index"},
+    {"fco", fco_command, "index", "fill colour"},
+    {"wmo", wmo_command, "mode", "writing mode"},
+    {"imo", imo_command, "mode device", "input mode"},
+    {"inl", inl_command, "", "input from the locator"},
+    {"ist", ist_command, "length echo", "input of a string"},
+    {"ope", ope_command, "device", "open workstation"},
+    {"clo", clo_command, "", "close workstation"},
+    {"cle", cle_command, "", "clear workstation"},
+    {"upd", upd_command, "", "update workstation"},
+    {"ter", ter_command, "", "enter alpha (text) mode"},
+    {"gra", gra_command, "", "leave alpha mode for graphics"},
+    {"qui", qui_command, "", "quit"},
+    {"loa", loa_command, "file", "read commands from a file"},
+    {"sav", sav_command, "file", "record lines to a new file"},
+    {"nos", nos_command, "", "stop recording"},
+    {"hel", hel_command, "", "list the help file"},
+    {"sle", sle_command, "count", "pause (tenths of a second)"},
+    {"scr", scr_command, "", "sketch mode"},
+    {"ver", ver_command, "[n]", "verbose reports on, or off with a word beginning with n"},
+    {"dca", dca_command, "", "cell array, entered interactively"},
+    {"app", app_command, "file", "record lines, appending to a file"},
+};
+
+namespace {
+static_assert(sizeof command_table == 3 * kCommandCount + 1, "command_table holds 42 keywords");
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+int lookup_command(const char* line) {
+  const char key[3] = {fold(line[0]), line[0] ? fold(line[1]) : '\0',
+                       line[0] && line[1] ? fold(line[2]) : '\0'};
+  for (int k = 0; k < kCommandCount; ++k) {
+    const char* word = command_table + 3 * k;
+    if (key[0] == word[0] && key[1] == word[1] && key[2] == word[2]) return k + 1;
+  }
+  return 0;
+}
+
+void execute_line(Interpreter& in) {
+  char* line = in.main.line_buffer;
+  const int number = lookup_command(line);
+  if (number == 0) {
+    in.console.write("\nUnknown command\n");
+    return;
+  }
+  if (char* end = std::strchr(line, '\n')) *end = '\0';
+  commands[number - 1].handler(in);
+}
+
+}  // namespace vel

@@ -1,0 +1,109 @@
+#include "core/control_commands.hpp"
+
+#include <cstring>
+
+#include "commands/arguments.hpp"
+#include "core/files.hpp"
+#include "core/interpreter.hpp"
+#include "platform/program_exit.hpp"
+
+namespace vel {
+
+namespace {
+
+// Reads the file name into file_name; a line without one keeps the last name.
+const char* file_name_of(Interpreter& in) {
+  scan_second_word(in.main.line_buffer, in.control.file_name, sizeof in.control.file_name);
+  return in.control.file_name;
+}
+
+// sav and app: a save file already open is closed first (every line in it
+// was flushed when written), and the new one is armed.
+void start_recording(Interpreter& in, const char* mode, const char* failure) {
+  const char* name = file_name_of(in);
+  File f = open_text_file(name, mode);
+  if (!f) {
+    in.console.print(failure, name);
+    return;
+  }
+  in.main.save_file = std::move(f);
+  in.main.save_mode = 1;
+  in.main.save_failure_reported = false;
+}
+
+bool copy_to_console(Interpreter& in, const char* path) {
+  File f = open_text_file(path, "r");
+  if (!f) return false;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
+    std::fwrite(chunk, 1, n, in.console.out());
+  }
+  return true;
+}
+
+}  // namespace
+
+void ter_command(Interpreter& in) { in.vdi.enter_alpha_mode(); }
+
+void gra_command(Interpreter& in) { in.vdi.exit_alpha_mode(); }
+
+void qui_command(Interpreter& in) {
+  in.vdi.escape(3);
+  if (in.main.save_mode != 0) in.main.save_file.reset();
+  throw ProgramExit{1};
+}
+
+void loa_command(Interpreter& in) {
+  const char* name = file_name_of(in);
+  File f = open_text_file(name, "r");
+  if (!f) {
+    in.console.print("\ncan't open file %s\n", name);
+    return;
+  }
+  in.main.command_file = std::move(f);
+  // Only zero and non-zero matter; stopping at 255 keeps a file that loads
+  // itself from wrapping the flag back to "console".
+  if (in.main.reading_file < 255) ++in.main.reading_file;
+}
+
+void sav_command(Interpreter& in) { start_recording(in, "w", "\ncan't open file %s\n"); }
+
+void app_command(Interpreter& in) { start_recording(in, "a", "\n Can't open file %s\n"); }
+
+void nos_command(Interpreter& in) {
+  in.main.save_mode = 0;
+  in.main.save_file.reset();
+}
+
+// vel.doc in the current directory; failing that, the copy installed with the
+// program, so that help does not depend on where the user stands.
+void hel_command(Interpreter& in) {
+  const char* installed = in.services.installed_help;
+  if (!copy_to_console(in, "vel.doc") &&
+      (installed == nullptr || !copy_to_console(in, installed))) {
+    in.console.write("Help file not found.\n");
+    return;
+  }
+  in.main.line_buffer[0] = '\0';
+}
+
+// A negative or missing count returns at once.
+void sle_command(Interpreter& in) {
+  int16_t count = 0;
+  scan_numbers(in.main.line_buffer, "%s %d", {&count});
+  if (count <= 0) return;
+  in.console.flush();
+  in.services.pauser.pause_units(count);
+}
+
+void ver_command(Interpreter& in) {
+  char word[kLineBufferSize] = {};
+  if (!scan_second_word(in.main.line_buffer, word, sizeof word)) {
+    in.control.verbose = 1;
+  } else if (word[0] == 'n') {
+    in.control.verbose = 0;
+  }
+}
+
+}  // namespace vel

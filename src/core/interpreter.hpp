@@ -1,0 +1,79 @@
+#pragma once
+// The interpreter's state, in a few small objects owned by one instance so
+// that a test can build a fresh one, and the services it is given.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "core/console.hpp"
+#include "platform/firmware.hpp"
+#include "platform/pause.hpp"
+#include "vdi/binding.hpp"
+
+namespace vel {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+inline constexpr int kLineBufferSize = 512;
+
+// The line source and the recorder.
+struct MainState {
+  char line_buffer[kLineBufferSize] = {};
+  uint8_t reading_file = 0;  // non-zero: lines come from command_file
+  File command_file;
+  uint8_t save_mode = 0;  // 0 off, 1 armed, 2 recording
+  File save_file;
+  bool save_failure_reported = false;
+};
+
+// Shared by the control commands.
+struct ControlState {
+  // Holds a whole word of the line, however long: a long name is never cut.
+  char file_name[kLineBufferSize] = {};
+  uint8_t verbose = 0;
+};
+
+// The point array of the drawing commands; never cleared.
+struct ArgumentState {
+  int16_t point_buffer[100] = {};
+};
+
+struct SketchState {
+  char sketch_record[256] = {};
+  int16_t sketch_cursor[2] = {16000, 16000};
+};
+
+struct Services {
+  Console& console;
+  vdi::Binding& vdi;
+  platform::KeyboardFirmware& keyboard;
+  platform::Pauser& pauser;
+  // Where hel looks when there is no vel.doc in the current directory.
+  const char* installed_help = nullptr;
+};
+
+struct Interpreter {
+  explicit Interpreter(Services s) : services(s), console(s.console), vdi(s.vdi) {}
+
+  Services services;
+  Console& console;
+  vdi::Binding& vdi;
+  MainState main;
+  ControlState control;
+  ArgumentState args;
+  SketchState sketch;
+};
+
+// Prints the banner, runs the command file named by the first argument, then
+// the console. Returns the exit status: 1 after qui, 0 for every other end.
+int run_interpreter(Interpreter& in, int argc, const char* const* argv);
+
+// Writes one line (up to its first "\n") and a line end to the save file,
+// flushed at once; the first failure is reported once.
+void record_line(Interpreter& in, const char* line);
+
+}  // namespace vel

@@ -1,0 +1,73 @@
+#include <cstring>
+
+#include "core/command_table.hpp"
+#include "core/files.hpp"
+#include "core/interpreter.hpp"
+#include "core/keyboard.hpp"
+#include "platform/program_exit.hpp"
+
+namespace vel {
+
+namespace {
+
+constexpr const char* kBanner = "Veltria Graphics Interpreter V2.2 August 18, 1983\n";
+
+// One turn: read a line from the command file or the console, execute it,
+// record it.
+void run_turn(Interpreter& in) {
+  MainState& m = in.main;
+  std::memset(m.line_buffer, 0, sizeof m.line_buffer);
+  if (m.reading_file != 0) {
+    if (std::fgets(m.line_buffer, sizeof m.line_buffer, m.command_file.get()) == nullptr) {
+      m.reading_file = 0;
+      m.command_file.reset();
+      return;
+    }
+    if (read_key(in.services.keyboard) == kEscapeKey) throw ProgramExit{0};
+  } else {
+    if (!in.console.read_command_line("* ", m.line_buffer, sizeof m.line_buffer)) {
+      throw ProgramExit{0};
+    }
+    if (m.line_buffer[0] == '\n') return;
+  }
+  execute_line(in);
+  // Looked at after the command ran: nos, hel and scr leave nothing to record,
+  // and the line that armed recording is not recorded.
+  if (m.save_mode == 2 && m.line_buffer[0] != '\0') record_line(in, m.line_buffer);
+  if (m.save_mode == 1) m.save_mode = 2;
+}
+
+}  // namespace
+
+void record_line(Interpreter& in, const char* line) {
+  std::FILE* f = in.main.save_file.get();
+  if (f == nullptr) return;
+  const char* end = std::strchr(line, '\n');
+  const size_t n = end != nullptr ? static_cast<size_t>(end - line) : std::strlen(line);
+  const bool ok = std::fwrite(line, 1, n, f) == n && std::fputc('\n', f) != EOF && std::fflush(f) == 0;
+  if (!ok && !in.main.save_failure_reported) {
+    in.main.save_failure_reported = true;
+    in.console.diagnose("cannot write to the save file %s", in.control.file_name);
+  }
+}
+
+int run_interpreter(Interpreter& in, int argc, const char* const* argv) {
+  try {
+    in.console.write(kBanner);
+    if (argc > 1) {
+      in.main.command_file = open_text_file(argv[1], "r");
+      if (!in.main.command_file) {
+        in.console.print("can't open file %s", argv[1]);
+        in.console.flush();
+        return 0;
+      }
+      in.main.reading_file = 1;
+    }
+    for (;;) run_turn(in);
+  } catch (const ProgramExit& exit) {
+    in.console.flush();
+    return exit.status;
+  }
+}
+
+}  // namespace vel

@@ -1,0 +1,45 @@
+#pragma once
+// The alpha (text) screen is the terminal on standard output: escapes 1 to 16
+// become VT100/ANSI sequences or answers. When standard output is not a
+// terminal they write nothing, so piped output stays clean text.
+
+#include <cstdio>
+
+#include "driver/request.hpp"
+
+namespace vel::driver {
+
+class AlphaScreen {
+ public:
+  AlphaScreen(std::FILE* out, bool is_terminal) : out_(out), terminal_(is_terminal) {}
+  virtual ~AlphaScreen() = default;
+
+  void inquire_character_cells(const Request&, Reply&);
+  void exit_alpha_mode(const Request&, Reply&) {}
+  void enter_alpha_mode(const Request&, Reply&) {}
+  void cursor_up(const Request&, Reply&) { emit("\x1b[A"); }
+  void cursor_down(const Request&, Reply&) { emit("\x1b[B"); }
+  void cursor_right(const Request&, Reply&) { emit("\x1b[C"); }
+  void cursor_left(const Request&, Reply&) { emit("\x1b[D"); }
+  void cursor_home(const Request&, Reply&) { emit("\x1b[H"); }
+  void erase_to_end_of_screen(const Request&, Reply&) { emit("\x1b[J"); }
+  void erase_to_end_of_line(const Request&, Reply&) { emit("\x1b[K"); }
+  void set_cursor_address(const Request&, Reply&);
+  void cursor_text(const Request&, Reply&);
+  void reverse_video_on(const Request&, Reply&) { emit("\x1b[7m"); }
+  void reverse_video_off(const Request&, Reply&) { emit("\x1b[27m"); }
+  void inquire_cursor_address(const Request&, Reply&);
+  void inquire_tablet_status(const Request&, Reply&);
+
+ protected:
+  // The terminal's size and cursor; overridden by tests.
+  virtual bool terminal_size(int& rows, int& columns);
+  virtual bool cursor_position(int& row, int& column);
+
+ private:
+  void emit(const char* sequence);
+  std::FILE* out_;
+  bool terminal_;
+};
+
+}  // namespace vel::driver

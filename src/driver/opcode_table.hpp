@@ -1,0 +1,39 @@
+#pragma once
+// The single table that drives the request decoder and the trace: for every
+// opcode, escape id and GDP id, its name, how many INTIN words it takes, and
+// the device entry that answers it.
+
+#include <cstdint>
+
+#include "driver/input_devices.hpp"
+#include "driver/request.hpp"
+#include "driver/screen.hpp"
+
+namespace vel::driver {
+
+class AlphaScreen;
+
+struct Devices {
+  Screen& screen;
+  AlphaScreen& alpha;
+  InputDevices& input;
+};
+
+using Handler = void (*)(Devices&, const Request&, Reply&);
+
+// intin_words: a fixed count, or kWordsFromContrl3 for the functions whose
+// INTIN length travels in CONTRL word 3.
+inline constexpr int kWordsFromContrl3 = -1;
+
+struct FunctionRow {
+  int16_t id;
+  const char* name;
+  int intin_words;
+  Handler handler;
+};
+
+// The row for an opcode and, for opcodes 5 and 11, its escape or GDP id. An
+// unknown function gets a row that takes no words and answers nothing.
+const FunctionRow& find_function(int16_t opcode, int16_t sub);
+
+}  // namespace vel::driver

@@ -1,0 +1,86 @@
+// Wiring: the console, the driver behind the binding, and the interpreter.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "core/console.hpp"
+#include "core/interpreter.hpp"
+#include "driver/alpha_screen.hpp"
+#include "driver/echo_screen.hpp"
+#include "driver/no_input.hpp"
+#include "driver/trace.hpp"
+#include "driver/vdi_driver.hpp"
+#include "platform/pause.hpp"
+#include "platform/terminal.hpp"
+#include "platform/terminal_keyboard.hpp"
+#include "vdi/binding.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vel [COMMAND-FILE]\n"
+    "       vel --help | --version\n"
+    "\n"
+    "Runs the command file, if one is named, then reads commands at the \"* \" prompt.\n"
+    "\n"
+    "Environment:\n"
+    "  VEL_TRACE=FILE     write one line per VDI request to FILE\n"
+    "  VEL_INPUT=FILE     answer input requests from FILE, one line per request\n"
+    "  VEL_OUTPUT=FILE    where the picture is written (default vel.png)\n"
+    "  VEL_SIZE=WxH       size of the raster (default 1024x768)\n"
+    "  VEL_DISPLAY=MODE   window, or none for no window (default: a window when a display is set)\n";
+
+// The installed help file, or the copy beside the program in a build tree.
+std::string installed_help_path() {
+  if (std::FILE* f = std::fopen(VEL_INSTALLED_HELP, "r")) {
+    std::fclose(f);
+    return VEL_INSTALLED_HELP;
+  }
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return VEL_INSTALLED_HELP;
+  std::string path(exe, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1) + "vel.doc";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vel;
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("vel %s\n", VEL_VERSION);
+    return 0;
+  }
+  platform::install_exit_signals();
+
+  std::unique_ptr<driver::Trace> trace;
+  if (const char* path = std::getenv("VEL_TRACE"); path != nullptr && *path != '\0') {
+    std::string error;
+    trace = driver::Trace::open(path, error);
+    if (!trace) std::fprintf(stderr, "vel: %s\n", error.c_str());
+  }
+  const bool out_terminal = platform::is_terminal(stdout);
+  driver::EchoScreen screen;
+  driver::AlphaScreen alpha(stdout, out_terminal);
+  driver::NoInput input(stderr);
+  driver::VdiDriver vdi_driver({screen, alpha, input}, trace.get());
+  vdi::Binding binding(vdi_driver);
+
+  Console console(stdin, stdout, stderr, out_terminal);
+  platform::TerminalKeyboard keyboard;
+  platform::SleepPauser pauser;
+  const std::string help = installed_help_path();
+  Interpreter interpreter({console, binding, keyboard, pauser, help.c_str()});
+  const int status = run_interpreter(interpreter, argc, argv);
+  screen.shut_down();
+  std::fflush(stdout);
+  return status;
+}
