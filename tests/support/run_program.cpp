@@ -1,0 +1,190 @@
+#include "support/run_program.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace vel::testing {
+
+namespace {
+
+std::vector<int> words(const std::string& s) {
+  std::vector<int> out;
+  if (s.empty()) return out;
+  std::stringstream ss(s);
+  std::string w;
+  while (std::getline(ss, w, ',')) out.push_back(std::stoi(w));
+  return out;
+}
+
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream f(path, std::ios::binary);
+  f << content;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+bool parse_trace_line(const std::string& line, TraceLine& t) {
+  static const std::regex re(
+      R"(^op=(-?\d+) contrl=([-\d,]*) intin=([-\d,]*) ptsin=([-\d,]*) -> intout=([-\d,]*) ptsout=([-\d,]*) result=(-?\d+)$)");
+  std::smatch m;
+  if (!std::regex_match(line, m, re)) return false;
+  t.op = std::stoi(m[1]);
+  t.contrl = words(m[2]);
+  t.intin = words(m[3]);
+  t.ptsin = words(m[4]);
+  t.intout = words(m[5]);
+  t.ptsout = words(m[6]);
+  t.result = std::stoi(m[7]);
+  return true;
+}
+
+std::string ProgramRun::file(const std::string& name) const { return read_file(dir + "/" + name); }
+
+bool ProgramRun::has_file(const std::string& name) const {
+  struct stat st;
+  return stat((dir + "/" + name).c_str(), &st) == 0;
+}
+
+std::vector<TraceLine> ProgramRun::ops(int op, int sub) const {
+  std::vector<TraceLine> out;
+  for (const auto& t : trace) {
+    if (t.op == op && (sub < 0 || t.sub() == sub)) out.push_back(t);
+  }
+  return out;
+}
+
+std::string ProgramRun::body() const {
+  const std::string banner = kBanner;
+  return out.compare(0, banner.size(), banner) == 0 ? out.substr(banner.size()) : out;
+}
+
+ProgramRun run_program(const ProgramOptions& o) {
+  ProgramRun run;
+  char tmpl[] = "/tmp/vel-test-XXXXXX";
+  run.dir = mkdtemp(tmpl);
+  for (const auto& [name, content] : o.files) write_file(run.dir + "/" + name, content);
+  const std::string trace_path = run.dir + "/.trace";
+  std::string input_path;
+  if (o.use_input_script || !o.input_script.empty()) {
+    input_path = run.dir + "/.input";
+    write_file(input_path, o.input_script);
+  }
+
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return run;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal, as under CI
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+    if (chdir(run.dir.c_str()) != 0) _exit(126);
+    for (char** e = environ; *e != nullptr;) {
+      if (std::strncmp(*e, "VEL_", 4) == 0) {
+        const std::string name(*e, std::strchr(*e, '=') - *e);
+        unsetenv(name.c_str());
+      } else {
+        ++e;
+      }
+    }
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("VEL_TRACE", trace_path.c_str(), 1);
+    setenv("VEL_DISPLAY", "none", 1);
+    setenv("VEL_OUTPUT", (run.dir + "/.screen.png").c_str(), 1);
+    if (!input_path.empty()) setenv("VEL_INPUT", input_path.c_str(), 1);
+    for (const auto& [k, v] : o.env) setenv(k.c_str(), v.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(VEL_BINARY));
+    for (const auto& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VEL_BINARY, argv.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  signal(SIGPIPE, SIG_IGN);
+  fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+
+  size_t written = 0;
+  bool in_open = true;
+  if (o.input.empty()) {
+    close(in_pipe[1]);
+    in_open = false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout_seconds);
+  bool out_open = true, err_open = true;
+  char buf[65536];
+  while (out_open || err_open) {
+    struct pollfd fds[3];
+    int n = 0;
+    if (out_open) fds[n++] = {out_pipe[0], POLLIN, 0};
+    if (err_open) fds[n++] = {err_pipe[0], POLLIN, 0};
+    if (in_open) fds[n++] = {in_pipe[1], POLLOUT, 0};
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds, n, 100) <= 0) continue;
+    for (int i = 0; i < n; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == in_pipe[1]) {
+        const ssize_t w = write(in_pipe[1], o.input.data() + written, o.input.size() - written);
+        if (w > 0) written += static_cast<size_t>(w);
+        if (w < 0 || written == o.input.size()) {
+          close(in_pipe[1]);
+          in_open = false;
+        }
+        continue;
+      }
+      const ssize_t r = read(fds[i].fd, buf, sizeof buf);
+      if (r <= 0) {
+        close(fds[i].fd);
+        (fds[i].fd == out_pipe[0] ? out_open : err_open) = false;
+      } else {
+        (fds[i].fd == out_pipe[0] ? run.out : run.err).append(buf, static_cast<size_t>(r));
+      }
+    }
+  }
+  if (in_open) close(in_pipe[1]);
+  if (out_open) close(out_pipe[0]);
+  if (err_open) close(err_pipe[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  run.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+
+  std::stringstream trace(read_file(trace_path));
+  std::string line;
+  while (std::getline(trace, line)) {
+    run.trace_lines.push_back(line);
+    TraceLine t;
+    if (parse_trace_line(line, t)) {
+      run.trace.push_back(t);
+    } else {
+      run.trace_ok = false;
+    }
+  }
+  return run;
+}
+
+}  // namespace vel::testing
