@@ -1,0 +1,73 @@
+#include "core/keyboard.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/interpreter_fixture.hpp"
+
+namespace vel {
+namespace {
+
+using platform::FirmwareRegisters;
+
+FirmwareRegisters answer(int status, uint16_t key) {
+  return {key, static_cast<uint16_t>(status & 0xFF)};
+}
+
+TEST(ReadKey, StatusHandling) {
+  const struct {
+    const char* what;
+    std::vector<FirmwareRegisters> answers;
+    int key;
+  } cases[] = {
+      {"nothing waiting", {}, 0},
+      {"ESC", {answer(-1, 27)}, 27},
+      {"letter, high bits dropped", {answer(-1, 0xFE41)}, 0x41},
+      {"low byte zero is no key", {answer(-1, 0x0200)}, 0},
+      {"other negative status", {answer(-2, 27)}, 0},
+      {"positive status other than 1", {answer(2, 27)}, 0},
+      {"function key 02h", {answer(-1, 0x102)}, 0x100},
+      {"function key 65h", {answer(-1, 0x165)}, 0x105},
+      {"function key without number", {answer(-1, 0x104)}, 0x13F},
+      {"function key above the map", {answer(-1, 0x1F0)}, 0x13F},
+      {"status 1 takes off and polls again",
+       {answer(1, 0), answer(-1, 99), answer(1, 0), answer(-1, 99), answer(-1, 27)},
+       27},
+  };
+  for (const auto& c : cases) {
+    testing::FakeKeyboard kb;
+    kb.answers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(read_key(kb), c.key) << c.what;
+  }
+}
+
+TEST(ReadKey, StatusOneCallsTakeThenPoll) {
+  testing::FakeKeyboard kb;
+  kb.answers = {answer(1, 0), answer(-1, 5), answer(1, 0), answer(-1, 5), answer(-1, 65)};
+  EXPECT_EQ(read_key(kb), 65);
+  EXPECT_EQ(kb.functions, (std::vector<int>{6, 2, 6, 2, 6}));
+}
+
+TEST(FunctionKeyMap, WholeTable) {
+  std::array<int, 102> want;
+  want.fill(0xFF);
+  want[0x00] = 0x0F;
+  want[0x01] = 0x10;
+  want[0x02] = 0x00;
+  want[0x03] = 0x02;
+  const int odd[] = {0x04, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0E, 0x11, 0x12, 0x13, 0x14,
+                     0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1D, 0x1E, 0x1C, 0x1F};
+  for (int i = 0; i < 22; ++i) want[0x05 + 2 * i] = odd[i];
+  const int third[] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28,
+                       0x2A, 0x29, 0x2B, 0x30, 0x2C, 0x2D, 0x2E, 0x2F};
+  for (int i = 0; i < 17; ++i) want[0x32 + 3 * i] = third[i];
+  want[0x65] = 0x05;
+  for (int code = 0; code < 102; ++code) {
+    EXPECT_EQ(function_key_map[code], want[code]) << "code " << code;
+    testing::FakeKeyboard kb;
+    kb.answers = {answer(-1, static_cast<uint16_t>(0x100 | code))};
+    EXPECT_EQ(read_key(kb), 0x100 | (want[code] & 0x3F)) << "code " << code;
+  }
+}
+
+}  // namespace
+}  // namespace vel
