@@ -18,11 +18,14 @@ namespace {
 // handlers; saved_fd is -1 while no scope is active.
 std::atomic<int> saved_fd{-1};
 struct termios saved_mode;
+int startup_fd = -1;
+struct termios startup_mode;
 void (*exit_hook)(int) = nullptr;
 
 extern "C" void on_exit_signal(int sig) {
   const int fd = saved_fd.load();
   if (fd >= 0) tcsetattr(fd, TCSANOW, &saved_mode);
+  if (startup_fd >= 0) tcsetattr(startup_fd, TCSANOW, &startup_mode);
   if (exit_hook != nullptr) exit_hook(sig);
   _exit(128 + sig);
 }
@@ -77,6 +80,10 @@ bool query_cursor_position(int& row, int& column) {
   }
   answer[n] = '\0';
   return std::sscanf(answer, "\x1b[%d;%dR", &row, &column) == 2;
+}
+
+void remember_terminal_mode(int fd) {
+  if (tcgetattr(fd, &startup_mode) == 0) startup_fd = fd;
 }
 
 void install_exit_signals(void (*before_exit)(int)) {

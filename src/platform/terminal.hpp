@@ -34,6 +34,11 @@ class RawModeScope {
   bool active_ = false;
 };
 
+// Remembers the mode of the terminal behind fd as the program found it, so
+// that a signal that ends the program puts it back whatever changed it since
+// (the line editor, an input request).
+void remember_terminal_mode(int fd);
+
 // Installs handlers for SIGINT, SIGTERM and SIGHUP that restore the terminal
 // and end the program with 128 plus the signal number. before_exit, when set,
 // runs first; it must be async-signal-safe.

@@ -1,0 +1,54 @@
+#include "core/edited_console.hpp"
+
+#include <editline/readline.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/terminal.hpp"
+
+namespace vel {
+
+std::unique_ptr<Console> make_console(std::FILE* in, std::FILE* out, std::FILE* err) {
+  const bool out_terminal = platform::is_terminal(out);
+  if (platform::is_terminal(in) && out_terminal) return std::make_unique<EditedConsole>(in, out, err);
+  return std::make_unique<Console>(in, out, err, out_terminal);
+}
+
+EditedConsole::EditedConsole(std::FILE* in, std::FILE* out, std::FILE* err)
+    : Console(in, out, err, true) {
+  rl_instream = in;
+  rl_outstream = out;
+  // Our own handlers restore the terminal and end the program.
+  rl_catch_signals = 0;
+  using_history();
+}
+
+EditedConsole::~EditedConsole() { std::free(line_); }
+
+bool EditedConsole::read_command_line(const char* prompt, char* buffer, int size) {
+  if (line_ == nullptr) {
+    flush();
+    line_ = readline(prompt);
+    if (line_ == nullptr) return false;
+    if (line_[0] != '\0') add_history(line_);
+    offset_ = 0;
+  } else {
+    write(prompt);
+  }
+  // Hand out the next piece; the line end goes with the last one.
+  const size_t rest = std::strlen(line_ + offset_);
+  const size_t room = static_cast<size_t>(size) - 1;
+  size_t n = rest < room ? rest : room;
+  std::memcpy(buffer, line_ + offset_, n);
+  offset_ += n;
+  if (n < room && offset_ == std::strlen(line_)) {
+    buffer[n++] = '\n';
+    std::free(line_);
+    line_ = nullptr;
+  }
+  buffer[n] = '\0';
+  return true;
+}
+
+}  // namespace vel

@@ -1,0 +1,27 @@
+#pragma once
+// The console on a terminal: lines are read with line editing and an
+// in-memory history, still handed to the main loop in 511-character pieces.
+
+#include <memory>
+
+#include "core/console.hpp"
+
+namespace vel {
+
+class EditedConsole final : public Console {
+ public:
+  EditedConsole(std::FILE* in, std::FILE* out, std::FILE* err);
+  ~EditedConsole() override;
+  bool read_command_line(const char* prompt, char* buffer, int size) override;
+
+ private:
+  char* line_ = nullptr;  // the edited line still being handed out, without its line end
+  size_t offset_ = 0;
+};
+
+
+// The console for these streams: with line editing when both ends are a
+// terminal and this build has it, plain reads otherwise.
+std::unique_ptr<Console> make_console(std::FILE* in, std::FILE* out, std::FILE* err);
+
+}  // namespace vel
