@@ -96,6 +96,16 @@ TEST(ControlCommands, EachRecordedLineIsOnDiskAtOnce) {
   EXPECT_EQ(TempDir::read("s.txt"), "lin 0,0 1,1\n") << "flushed without closing";
 }
 
+TEST(ControlCommands, FirstFailedWriteToTheSaveFileIsReportedOnce) {
+  InterpreterFixture f("sav /dev/full\nver\nver n\nfoo\n");
+  const char* argv[] = {"vel"};
+  run_interpreter(f.in, 1, argv);
+  const std::string err = f.streams.err_text();
+  EXPECT_NE(err.find("/dev/full"), std::string::npos) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+  EXPECT_EQ(f.out().find("save"), std::string::npos) << "standard output stays the program's text";
+}
+
 TEST(ControlCommands, HelpListsTheFileUnchangedAndIsNotRecorded) {
   TempDir dir;
   const std::string doc = "HELP TEXT line 1\n  line 2 with %s and %d\n";
