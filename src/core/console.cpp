@@ -1,11 +1,31 @@
 #include "core/console.hpp"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cstdarg>
 
 namespace vel {
 
+void Console::set_wait_hook(void (*hook)(void*), void* context) {
+  wait_hook_ = hook;
+  wait_context_ = context;
+  // Unbuffered, so that what the terminal holds is what poll sees.
+  if (hook != nullptr && isatty(fileno(in_)) == 1) std::setvbuf(in_, nullptr, _IONBF, 0);
+}
+
+void Console::wait_for_input() {
+  if (wait_hook_ == nullptr || isatty(fileno(in_)) != 1) return;
+  struct pollfd p = {fileno(in_), POLLIN, 0};
+  for (;;) {
+    wait_hook_(wait_context_);
+    if (poll(&p, 1, 16) != 0) return;
+  }
+}
+
 bool Console::read_line(char* buffer, int size) {
   std::fflush(out_);
+  wait_for_input();
   return std::fgets(buffer, size, in_) != nullptr;
 }
 

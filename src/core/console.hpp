@@ -27,8 +27,18 @@ class Console {
   // Diagnostics that are not the program's own text go to standard error.
   void diagnose(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+  // Runs hook every few milliseconds while a read from a terminal waits, so
+  // that a window stays drawn and answers its events at the prompt.
+  void set_wait_hook(void (*hook)(void*), void* context);
+
   std::FILE* out() const { return out_; }
   bool out_is_terminal() const { return out_terminal_; }
+
+ protected:
+  // Waits, running the hook, until the terminal behind in has input.
+  void wait_for_input();
+  void (*wait_hook_)(void*) = nullptr;
+  void* wait_context_ = nullptr;
 
  private:
   std::FILE* in_;

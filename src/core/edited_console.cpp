@@ -5,9 +5,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "platform/terminal.hpp"
 
 namespace vel {
+
+namespace {
+// The console whose line the editor is reading, for the character reader.
+EditedConsole* reading = nullptr;
+}  // namespace
+
+int EditedConsole::read_character(std::FILE* in) {
+  if (reading != nullptr) reading->wait_for_input();
+  unsigned char c;
+  return ::read(fileno(in), &c, 1) == 1 ? c : EOF;
+}
 
 std::unique_ptr<Console> make_console(std::FILE* in, std::FILE* out, std::FILE* err) {
   const bool out_terminal = platform::is_terminal(out);
@@ -29,7 +42,10 @@ EditedConsole::~EditedConsole() { std::free(line_); }
 bool EditedConsole::read_command_line(const char* prompt, char* buffer, int size) {
   if (line_ == nullptr) {
     flush();
+    reading = this;
+    rl_getc_function = read_character;
     line_ = readline(prompt);
+    reading = nullptr;
     if (line_ == nullptr) return false;
     if (line_[0] != '\0') add_history(line_);
     offset_ = 0;

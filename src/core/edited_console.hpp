@@ -15,6 +15,7 @@ class EditedConsole final : public Console {
   bool read_command_line(const char* prompt, char* buffer, int size) override;
 
  private:
+  static int read_character(std::FILE* in);
   char* line_ = nullptr;  // the edited line still being handed out, without its line end
   size_t offset_ = 0;
 };
