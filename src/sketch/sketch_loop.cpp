@@ -1,9 +1,81 @@
+#include <cstdio>
+#include <cstring>
+
 #include "core/interpreter.hpp"
+#include "sketch/shape_capture.hpp"
 #include "sketch/sketch.hpp"
+#include "vdi/binding.hpp"
 
 namespace vel {
 
-void run_sketch(Interpreter&) {}
+namespace {
+
+constexpr int kInputDevice = 1;  // the locator and the string device
+constexpr int kStringLength = 80;
+constexpr int kEcho = 1;
+constexpr int kPointMarker = 3;
+constexpr int kMarkerHeight = 1000;
+
+// "text -32768,-32768 /" and the longest string the binding hands back.
+static_assert(20 + sizeof(vdi::Binding::string_input_buffer) - 1 <=
+                  sizeof(SketchState::sketch_record) - 1,
+              "a text record always fits");
+
+// The string is drawn as it came back; the record keeps it up to a line
+// end, should the driver return one, so that the record stays one line.
+void sketch_text(Interpreter& in) {
+  const int16_t* cursor = in.sketch.sketch_cursor;
+  const char* string = in.vdi.input_string(kInputDevice, kStringLength, kEcho);
+  in.vdi.text(cursor[0], cursor[1], string);
+  std::snprintf(in.sketch.sketch_record, sizeof in.sketch.sketch_record, "text %d,%d /%.*s",
+                cursor[0], cursor[1], static_cast<int>(std::strcspn(string, "\n")), string);
+}
+
+using KeyAction = void (*)(Interpreter&, bool& leave);
+
+struct SketchKey {
+  char key;  // after folding
+  KeyAction action;
+};
+
+constexpr SketchKey kSketchKeys[] = {
+    {'c', [](Interpreter& in, bool&) { capture_circle(in); }},
+    {'l', [](Interpreter& in, bool&) { capture_line(in); }},
+    {'f', [](Interpreter& in, bool&) { capture_fill(in); }},
+    {'b', [](Interpreter& in, bool&) { capture_bar(in); }},
+    {'r', [](Interpreter& in, bool&) { capture_rectangle(in); }},
+    {'t', [](Interpreter& in, bool&) { sketch_text(in); }},
+    {'x', [](Interpreter&, bool& leave) { leave = true; }},
+};
+
+KeyAction action_for(char key) {
+  for (const SketchKey& k : kSketchKeys) {
+    if (k.key == key) return k.action;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+char fold_key(int16_t key_word) {
+  const int16_t c = vdi::widen_low_byte(key_word);
+  return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+void run_sketch(Interpreter& in) {
+  SketchState& s = in.sketch;
+  bool leave = false;
+  in.vdi.set_marker_type(kPointMarker);
+  in.vdi.set_marker_scale(kMarkerHeight);
+  while (!leave) {
+    int16_t key = 0;
+    in.vdi.input_locator(kInputDevice, s.sketch_cursor[0], s.sketch_cursor[1], key,
+                         s.sketch_cursor[0], s.sketch_cursor[1]);
+    if (const KeyAction action = action_for(fold_key(key))) action(in, leave);
+    if (in.main.save_mode == 2 && s.sketch_record[0] != '\0') record_line(in, s.sketch_record);
+    s.sketch_record[0] = '\0';
+  }
+}
 
 void scr_command(Interpreter& in) {
   run_sketch(in);

@@ -1,0 +1,33 @@
+#pragma once
+// The shape captures of sketch mode and the point picking they share. Each
+// capture picks its points, removes every marker it drew, draws the shape
+// with one output request and leaves in sketch_record the command line that
+// draws the same shape.
+
+#include <cstdint>
+
+namespace vel {
+
+struct Interpreter;
+
+inline constexpr int kReturnKey = 13;
+inline constexpr int kSpaceKey = 32;
+
+// Vertices a polyline or fill capture takes at most: what lin and fil read
+// back into point_buffer.
+inline constexpr int kMaxCaptureVertices = 50;
+
+// Asks for the locator from sketch_cursor until a request ends with Return
+// or space, marks that point and hands it back; returns the key (13 or 32).
+int pick_point(Interpreter&, int16_t& x, int16_t& y);
+
+// One point marker in XOR mode. Leaves writing mode 2 in force.
+void toggle_marker(Interpreter&, int16_t x, int16_t y);
+
+void capture_circle(Interpreter&);
+void capture_line(Interpreter&);
+void capture_fill(Interpreter&);
+void capture_bar(Interpreter&);
+void capture_rectangle(Interpreter&);
+
+}  // namespace vel
