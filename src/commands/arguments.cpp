@@ -65,8 +65,12 @@ int scan(const char* line, const char* format, std::initializer_list<int16_t*> t
       p = skip_blanks(p);
       ++f;
     } else {
-      if (*p != *f) failed = true;
-      ++p;
+      // A literal must stand exactly here; the end of the line never matches.
+      if (*p != *f) {
+        failed = true;
+      } else {
+        ++p;
+      }
       ++f;
     }
   }

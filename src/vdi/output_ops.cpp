@@ -35,6 +35,9 @@ void Binding::fill_area(int16_t count, Points points) {
   vdi_call();
 }
 
+// Counts go to the driver as given (here and in graphic_characters); only
+// what the caller holds and INTIN takes is copied, so a wrong count never
+// reads or writes out of bounds.
 void Binding::cell_array(int16_t length, int16_t row_length, int16_t elements_per_row, int16_t rows,
                          int16_t pixel_operation, Points corners,
                          std::span<const int16_t> color_indices) {
@@ -79,7 +82,7 @@ void Binding::graphic_characters(int16_t count, std::span<const int16_t> codes, 
   const size_t n = std::min({static_cast<size_t>(std::max<int16_t>(count, 0)), codes.size(),
                              static_cast<size_t>(kIntinWords)});
   begin(11, 1);
-  contrl[3] = static_cast<int16_t>(n);
+  contrl[3] = count;
   contrl[5] = 5;
   std::copy_n(codes.begin(), n, intin);
   const int16_t point[2] = {x, y};
