@@ -8,10 +8,11 @@
 #include <unistd.h>
 
 #include "core/console.hpp"
+#include "core/edited_console.hpp"
 #include "core/interpreter.hpp"
 #include "driver/alpha_screen.hpp"
-#include "driver/echo_screen.hpp"
-#include "driver/no_input.hpp"
+#include "driver/raster/raster_screen.hpp"
+#include "driver/input/standard_input.hpp"
 #include "driver/trace.hpp"
 #include "driver/vdi_driver.hpp"
 #include "platform/pause.hpp"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     std::printf("vel %s\n", VEL_VERSION);
     return 0;
   }
+  if (platform::is_terminal(stdin)) platform::remember_terminal_mode(fileno(stdin));
   platform::install_exit_signals();
 
   std::unique_ptr<driver::Trace> trace;
@@ -68,17 +70,17 @@ int main(int argc, char** argv) {
     if (!trace) std::fprintf(stderr, "vel: %s\n", error.c_str());
   }
   const bool out_terminal = platform::is_terminal(stdout);
-  driver::EchoScreen screen;
+  driver::raster::RasterScreen screen(driver::raster::settings_from_environment(stderr));
   driver::AlphaScreen alpha(stdout, out_terminal);
-  driver::NoInput input(stderr);
+  driver::input::StandardInput input(std::getenv("VEL_INPUT"), stderr);
   driver::VdiDriver vdi_driver({screen, alpha, input}, trace.get());
   vdi::Binding binding(vdi_driver);
 
-  Console console(stdin, stdout, stderr, out_terminal);
+  const std::unique_ptr<Console> console = make_console(stdin, stdout, stderr);
   platform::TerminalKeyboard keyboard;
   platform::SleepPauser pauser;
   const std::string help = installed_help_path();
-  Interpreter interpreter({console, binding, keyboard, pauser, help.c_str()});
+  Interpreter interpreter({*console, binding, keyboard, pauser, help.c_str()});
   const int status = run_interpreter(interpreter, argc, argv);
   screen.shut_down();
   std::fflush(stdout);

@@ -64,11 +64,11 @@ bool ProgramRun::has_file(const std::string& name) const {
 }
 
 std::vector<TraceLine> ProgramRun::ops(int op, int sub) const {
-  std::vector<TraceLine> out;
+  std::vector<TraceLine> found;
   for (const auto& t : trace) {
-    if (t.op == op && (sub < 0 || t.sub() == sub)) out.push_back(t);
+    if (t.op == op && (sub < 0 || t.sub() == sub)) found.push_back(t);
   }
-  return out;
+  return found;
 }
 
 std::string ProgramRun::body() const {

@@ -30,6 +30,16 @@ void InputDeviceSet::locator(const Request& q, Reply& r) {
     x_ = x;
     y_ = y;
     r.word(key);
+  } else {
+    for (InputSource* s : sources_) {
+      int16_t x = x_, y = y_, key = 0;
+      bool has_key = false;
+      if (!s->sample_locator(x, y, key, has_key)) continue;
+      x_ = x;
+      y_ = y;
+      if (has_key) r.word(key);
+      break;
+    }
   }
   r.point(x_, y_);
 }

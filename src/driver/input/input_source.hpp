@@ -32,6 +32,11 @@ class InputSource {
   virtual bool number(DeviceClass device, int16_t& value) = 0;
   // At most text.size() bytes of one line into text; length is how many.
   virtual bool string(std::span<unsigned char> text, bool echo, size_t& length) = 0;
+  // A locator in sample mode: the position now, and a key if one is waiting
+  // (has_key). False for a source that cannot be sampled.
+  virtual bool sample_locator(int16_t& /*x*/, int16_t& /*y*/, int16_t& /*key*/, bool& /*has_key*/) {
+    return false;
+  }
 };
 
 }  // namespace vel::driver::input

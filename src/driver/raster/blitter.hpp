@@ -1,0 +1,58 @@
+#pragma once
+// The only code that writes pixels: a span funnel applying the writing mode
+// and the fill tile. Everything drawn reaches the surface as the span list of
+// one primitive (or, for the cell array and clear, as single runs).
+
+#include <cstdint>
+#include <vector>
+
+#include "driver/raster/patterns.hpp"
+#include "driver/raster/span_list.hpp"
+#include "driver/raster/surface.hpp"
+
+namespace vel::driver::raster {
+
+enum class WritingMode : uint8_t { kReplace = 1, kTransparent = 2, kXor = 3, kReverseTransparent = 4 };
+
+// How a primitive's pixels are painted.
+struct Paint {
+  uint8_t color = 1;
+  WritingMode mode = WritingMode::kReplace;
+  const Tile* tile = nullptr;  // for Coverage::kPattern
+};
+
+// Writing modes: replace paints ink in the colour and gaps in the background
+// (index 0); transparent paints ink only; XOR flips the bits of the colour
+// index (all four bits for colour 0) under the ink; reverse transparent paints
+// the gaps only, in the colour.
+class Blitter {
+ public:
+  explicit Blitter(Surface& surface) : surface_(surface) {}
+
+  // Call after the surface was resized.
+  void attach();
+
+  // Writes a primitive's pixel set as if each pixel were written once, ink
+  // taking precedence over gap. Where the list may overlap itself and writing
+  // a pixel twice would differ from that (XOR; ink meeting gap in reverse
+  // transparent), a stamp per pixel remembers the primitive that wrote it.
+  void write(const SpanList& list, const Paint& paint);
+
+  // One horizontal run, already clipped, with no overlap to care about.
+  void hspan(int y, int x0, int x1, Coverage coverage, const Paint& paint);
+  // A clipped rectangle [x0, x1) x [y0, y1) of disjoint rows.
+  void rect(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint);
+
+ private:
+  template <WritingMode M, bool kOnce>
+  void runs(const Span* begin, const Span* end, int pass, const Paint& paint);
+  template <bool kOnce>
+  void dispatch(const Span* begin, const Span* end, int pass, const Paint& paint);
+  void next_epoch();
+
+  Surface& surface_;
+  std::vector<uint16_t> stamps_;  // per pixel: the epoch that last wrote it
+  uint16_t epoch_ = 0;
+};
+
+}  // namespace vel::driver::raster

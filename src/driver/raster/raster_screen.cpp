@@ -1,0 +1,476 @@
+#include "driver/raster/raster_screen.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "driver/raster/bitmap_font.hpp"
+#include "driver/raster/cell_array.hpp"
+#include "driver/raster/fill.hpp"
+#include "driver/raster/markers.hpp"
+#include "driver/raster/patterns.hpp"
+#include "driver/raster/stroke.hpp"
+#include "driver/raster/text.hpp"
+
+namespace vel::driver::raster {
+namespace {
+
+constexpr int kMinStrokeHeight = 4;       // pixels
+constexpr int kMicrometresPerPixel = 265;  // a 96 dpi screen
+constexpr int kArcStep = 2;               // pixels of arc per polygon side
+constexpr int kMaxArcSides = 1024;
+
+}  // namespace
+
+RasterScreen::RasterScreen(Settings settings, std::string stroke_font_path, std::FILE* diagnostics)
+    : settings_(std::move(settings)), diagnostics_(diagnostics) {
+  map_.width = settings_.width;
+  map_.height = settings_.height;
+  if (!stroke_font_path.empty()) stroke_font_.load(stroke_font_path);
+}
+
+// ---------------------------------------------------------------- workstation
+
+void RasterScreen::open_workstation(const Request& q, Reply& r) {
+  const int id = q.word(0);
+  if (id < kFirstScreenId || id > kLastScreenId) {
+    r.result = -1;
+    return;
+  }
+  if (open_) write_picture(true);
+  surface_.reset(settings_.width, settings_.height);
+  blitter_.attach();
+  written_ = 0;
+  open_ = true;
+  cursor_shown_ = false;
+  // Words 1 to 9: the initial line type and colour, marker type and colour,
+  // font and text colour, fill interior, style and colour.
+  attr_ = Attributes{};
+  attr_.height_request = map_.y_units(kGlyphBaseline);  // the bitmap font at scale 1
+  auto given = [&](size_t i, int fallback) { return i < q.intin.size() ? q.intin[i] : fallback; };
+  attr_.line_type = select_line_type(given(1, 1));
+  attr_.line_color = select_color(given(2, 1));
+  attr_.marker_type = select_marker_type(given(3, 3));
+  attr_.marker_color = select_color(given(4, 1));
+  attr_.font = given(5, 1) == 2 && stroke_font_.loaded() ? 2 : 1;
+  attr_.text_color = select_color(given(6, 1));
+  attr_.interior = select_interior(given(7, 0));
+  attr_.style = select_style(attr_.interior, given(8, 1));
+  attr_.fill_color = select_color(given(9, 1));
+  answer_open(r);
+}
+
+// The 45 words and 6 points of the open reply, in their GSX meaning.
+void RasterScreen::answer_open(Reply& r) const {
+  const int fonts = stroke_font_.loaded() ? 2 : 1;
+  r.word(static_cast<int16_t>(map_.width - 1));   // 0 maximum x
+  r.word(static_cast<int16_t>(map_.height - 1));  // 1 maximum y
+  r.word(1);                                      // 2 not precisely scaled (a screen)
+  r.word(kMicrometresPerPixel);                   // 3 pixel width
+  r.word(kMicrometresPerPixel);                   // 4 pixel height
+  // 5 character heights: continuous with the stroke font, else the bitmap scales.
+  r.word(static_cast<int16_t>(fonts == 2 ? 0 : std::max<int64_t>(1, map_.height / 7)));
+  r.word(kLineTypes);                             // 6 line types
+  r.word((kMaxLineWidth + 1) / 2);                // 7 line widths
+  r.word(kMarkerTypes);                           // 8 marker types
+  r.word(0);                                      // 9 marker sizes: continuous
+  r.word(static_cast<int16_t>(fonts));            // 10 fonts
+  r.word(kPatternStyles);                         // 11 patterns
+  r.word(kHatchStyles);                           // 12 hatch styles
+  r.word(kColors);                                // 13 colours at once
+  r.word(5);                                      // 14 GDPs
+  const int16_t gdps[10] = {1, 2, 3, 4, 5, -1, -1, -1, -1, -1};
+  for (int16_t g : gdps) r.word(g);               // 15-24 their ids
+  // 25-34 their attribute sets: 0 polyline, 2 text, 3 fill area.
+  const int16_t sets[10] = {3, 0, 3, 3, 2, -1, -1, -1, -1, -1};
+  for (int16_t s : sets) r.word(s);
+  r.word(1);                                      // 35 colour
+  r.word(1);                                      // 36 text rotation
+  r.word(1);                                      // 37 fill area
+  r.word(1);                                      // 38 cell array
+  r.word(0);                                      // 39 available colours: more than 32767
+  r.word(1);                                      // 40 locators
+  r.word(1);                                      // 41 valuators
+  r.word(1);                                      // 42 choice devices
+  r.word(1);                                      // 43 string devices
+  r.word(2);                                      // 44 input and output
+  // Minimum and maximum character, line and marker sizes, in x and y units.
+  const int64_t min_char = fonts == 2 ? kMinStrokeHeight : 7;
+  const int64_t min_char_width = fonts == 2 ? (kMinStrokeHeight * 16 + 10) / 21 : 5;
+  r.point(map_.x_units(min_char_width), map_.y_units(min_char));
+  r.point(map_.x_units(map_.width), map_.y_units(map_.height));
+  r.point(map_.x_units(1), 0);
+  r.point(map_.x_units(kMaxLineWidth), 0);
+  r.point(map_.x_units(1), map_.y_units(1));
+  r.point(map_.x_units(map_.width), map_.y_units(map_.height));
+}
+
+void RasterScreen::close_workstation(const Request&, Reply&) {
+  if (!open_) return;
+  write_picture(true);
+  open_ = false;
+}
+
+void RasterScreen::clear_workstation(const Request&, Reply&) {
+  if (!open_) return;
+  blitter_.rect(0, 0, surface_.width, surface_.height, Coverage::kGap, Paint{});
+  ++surface_.changes;
+}
+
+void RasterScreen::update_workstation(const Request&, Reply&) {
+  if (open_) write_picture(true);
+}
+
+void RasterScreen::hard_copy(const Request&, Reply&) {
+  if (open_) write_picture(false);
+}
+
+void RasterScreen::place_graphic_cursor(const Request& q, Reply&) {
+  cursor_ = map_.pixel(q.x(0), q.y(0));
+  cursor_shown_ = true;
+}
+
+void RasterScreen::remove_graphic_cursor(const Request&, Reply&) { cursor_shown_ = false; }
+
+void RasterScreen::shut_down() {
+  if (open_) write_picture(true);
+  if (settings_.profile && diagnostics_ != nullptr) {
+    using std::chrono::duration;
+    const double total = duration<double>(std::chrono::steady_clock::now() - profile_.start).count();
+    const double render = duration<double>(profile_.render).count();
+    const double encode = duration<double>(profile_.encode).count();
+    std::fprintf(diagnostics_,
+                 "vel profile: total %.6f s, render %.6f s (%llu primitives), png %.6f s (%llu pictures), "
+                 "other %.6f s; %llu spans, %llu pixels\n",
+                 total, render, static_cast<unsigned long long>(profile_.primitives), encode,
+                 static_cast<unsigned long long>(profile_.pictures), total - render - encode,
+                 static_cast<unsigned long long>(profile_.spans), static_cast<unsigned long long>(profile_.pixels));
+  }
+}
+
+void RasterScreen::write_picture(bool only_when_changed) {
+  if (only_when_changed && surface_.changes == written_) return;
+  const auto t0 = std::chrono::steady_clock::now();
+  std::string error;
+  if (png_.write(surface_, settings_.output, error)) {
+    written_ = surface_.changes;
+    write_failed_ = false;
+  } else if (!write_failed_) {
+    write_failed_ = true;  // said once until a write succeeds again
+    if (diagnostics_ != nullptr) std::fprintf(diagnostics_, "vel: cannot write the picture: %s\n", error.c_str());
+  }
+  if (settings_.profile) {
+    profile_.encode += std::chrono::steady_clock::now() - t0;
+    ++profile_.pictures;
+  }
+}
+
+// ---------------------------------------------------------------- stages
+
+SpanList& RasterScreen::begin_primitive() {
+  if (settings_.profile) primitive_start_ = std::chrono::steady_clock::now();
+  spans_.begin(surface_.width, surface_.height);
+  return spans_;
+}
+
+void RasterScreen::finish_primitive(const Paint& paint) {
+  blitter_.write(spans_, paint);
+  ++surface_.changes;
+  if (settings_.profile) {
+    profile_.spans += spans_.spans().size();
+    for (const Span& s : spans_.spans()) profile_.pixels += static_cast<uint64_t>(s.to - s.from);
+    profile_.render += std::chrono::steady_clock::now() - primitive_start_;
+    ++profile_.primitives;
+  }
+}
+
+Paint RasterScreen::line_paint() const {
+  return Paint{static_cast<uint8_t>(attr_.line_color), attr_.mode, nullptr};
+}
+
+Paint RasterScreen::fill_paint() const {
+  const Tile* tile = attr_.interior == 2 ? &pattern_tile(attr_.style)
+                     : attr_.interior == 3 ? &hatch_tile(attr_.style)
+                                           : nullptr;
+  return Paint{static_cast<uint8_t>(attr_.fill_color), attr_.mode, tile};
+}
+
+// Hollow interiors are all gap (the background in replace mode), with the
+// outline in the fill colour.
+Coverage RasterScreen::interior_coverage() const {
+  switch (attr_.interior) {
+    case 1: return Coverage::kInk;
+    case 2:
+    case 3: return Coverage::kPattern;
+    default: return Coverage::kGap;
+  }
+}
+
+// ---------------------------------------------------------------- primitives
+
+void RasterScreen::polyline(const Request& q, Reply&) {
+  if (!open_) return;
+  SpanList& out = begin_primitive();
+  pixel_points_.clear();
+  for (size_t i = 0; i < q.point_count(); ++i) pixel_points_.push_back(map_.pixel(q.x(i), q.y(i)));
+  stroke_polyline(out, pixel_points_.data(), pixel_points_.size(), Pen{attr_.line_width, line_type_mask(attr_.line_type)});
+  finish_primitive(line_paint());
+}
+
+void RasterScreen::polymarker(const Request& q, Reply&) {
+  if (!open_) return;
+  SpanList& out = begin_primitive();
+  for (size_t i = 0; i < q.point_count(); ++i)
+    add_marker(out, attr_.marker_type, map_.pixel(q.x(i), q.y(i)), attr_.marker_height);
+  finish_primitive(Paint{static_cast<uint8_t>(attr_.marker_color), attr_.mode, nullptr});
+}
+
+void RasterScreen::draw_text(const Request& q, const int16_t* codes, size_t n) {
+  if (!open_) return;
+  SpanList& out = begin_primitive();
+  const PixelPoint origin = map_.pixel(q.x(0), q.y(0));
+  if (stroke_font_selected()) {
+    add_stroke_text(out, stroke_font_, codes, n, origin, stroke_height(), selected_direction());
+  } else {
+    add_bitmap_text(out, codes, n, origin, bitmap_scale(), selected_direction() / 900);
+    out.mark_disjoint();  // cell by cell, each pixel once
+  }
+  finish_primitive(Paint{static_cast<uint8_t>(attr_.text_color), attr_.mode, nullptr});
+}
+
+void RasterScreen::text(const Request& q, Reply&) { draw_text(q, q.intin.data(), q.intin.size()); }
+
+void RasterScreen::graphic_characters(const Request& q, Reply&) { draw_text(q, q.intin.data(), q.intin.size()); }
+
+void RasterScreen::fill_area(const Request& q, Reply&) {
+  if (!open_) return;
+  SpanList& out = begin_primitive();
+  const size_t n = q.point_count();
+  scaled_points_.clear();
+  for (size_t i = 0; i < n; ++i) scaled_points_.push_back(map_.scaled(q.x(i), q.y(i)));
+  fill_polygon(out, scaled_points_.data(), n, interior_coverage(), polygon_scratch_);
+  if (attr_.interior == 0 && n >= 2) {
+    pixel_points_.clear();
+    for (size_t i = 0; i <= n; ++i) pixel_points_.push_back(map_.pixel(q.x(i % n), q.y(i % n)));
+    stroke_polyline(out, pixel_points_.data(), pixel_points_.size(), Pen{});
+  } else {
+    out.mark_disjoint();
+  }
+  finish_primitive(fill_paint());
+}
+
+void RasterScreen::cell_array(const Request& q, Reply&) {
+  if (!open_) return;
+  begin_primitive();
+  CellGrid grid;
+  grid.colors = q.intin.data();
+  grid.count = q.intin.size();
+  grid.row_length = q.contrl[5];
+  grid.columns = q.contrl[6];
+  grid.rows = q.contrl[7];
+  const int op = q.contrl[8];
+  const WritingMode mode = op >= 1 && op <= 4 ? static_cast<WritingMode>(op) : attr_.mode;
+  const PixelPoint a = map_.pixel(q.x(0), q.y(0)), b = map_.pixel(q.x(1), q.y(1));
+  draw_cell_array(blitter_, surface_, grid, a.x, a.y, b.x, b.y, mode, scratch_);
+  finish_primitive(Paint{});
+}
+
+void RasterScreen::bar(const Request& q, Reply&) {
+  if (!open_) return;
+  SpanList& out = begin_primitive();
+  const PixelPoint a = map_.pixel(q.x(0), q.y(0)), b = map_.pixel(q.x(1), q.y(1));
+  fill_rectangle(out, a.x, a.y, b.x, b.y, interior_coverage(), attr_.interior == 0, Coverage::kInk);
+  out.mark_disjoint();
+  finish_primitive(fill_paint());
+}
+
+void RasterScreen::circle(const Request& q, Reply&) {
+  if (!open_) return;
+  SpanList& out = begin_primitive();
+  // The radius travels as the x of the third point, in x units.
+  fill_disc(out, map_.pixel(q.x(0), q.y(0)), map_.x_pixels(q.x(2)), interior_coverage(), attr_.interior == 0,
+            Coverage::kInk);
+  out.mark_disjoint();
+  finish_primitive(fill_paint());
+}
+
+// The arc of the request (centre in point 0, radius as the x of point 3,
+// angles in INTIN words 0 and 1, tenths of a degree counter-clockwise from
+// east; equal angles give the whole circle) as pixel points, or as scaled
+// points from the centre of the centre pixel.
+void RasterScreen::arc_points(const Request& q, bool scaled) {
+  const PixelPoint c = map_.pixel(q.x(0), q.y(0));
+  const int64_t radius = map_.x_pixels(q.x(3));
+  const int start = ((q.word(0) % 3600) + 3600) % 3600;
+  int sweep = ((q.word(1) % 3600) + 3600) % 3600 - start;
+  if (sweep <= 0) sweep += 3600;
+  const double a0 = start * std::numbers::pi / 1800.0, da = sweep * std::numbers::pi / 1800.0;
+  const double length = da * static_cast<double>(radius);
+  const int sides = static_cast<int>(std::clamp(std::ceil(length / kArcStep), 2.0, static_cast<double>(kMaxArcSides)));
+  pixel_points_.clear();
+  scaled_points_.clear();
+  const ScaledPoint sc{c.x * kScale + kScale / 2, map_.row_of_up(c.y) * kScale + kScale / 2};
+  for (int i = 0; i <= sides; ++i) {
+    const double a = a0 + da * i / sides;
+    if (scaled) {
+      const double r = static_cast<double>(radius * kScale);
+      scaled_points_.push_back({sc.x + std::llround(r * std::cos(a)), sc.u + std::llround(r * std::sin(a))});
+    } else {
+      pixel_points_.push_back({c.x + std::llround(radius * std::cos(a)), c.y - std::llround(radius * std::sin(a))});
+    }
+  }
+  if (scaled) scaled_points_.push_back(sc);
+}
+
+void RasterScreen::arc(const Request& q, Reply&) {
+  if (!open_) return;
+  SpanList& out = begin_primitive();
+  arc_points(q, false);
+  stroke_polyline(out, pixel_points_.data(), pixel_points_.size(), Pen{attr_.line_width, line_type_mask(attr_.line_type)});
+  finish_primitive(line_paint());
+}
+
+void RasterScreen::pie_slice(const Request& q, Reply&) {
+  if (!open_) return;
+  SpanList& out = begin_primitive();
+  arc_points(q, true);
+  fill_polygon(out, scaled_points_.data(), scaled_points_.size(), interior_coverage(), polygon_scratch_);
+  if (attr_.interior == 0) {
+    arc_points(q, false);
+    const PixelPoint c = map_.pixel(q.x(0), q.y(0));
+    pixel_points_.push_back(c);
+    pixel_points_.insert(pixel_points_.begin(), c);
+    stroke_polyline(out, pixel_points_.data(), pixel_points_.size(), Pen{});
+  } else {
+    out.mark_disjoint();
+  }
+  finish_primitive(fill_paint());
+}
+
+// ---------------------------------------------------------------- attributes
+
+int64_t RasterScreen::bitmap_scale() const {
+  const int64_t px = map_.y_pixels(attr_.height_request);
+  return std::max<int64_t>(1, px / (kGlyphBaseline));
+}
+
+int64_t RasterScreen::stroke_height() const {
+  return std::clamp<int64_t>(map_.y_pixels(attr_.height_request), kMinStrokeHeight, map_.height);
+}
+
+int RasterScreen::selected_direction() const {
+  const int a = ((attr_.direction_request % 3600) + 3600) % 3600;
+  if (stroke_font_selected()) return a;
+  return ((a + 450) / 900 % 4) * 900;
+}
+
+void RasterScreen::set_character_height(const Request& q, Reply& r) {
+  attr_.height_request = q.y(0);
+  if (stroke_font_selected()) {
+    const int64_t h = stroke_height();
+    r.point(map_.x_units((h * 16 + 10) / 21), map_.y_units(h));
+    r.point(map_.x_units((h * 20 + 10) / 21), map_.y_units((h * 32 + 10) / 21));
+  } else {
+    const int64_t k = bitmap_scale();
+    r.point(map_.x_units(kGlyphColumns * k), map_.y_units(kGlyphBaseline * k));
+    r.point(map_.x_units(kCellColumns * k), map_.y_units(kCellRows * k));
+  }
+}
+
+void RasterScreen::set_character_direction(const Request& q, Reply& r) {
+  attr_.direction_request = q.word(0);
+  r.word(static_cast<int16_t>(selected_direction()));
+}
+
+void RasterScreen::set_color_representation(const Request& q, Reply&) {
+  const int i = q.word(0);
+  if (i < 0 || i >= kColors) return;
+  auto clamp = [](int v) { return static_cast<int16_t>(std::clamp(v, 0, 1000)); };
+  surface_.palette[i] = {clamp(q.word(1)), clamp(q.word(2)), clamp(q.word(3))};
+  ++surface_.changes;
+}
+
+// Flag 0: the values as set; otherwise as realized in the picture.
+void RasterScreen::inquire_color_representation(const Request& q, Reply& r) {
+  const int i = q.word(0);
+  if (i < 0 || i >= kColors) {
+    r.word(-1);
+    return;
+  }
+  const Rgb1000 c = open_ ? surface_.palette[i] : kDefaultPalette[i];
+  r.word(static_cast<int16_t>(i));
+  if (q.word(1) == 0) {
+    r.word(c.r);
+    r.word(c.g);
+    r.word(c.b);
+  } else {
+    r.word(thousandths_from_level(level_from_thousandths(c.r)));
+    r.word(thousandths_from_level(level_from_thousandths(c.g)));
+    r.word(thousandths_from_level(level_from_thousandths(c.b)));
+  }
+}
+
+void RasterScreen::set_line_type(const Request& q, Reply& r) {
+  attr_.line_type = select_line_type(q.word(0));
+  r.word(static_cast<int16_t>(attr_.line_type));
+}
+
+// Widths are odd pixel counts: an even request takes the odd one below.
+void RasterScreen::set_line_width(const Request& q, Reply& r) {
+  int64_t w = std::clamp<int64_t>(map_.x_pixels(q.x(0)), 1, kMaxLineWidth);
+  if (w % 2 == 0) --w;
+  attr_.line_width = static_cast<int>(w);
+  r.point(map_.x_units(w), 0);
+}
+
+void RasterScreen::set_line_color(const Request& q, Reply& r) {
+  attr_.line_color = select_color(q.word(0));
+  r.word(static_cast<int16_t>(attr_.line_color));
+}
+
+void RasterScreen::set_marker_type(const Request& q, Reply& r) {
+  attr_.marker_type = select_marker_type(q.word(0));
+  r.word(static_cast<int16_t>(attr_.marker_type));
+}
+
+void RasterScreen::set_marker_scale(const Request& q, Reply& r) {
+  attr_.marker_height = std::clamp<int64_t>(map_.y_pixels(q.y(0)), 1, map_.height);
+  r.point(map_.x_units(attr_.marker_height), map_.y_units(attr_.marker_height));
+}
+
+void RasterScreen::set_marker_color(const Request& q, Reply& r) {
+  attr_.marker_color = select_color(q.word(0));
+  r.word(static_cast<int16_t>(attr_.marker_color));
+}
+
+// Font 1 is the bitmap font, 2 the stroke font when its data was found.
+void RasterScreen::set_text_font(const Request& q, Reply& r) {
+  attr_.font = q.word(0) == 2 && stroke_font_.loaded() ? 2 : 1;
+  r.word(static_cast<int16_t>(attr_.font));
+}
+
+void RasterScreen::set_text_color(const Request& q, Reply& r) {
+  attr_.text_color = select_color(q.word(0));
+  r.word(static_cast<int16_t>(attr_.text_color));
+}
+
+void RasterScreen::set_fill_interior(const Request& q, Reply& r) {
+  attr_.interior = select_interior(q.word(0));
+  r.word(static_cast<int16_t>(attr_.interior));
+}
+
+void RasterScreen::set_fill_style(const Request& q, Reply& r) {
+  attr_.style = select_style(attr_.interior, q.word(0));
+  r.word(static_cast<int16_t>(attr_.style));
+}
+
+void RasterScreen::set_fill_color(const Request& q, Reply& r) {
+  attr_.fill_color = select_color(q.word(0));
+  r.word(static_cast<int16_t>(attr_.fill_color));
+}
+
+void RasterScreen::set_writing_mode(const Request& q, Reply& r) {
+  attr_.mode = select_mode(q.word(0));
+  r.word(static_cast<int16_t>(attr_.mode));
+}
+
+}  // namespace vel::driver::raster

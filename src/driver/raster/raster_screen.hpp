@@ -1,0 +1,129 @@
+#pragma once
+// The screen workstation, device ids 1 to 10: an indexed-colour raster drawn
+// by the stages of this folder and written as a PNG picture on update, close,
+// hard copy, a new open and the end of the program, when it changed.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/raster/attributes.hpp"
+#include "driver/raster/blitter.hpp"
+#include "driver/raster/fill.hpp"
+#include "driver/raster/mapping.hpp"
+#include "driver/raster/png_writer.hpp"
+#include "driver/raster/settings.hpp"
+#include "driver/raster/span_list.hpp"
+#include "driver/raster/stroke_font.hpp"
+#include "driver/raster/surface.hpp"
+#include "driver/screen.hpp"
+
+namespace vel::driver::raster {
+
+inline constexpr int kFirstScreenId = 1;
+inline constexpr int kLastScreenId = 10;
+
+class RasterScreen final : public Screen {
+ public:
+  // stroke_font_path: the Hershey file; "" draws all text in the bitmap font.
+  explicit RasterScreen(Settings settings, std::string stroke_font_path = default_stroke_font_path(),
+                        std::FILE* diagnostics = stderr);
+
+  void open_workstation(const Request&, Reply&) override;
+  void close_workstation(const Request&, Reply&) override;
+  void clear_workstation(const Request&, Reply&) override;
+  void update_workstation(const Request&, Reply&) override;
+
+  void polyline(const Request&, Reply&) override;
+  void polymarker(const Request&, Reply&) override;
+  void text(const Request&, Reply&) override;
+  void fill_area(const Request&, Reply&) override;
+  void cell_array(const Request&, Reply&) override;
+  void bar(const Request&, Reply&) override;
+  void arc(const Request&, Reply&) override;
+  void pie_slice(const Request&, Reply&) override;
+  void circle(const Request&, Reply&) override;
+  void graphic_characters(const Request&, Reply&) override;
+
+  void set_character_height(const Request&, Reply&) override;
+  void set_character_direction(const Request&, Reply&) override;
+  void set_color_representation(const Request&, Reply&) override;
+  void set_line_type(const Request&, Reply&) override;
+  void set_line_width(const Request&, Reply&) override;
+  void set_line_color(const Request&, Reply&) override;
+  void set_marker_type(const Request&, Reply&) override;
+  void set_marker_scale(const Request&, Reply&) override;
+  void set_marker_color(const Request&, Reply&) override;
+  void set_text_font(const Request&, Reply&) override;
+  void set_text_color(const Request&, Reply&) override;
+  void set_fill_interior(const Request&, Reply&) override;
+  void set_fill_style(const Request&, Reply&) override;
+  void set_fill_color(const Request&, Reply&) override;
+  void inquire_color_representation(const Request&, Reply&) override;
+  void set_writing_mode(const Request&, Reply&) override;
+
+  void hard_copy(const Request&, Reply&) override;
+  void place_graphic_cursor(const Request&, Reply&) override;
+  void remove_graphic_cursor(const Request&, Reply&) override;
+  void shut_down() override;
+
+  // What a viewer shows: the indices, the palette and the change counter.
+  const Surface& surface() const { return surface_; }
+  bool is_open() const { return open_; }
+  const Attributes& attributes() const { return attr_; }
+  // The graphic cursor, where escape 18 placed it (raster pixels).
+  bool cursor_shown() const { return cursor_shown_; }
+  PixelPoint cursor() const { return cursor_; }
+
+ private:
+  // The stages every primitive goes through: start a pixel set, build it, then
+  // write it once with the paint of its attribute group.
+  SpanList& begin_primitive();
+  void finish_primitive(const Paint& paint);
+  Paint line_paint() const;
+  Paint fill_paint() const;
+  Coverage interior_coverage() const;
+
+  void draw_text(const Request& q, const int16_t* codes, size_t n);
+  void arc_points(const Request& q, bool scaled);
+  void write_picture(bool only_when_changed);
+  void answer_open(Reply& r) const;
+
+  // The selections that depend on the font: bitmap scale and the stroke height.
+  bool stroke_font_selected() const { return attr_.font == 2 && stroke_font_.loaded(); }
+  int64_t bitmap_scale() const;
+  int64_t stroke_height() const;
+  int selected_direction() const;
+
+  Settings settings_;
+  std::FILE* diagnostics_;
+  Mapping map_;
+  Surface surface_;
+  Blitter blitter_{surface_};
+  SpanList spans_;
+  PngWriter png_;
+  StrokeFont stroke_font_;
+  Attributes attr_;
+  bool open_ = false;
+  uint64_t written_ = 0;  // surface_.changes when last written
+  bool write_failed_ = false;
+  bool cursor_shown_ = false;
+  PixelPoint cursor_{0, 0};
+
+  // Scratch kept between primitives, so drawing allocates nothing once warm.
+  std::vector<PixelPoint> pixel_points_;
+  std::vector<ScaledPoint> scaled_points_;
+  std::vector<int64_t> scratch_;
+  PolygonScratch polygon_scratch_;
+
+  // VEL_PROFILE: time spent drawing and encoding.
+  struct Profile {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::chrono::nanoseconds render{0}, encode{0};
+    uint64_t primitives = 0, pictures = 0, spans = 0, pixels = 0;
+  } profile_;
+  std::chrono::steady_clock::time_point primitive_start_;
+};
+
+}  // namespace vel::driver::raster
