@@ -14,6 +14,9 @@
 #include "driver/raster/raster_screen.hpp"
 #include "driver/input/standard_input.hpp"
 #include "driver/trace.hpp"
+#include "driver/window/window.hpp"
+#include "driver/window/window_keyboard.hpp"
+#include "driver/window/window_source.hpp"
 #include "driver/vdi_driver.hpp"
 #include "platform/pause.hpp"
 #include "platform/terminal.hpp"
@@ -33,7 +36,22 @@ constexpr const char* kUsage =
     "  VEL_INPUT=FILE     answer input requests from FILE, one line per request\n"
     "  VEL_OUTPUT=FILE    where the picture is written (default vel.png)\n"
     "  VEL_SIZE=WxH       size of the raster (default 1024x768)\n"
-    "  VEL_DISPLAY=MODE   window, or none for no window (default: a window when a display is set)\n";
+    "  VEL_DISPLAY=MODE   window, or none for no window (default: a window when a display is set)\n"
+    "  VEL_PROFILE=1      print drawing and picture-writing times on standard error at the end\n";
+
+// Pauses with the picture on the screen first.
+class WindowFlushingPauser final : public vel::platform::Pauser {
+ public:
+  explicit WindowFlushingPauser(vel::driver::window::Window* window) : window_(window) {}
+  void pause_units(int units) override {
+    if (window_ != nullptr) window_->flush();
+    sleeper_.pause_units(units);
+  }
+
+ private:
+  vel::driver::window::Window* window_;
+  vel::platform::SleepPauser sleeper_;
+};
 
 // The installed help file, or the copy beside the program in a build tree.
 std::string installed_help_path() {
@@ -73,12 +91,26 @@ int main(int argc, char** argv) {
   driver::raster::RasterScreen screen(driver::raster::settings_from_environment(stderr));
   driver::AlphaScreen alpha(stdout, out_terminal);
   driver::input::StandardInput input(std::getenv("VEL_INPUT"), stderr);
+  const std::unique_ptr<driver::window::Window> window = driver::window::make_window(
+      driver::window::display_choice(std::getenv("VEL_DISPLAY"), std::getenv("DISPLAY"),
+                                     std::getenv("WAYLAND_DISPLAY")),
+      stderr);
+  std::unique_ptr<driver::window::WindowSource> window_input;
+  if (window) {
+    screen.set_window(window.get());
+    window_input = std::make_unique<driver::window::WindowSource>(*window);
+    input.add_first(*window_input);
+  }
   driver::VdiDriver vdi_driver({screen, alpha, input}, trace.get());
   vdi::Binding binding(vdi_driver);
 
   const std::unique_ptr<Console> console = make_console(stdin, stdout, stderr);
-  platform::TerminalKeyboard keyboard;
-  platform::SleepPauser pauser;
+  platform::TerminalKeyboard terminal_keyboard;
+  driver::window::WindowKeyboard keyboard(terminal_keyboard, window.get());
+  WindowFlushingPauser pauser(window.get());
+  if (window) {
+    console->set_wait_hook([](void* w) { static_cast<driver::window::Window*>(w)->flush(); }, window.get());
+  }
   const std::string help = installed_help_path();
   Interpreter interpreter({*console, binding, keyboard, pauser, help.c_str()});
   const int status = run_interpreter(interpreter, argc, argv);

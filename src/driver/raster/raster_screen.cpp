@@ -57,9 +57,13 @@ void RasterScreen::open_workstation(const Request& q, Reply& r) {
   attr_.style = select_style(attr_.interior, given(8, 1));
   attr_.fill_color = select_color(given(9, 1));
   answer_open(r);
+  if (window_ != nullptr) {
+    window_->set_surface(&surface_);
+    if (window_->open(surface_.width, surface_.height)) window_->show(surface_, true);
+  }
 }
 
-// The 45 words and 6 points of the open reply, in their GSX meaning.
+// The 45 words and 6 points of the open reply, in their conventional VDI meaning.
 void RasterScreen::answer_open(Reply& r) const {
   const int fonts = stroke_font_.loaded() ? 2 : 1;
   r.word(static_cast<int16_t>(map_.width - 1));   // 0 maximum x
@@ -108,16 +112,20 @@ void RasterScreen::close_workstation(const Request&, Reply&) {
   if (!open_) return;
   write_picture(true);
   open_ = false;
+  if (window_ != nullptr) window_->close();
 }
 
 void RasterScreen::clear_workstation(const Request&, Reply&) {
   if (!open_) return;
   blitter_.rect(0, 0, surface_.width, surface_.height, Coverage::kGap, Paint{});
   ++surface_.changes;
+  show(false);
 }
 
 void RasterScreen::update_workstation(const Request&, Reply&) {
-  if (open_) write_picture(true);
+  if (!open_) return;
+  write_picture(true);
+  show(true);
 }
 
 void RasterScreen::hard_copy(const Request&, Reply&) {
@@ -127,9 +135,13 @@ void RasterScreen::hard_copy(const Request&, Reply&) {
 void RasterScreen::place_graphic_cursor(const Request& q, Reply&) {
   cursor_ = map_.pixel(q.x(0), q.y(0));
   cursor_shown_ = true;
+  if (window_ != nullptr) window_->place_cursor(q.x(0), q.y(0));
 }
 
-void RasterScreen::remove_graphic_cursor(const Request&, Reply&) { cursor_shown_ = false; }
+void RasterScreen::remove_graphic_cursor(const Request&, Reply&) {
+  cursor_shown_ = false;
+  if (window_ != nullptr) window_->remove_cursor();
+}
 
 void RasterScreen::shut_down() {
   if (open_) write_picture(true);
@@ -175,6 +187,7 @@ SpanList& RasterScreen::begin_primitive() {
 void RasterScreen::finish_primitive(const Paint& paint) {
   blitter_.write(spans_, paint);
   ++surface_.changes;
+  show(false);
   if (settings_.profile) {
     profile_.spans += spans_.spans().size();
     for (const Span& s : spans_.spans()) profile_.pixels += static_cast<uint64_t>(s.to - s.from);
@@ -235,6 +248,37 @@ void RasterScreen::draw_text(const Request& q, const int16_t* codes, size_t n) {
     out.mark_disjoint();  // cell by cell, each pixel once
   }
   finish_primitive(Paint{static_cast<uint8_t>(attr_.text_color), attr_.mode, nullptr});
+}
+
+void RasterScreen::set_window(window::Window* window) {
+  window_ = window;
+  if (window_ == nullptr) return;
+  window_->set_echo_painter([this](Surface& copy, std::span<const unsigned char> text, int16_t x, int16_t y) {
+    paint_echo(copy, text, x, y);
+  });
+}
+
+// The echo of a string being typed is drawn with the text attributes of the
+// moment onto the window's copy of the raster: the copy stands in for the
+// raster for one text primitive, and the raster itself is left as it was.
+void RasterScreen::paint_echo(Surface& copy, std::span<const unsigned char> text, int16_t x, int16_t y) {
+  if (!open_ || copy.width != surface_.width || copy.height != surface_.height) return;
+  int16_t codes[kEchoCharacters];
+  const size_t n = std::min(text.size(), std::size(codes));
+  for (size_t i = 0; i < n; ++i) codes[i] = text[i];
+  const int16_t point[2] = {x, y};
+  Request q;
+  q.ptsin = point;
+  Window* const window = window_;
+  window_ = nullptr;  // no show while the copy stands in
+  const uint64_t changes = surface_.changes;
+  std::swap(surface_.pixels, copy.pixels);
+  blitter_.attach();
+  draw_text(q, codes, n);
+  std::swap(surface_.pixels, copy.pixels);
+  blitter_.attach();
+  surface_.changes = changes;
+  window_ = window;
 }
 
 void RasterScreen::text(const Request& q, Reply&) { draw_text(q, q.intin.data(), q.intin.size()); }
@@ -387,6 +431,7 @@ void RasterScreen::set_color_representation(const Request& q, Reply&) {
   auto clamp = [](int v) { return static_cast<int16_t>(std::clamp(v, 0, 1000)); };
   surface_.palette[i] = {clamp(q.word(1)), clamp(q.word(2)), clamp(q.word(3))};
   ++surface_.changes;
+  show(false);
 }
 
 // Flag 0: the values as set; otherwise as realized in the picture.

@@ -18,6 +18,7 @@
 #include "driver/raster/stroke_font.hpp"
 #include "driver/raster/surface.hpp"
 #include "driver/screen.hpp"
+#include "driver/window/window.hpp"
 
 namespace vel::driver::raster {
 
@@ -68,6 +69,9 @@ class RasterScreen final : public Screen {
   void remove_graphic_cursor(const Request&, Reply&) override;
   void shut_down() override;
 
+  // The window that shows the raster as it is drawn; nullptr for none.
+  void set_window(window::Window* window);
+
   // What a viewer shows: the indices, the palette and the change counter.
   const Surface& surface() const { return surface_; }
   bool is_open() const { return open_; }
@@ -88,6 +92,11 @@ class RasterScreen final : public Screen {
   void draw_text(const Request& q, const int16_t* codes, size_t n);
   void arc_points(const Request& q, bool scaled);
   void write_picture(bool only_when_changed);
+  // Hands the raster to the window: at once, or batched to one present a frame.
+  void show(bool now) {
+    if (window_ != nullptr) window_->show(surface_, now);
+  }
+  void paint_echo(Surface& copy, std::span<const unsigned char> text, int16_t x, int16_t y);
   void answer_open(Reply& r) const;
 
   // The selections that depend on the font: bitmap scale and the stroke height.
@@ -110,6 +119,9 @@ class RasterScreen final : public Screen {
   bool write_failed_ = false;
   bool cursor_shown_ = false;
   PixelPoint cursor_{0, 0};
+  window::Window* window_ = nullptr;
+  using Window = window::Window;
+  static constexpr size_t kEchoCharacters = 132;
 
   // Scratch kept between primitives, so drawing allocates nothing once warm.
   std::vector<PixelPoint> pixel_points_;

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -445,6 +446,14 @@ void SdlWindow::remove_cursor() {
 
 std::unique_ptr<Window> make_window(DisplayChoice choice, std::FILE* err) {
   if (choice == DisplayChoice::none) return nullptr;
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0') &&
+      std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    std::fputs("vel: no window: VEL_DISPLAY=window, but neither DISPLAY nor WAYLAND_DISPLAY is set; "
+               "carrying on without a display\n", err);
+    return nullptr;
+  }
   return std::make_unique<SdlWindow>(err);
 }
 

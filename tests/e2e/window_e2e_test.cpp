@@ -1,0 +1,178 @@
+// The window on a real X server (Xvfb): what it shows is the PNG, pixel for
+// pixel, and a sketch drawn with the mouse and the keys records its shapes.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "support/png_rgb.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vel::testing {
+namespace {
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string run_output(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// An X server of the test's own, for the whole suite.
+class XServer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!have("Xvfb") || !have("xdotool") || !have("import")) return;
+    for (int n = 90 + getpid() % 40; n < 200 && pid_ <= 0; ++n) {
+      struct stat st;
+      if (stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) == 0) continue;
+      display_ = ":" + std::to_string(n);
+      pid_ = fork();
+      if (pid_ == 0) {
+        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      for (int i = 0; i < 50 && stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) != 0; ++i) pause_ms(100);
+    }
+  }
+  static void TearDownTestSuite() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+  void SetUp() override {
+    if (pid_ <= 0) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+  }
+
+  // Starts vel in the current directory on the test's display.
+  pid_t start_vel(const char* file) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("DISPLAY", display_.c_str(), 1);
+      setenv("VEL_DISPLAY", "window", 1);
+      setenv("VEL_SIZE", "320x240", 1);
+      setenv("VEL_OUTPUT", "picture.png", 1);
+      unsetenv("VEL_TRACE");
+      unsetenv("VEL_INPUT");
+      unsetenv("SDL_VIDEODRIVER");  // the unit tests' dummy driver
+      freopen("/dev/null", "r", stdin);
+      freopen("out.txt", "w", stdout);
+      freopen("err.txt", "w", stderr);
+      execl(VEL_BINARY, VEL_BINARY, file, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+  std::string window_id() {
+    for (int i = 0; i < 50; ++i) {
+      const std::string id = run_output("DISPLAY=" + display_ + " xdotool search --name '^vel' 2>/dev/null | head -n 1");
+      if (!id.empty()) return id;
+      pause_ms(100);
+    }
+    return "";
+  }
+  void x(const std::string& cmd) { ASSERT_EQ(std::system(("DISPLAY=" + display_ + " " + cmd).c_str()), 0) << cmd; }
+  static int finish(pid_t pid) {
+    for (int i = 0; i < 100; ++i) {
+      int st = 0;
+      if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      pause_ms(100);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+
+  static inline pid_t pid_ = -1;
+  static inline std::string display_;
+};
+
+TEST_F(XServer, TheWindowShowsExactlyThePicture) {
+  TempDir dir;
+  TempDir::write("draw.vel",
+                 "ope 1\nfin 1\nfco 2\nbar 1000,1000 20000,12000\nlwi 5\nlco 4\n"
+                 "lin 0,0 32767,32767\nfin 3\nfst 2\nfco 3\ncir 24000,22000 6000\n"
+                 "cht 2000\ntex 2000,26000 /Window\nupd\nsle 40\n");
+  const pid_t pid = start_vel("draw.vel");
+  const std::string id = window_id();
+  ASSERT_FALSE(id.empty()) << TempDir::read("err.txt");
+  pause_ms(1200);
+  x("import -window " + id + " shot.png");
+  kill(pid, SIGTERM);
+  finish(pid);
+  RgbImage shot, picture;
+  ASSERT_TRUE(read_png_rgb("shot.png", shot));
+  ASSERT_TRUE(read_png_rgb("picture.png", picture));
+  ASSERT_EQ(shot.width, picture.width);
+  ASSERT_EQ(shot.height, picture.height);
+  int differing = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int xx = 0; xx < picture.width; ++xx) {
+      const uint8_t* a = shot.at(xx, y);
+      const uint8_t* b = picture.at(xx, y);
+      differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// Device coordinates of the centre of a pixel of the 320x240 raster.
+int device_x(int px) { return ((2 * px + 1) << 15) / (2 * 320); }
+int device_y(int py) { return ((2 * (239 - py) + 1) << 15) / (2 * 240); }
+
+TEST_F(XServer, ASketchDrawnWithTheMouseIsRecorded) {
+  TempDir dir;
+  TempDir::write("sketch.vel", "ope 1\nsav s.txt\nscr\nnos\nqui\n");
+  const pid_t pid = start_vel("sketch.vel");
+  const std::string id = window_id();
+  ASSERT_FALSE(id.empty()) << TempDir::read("err.txt");
+  pause_ms(500);
+  auto act = [&](const std::string& cmd) {
+    x("xdotool " + cmd);
+    pause_ms(150);
+  };
+  // A bar: "b", then a left click and a right click on its corners.
+  act("mousemove --window " + id + " 40 200");
+  act("key b");
+  act("mousemove --window " + id + " 40 200");
+  act("click 1");
+  act("mousemove --window " + id + " 100 150");
+  act("click 3");
+  // A polyline of three points: left, left, right.
+  act("key l");
+  act("mousemove --window " + id + " 10 10");
+  act("click 1");
+  act("mousemove --window " + id + " 20 30");
+  act("click 1");
+  act("mousemove --window " + id + " 60 20");
+  act("click 3");
+  act("key x");
+  EXPECT_EQ(finish(pid), 1) << TempDir::read("err.txt");
+  char want[256];
+  std::snprintf(want, sizeof want, "bar %d,%d %d,%d\nline %d,%d %d,%d %d,%d \n", device_x(40), device_y(200),
+                device_x(100), device_y(150), device_x(10), device_y(10), device_x(20), device_y(30),
+                device_x(60), device_y(20));
+  EXPECT_EQ(TempDir::read("s.txt"), want);
+}
+
+}  // namespace
+}  // namespace vel::testing
