@@ -174,5 +174,23 @@ TEST_F(XServer, ASketchDrawnWithTheMouseIsRecorded) {
   EXPECT_EQ(TempDir::read("s.txt"), want);
 }
 
+TEST_F(XServer, EscapeInTheWindowEndsACommandFileWithThePictureWritten) {
+  TempDir dir;
+  TempDir::write("start.vel", "ope 1\nsav s.txt\nloa loop.vel\n");
+  TempDir::write("loop.vel", "fin 1\nfco 3\nbar 0,0 16000,16000\nloa loop.vel\n");
+  const pid_t pid = start_vel("start.vel");
+  const std::string id = window_id();
+  ASSERT_FALSE(id.empty()) << TempDir::read("err.txt");
+  pause_ms(500);
+  x("xdotool mousemove --window " + id + " 200 50 key Escape");
+  EXPECT_EQ(finish(pid), 0) << TempDir::read("err.txt");
+  RgbImage picture;
+  ASSERT_TRUE(read_png_rgb("picture.png", picture));
+  const uint8_t* green = picture.at(10, 230);
+  EXPECT_TRUE(green[1] > 150 && green[0] < 100 && green[2] < 100)
+      << int(green[0]) << "," << int(green[1]) << "," << int(green[2]);
+  EXPECT_EQ(TempDir::read("s.txt").rfind("loa loop.vel\nfin 1\nfco 3\n", 0), 0u);
+}
+
 }  // namespace
 }  // namespace vel::testing

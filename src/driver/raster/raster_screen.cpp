@@ -25,7 +25,7 @@ RasterScreen::RasterScreen(Settings settings, std::string stroke_font_path, std:
     : settings_(std::move(settings)), diagnostics_(diagnostics) {
   map_.width = settings_.width;
   map_.height = settings_.height;
-  if (!stroke_font_path.empty()) stroke_font_.load(stroke_font_path);
+  stroke_font_path_ = std::move(stroke_font_path);
 }
 
 // ---------------------------------------------------------------- workstation
@@ -37,6 +37,11 @@ void RasterScreen::open_workstation(const Request& q, Reply& r) {
     return;
   }
   if (open_) write_picture(true);
+  // The stroke font is read at the first open, not at start-up.
+  if (!stroke_font_path_.empty()) {
+    stroke_font_.load(stroke_font_path_);
+    stroke_font_path_.clear();
+  }
   surface_.reset(settings_.width, settings_.height);
   blitter_.attach();
   written_ = 0;

@@ -113,6 +113,7 @@ class RasterScreen final : public Screen {
   SpanList spans_;
   PngWriter png_;
   StrokeFont stroke_font_;
+  std::string stroke_font_path_;  // still to be read
   Attributes attr_;
   bool open_ = false;
   uint64_t written_ = 0;  // surface_.changes when last written

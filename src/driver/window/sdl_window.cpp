@@ -12,7 +12,6 @@
 
 #include "driver/raster/palette.hpp"
 #include "driver/window/window.hpp"
-#include "platform/program_exit.hpp"
 
 namespace vel::driver::window {
 
@@ -82,6 +81,7 @@ class SdlWindow final : public Window {
   void remove_cursor() override;
   void set_echo_painter(EchoPainter painter) override { painter_ = std::move(painter); }
   void set_surface(const raster::Surface* surface) override { surface_ = surface; }
+  bool close_requested() const override { return closing_; }
 
  private:
   struct Cross {
@@ -111,6 +111,7 @@ class SdlWindow final : public Window {
 
   std::FILE* err_;
   bool failed_ = false;
+  bool closing_ = false;  // the user closed the window
   bool video_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -228,9 +229,10 @@ void SdlWindow::present() {
 void SdlWindow::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      throw ProgramExit{0};
+      closing_ = true;
+      break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw ProgramExit{0};
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) closing_ = true;
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED) {
         redraw();
@@ -290,10 +292,11 @@ int SdlWindow::take_key() {
 }
 
 void SdlWindow::wait(SDL_Event& e) {
-  for (;;) {
+  while (!closing_) {
     if (pending_ || (surface_ != nullptr && surface_->changes != shown_changes_)) present();
     if (SDL_WaitEventTimeout(&e, 50) != 0) return;
   }
+  e.type = SDL_QUIT;
 }
 
 void SdlWindow::request_locator(int16_t& x, int16_t& y, int16_t& key) {
@@ -303,6 +306,7 @@ void SdlWindow::request_locator(int16_t& x, int16_t& y, int16_t& key) {
   for (;;) {
     SDL_Event e;
     wait(e);
+    if (closing_) break;
     if (e.type == SDL_MOUSEMOTION) {
       locator_.x = device_x(e.motion.x);
       locator_.y = device_y(e.motion.y);
@@ -359,6 +363,7 @@ void SdlWindow::request_valuator(int16_t& value) {
     set_title(("vel: value " + std::to_string(v) + " (cursor keys change it, Return ends)").c_str());
     SDL_Event e;
     wait(e);
+    if (closing_) break;
     if (e.type != SDL_KEYDOWN) {
       handle(e);
       continue;
@@ -380,6 +385,7 @@ void SdlWindow::request_choice(int16_t& choice) {
   for (;;) {
     SDL_Event e;
     wait(e);
+    if (closing_) break;
     if (e.type == SDL_KEYDOWN) {
       if (const int n = function_key_number(e.key.keysym.sym); n != 0) {
         choice = static_cast<int16_t>(n);
@@ -411,6 +417,7 @@ size_t SdlWindow::request_string(std::span<unsigned char> text, bool echo) {
     SDL_Event e;
     wait(e);
     handle(e);
+    if (closing_) break;
     bool changed = false, done = false;
     while (!keys_.empty() && !done) {
       const int k = keys_.front();
@@ -444,17 +451,9 @@ void SdlWindow::remove_cursor() {
 
 }  // namespace
 
-std::unique_ptr<Window> make_window(DisplayChoice choice, std::FILE* err) {
-  if (choice == DisplayChoice::none) return nullptr;
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0') &&
-      std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    std::fputs("vel: no window: VEL_DISPLAY=window, but neither DISPLAY nor WAYLAND_DISPLAY is set; "
-               "carrying on without a display\n", err);
-    return nullptr;
-  }
-  return std::make_unique<SdlWindow>(err);
-}
-
 }  // namespace vel::driver::window
+
+// The module's one entry, looked up by the window loader.
+extern "C" vel::driver::window::Window* vel_make_window(std::FILE* err) {
+  return new vel::driver::window::SdlWindow(err);
+}

@@ -51,6 +51,9 @@ class Window {
   virtual void place_cursor(int16_t x, int16_t y) = 0;
   virtual void remove_cursor() = 0;
 
+  // Set once the user has closed the window; every wait then returns at once.
+  virtual bool close_requested() const = 0;
+
   virtual void set_echo_painter(EchoPainter painter) = 0;
   // The raster the window shows; input requests redraw from it.
   virtual void set_surface(const raster::Surface* surface) = 0;
@@ -61,7 +64,8 @@ enum class DisplayChoice { none, automatic, insist };
 DisplayChoice display_choice(const char* vel_display, const char* display, const char* wayland);
 
 // A window when the choice and the machine allow one; nullptr otherwise, with
-// a message on err when the window was insisted on.
+// a message on err when the window was insisted on. Closing it ends the
+// program (ProgramExit, status 0) from whichever call noticed.
 std::unique_ptr<Window> make_window(DisplayChoice choice, std::FILE* err);
 
 }  // namespace vel::driver::window
