@@ -1,24 +1,37 @@
 #include "commands/arguments.hpp"
 
+#include <array>
 #include <cstring>
 
 #include "core/interpreter.hpp"
 
 namespace vel {
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+namespace {
+
+// The C library's white space, looked up rather than compared six times:
+// this runs for every character of every command line.
+constexpr auto kBlanks = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) t[c] = true;
+  return t;
+}();
+
+inline bool blank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
+
+}  // namespace
+
+bool is_blank(char c) { return blank(c); }
 
 namespace {
 
 const char* skip_blanks(const char* p) {
-  while (is_blank(*p)) ++p;
+  while (blank(*p)) ++p;
   return p;
 }
 
 const char* skip_word(const char* p) {
-  while (*p != '\0' && !is_blank(*p)) ++p;
+  while (*p != '\0' && !blank(*p)) ++p;
   return p;
 }
 
@@ -28,11 +41,13 @@ const char* read_number(const char* p, int16_t& value) {
   p = skip_blanks(p);
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
-  if (*p < '0' || *p > '9') return nullptr;
+  unsigned digit = static_cast<unsigned char>(*p) - '0';
+  if (digit > 9) return nullptr;
   int32_t v = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (v < 40000) v = v * 10 + (*p - '0');
-  }
+  do {
+    if (v < 40000) v = v * 10 + static_cast<int32_t>(digit);
+    digit = static_cast<unsigned char>(*++p) - '0';
+  } while (digit <= 9);
   if (negative) v = -v;
   value = static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
   return p;
@@ -61,7 +76,7 @@ int scan(const char* line, const char* format, std::initializer_list<int16_t*> t
         p = after;
       }
       f += 2;
-    } else if (is_blank(*f)) {
+    } else if (blank(*f)) {
       p = skip_blanks(p);
       ++f;
     } else {
@@ -102,7 +117,7 @@ int16_t answer_value(const char* answer) {
   int16_t v = 0;
   // Unlike "%d", the answer conversion does not skip line ends before the
   // sign; only spaces and tabs were skipped above.
-  if (is_blank(*p)) return 0;
+  if (blank(*p)) return 0;
   return read_number(p, v) != nullptr ? v : 0;
 }
 
@@ -119,7 +134,10 @@ int parse_points(Interpreter& in) {
   if (!skip()) return 0;
   int k = 0;
   while (k < 50) {
-    if (scan_numbers(p, "%d,%d", {&points[2 * k], &points[2 * k + 1]}) < 2) break;
+    // "%d,%d", read directly: this is the hot path of long command files.
+    const char* after = read_number(p, points[2 * k]);
+    if (after == nullptr || *after != ',') break;
+    if (read_number(after + 1, points[2 * k + 1]) == nullptr) break;
     ++k;
     if (!skip()) break;
   }

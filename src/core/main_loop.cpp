@@ -16,9 +16,13 @@ constexpr const char* kBanner = "Veltria Graphics Interpreter V2.2 August 18, 19
 // record it.
 void run_turn(Interpreter& in) {
   MainState& m = in.main;
-  std::memset(m.line_buffer, 0, sizeof m.line_buffer);
+  // Nothing ever reads past the NUL that ends the line just read, so clearing
+  // its first character is as good as clearing all 512, at a fraction of the
+  // cost on a long command file.
+  m.line_buffer[0] = '\0';
   if (m.reading_file != 0) {
-    if (std::fgets(m.line_buffer, sizeof m.line_buffer, m.command_file.get()) == nullptr) {
+    // The stream is ours alone: no need for the locking of plain fgets.
+    if (fgets_unlocked(m.line_buffer, sizeof m.line_buffer, m.command_file.get()) == nullptr) {
       m.reading_file = 0;
       m.command_file.reset();
       return;

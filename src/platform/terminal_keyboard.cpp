@@ -1,12 +1,12 @@
 #include "platform/terminal_keyboard.hpp"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <iterator>
 
 #include "platform/terminal.hpp"
+#include "platform/clock.hpp"
 
 namespace vel::platform {
 
@@ -57,11 +57,7 @@ size_t unknown_sequence(const unsigned char* bytes, size_t length) {
   return 0;
 }
 
-int64_t now_ns() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
-}
+int64_t now_ns() { return platform::coarse_now_ns(); }
 
 // The terminal is looked at no more often than this; polls in between answer
 // "no key", which keeps a long command file from paying for a terminal mode

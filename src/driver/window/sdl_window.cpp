@@ -1,7 +1,6 @@
 // The window on SDL2: the raster shown with crisp pixels, scaled to the window
 // size, and the locator, valuator, choice and string devices in it.
 #include <SDL.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include "driver/raster/palette.hpp"
 #include "driver/window/window.hpp"
+#include "platform/clock.hpp"
 
 namespace vel::driver::window {
 
@@ -25,11 +25,7 @@ constexpr int kValuatorCoarse = 10;
 constexpr int kValuatorFine = 1;
 constexpr size_t kKeyQueue = 64;
 
-int64_t now_ns() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
-}
+int64_t now_ns() { return platform::coarse_now_ns(); }
 
 int16_t clamp_word(int v) { return static_cast<int16_t>(std::clamp(v, 0, 32767)); }
 

@@ -1,6 +1,6 @@
 #include "driver/window/window_keyboard.hpp"
 
-#include <time.h>
+#include "platform/clock.hpp"
 
 namespace vel::driver::window {
 
@@ -9,11 +9,7 @@ namespace {
 // long command file does not pay for an event pump on every line.
 constexpr int64_t kLookIntervalNs = 2'000'000;
 
-int64_t now_ns() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
-}
+int64_t now_ns() { return platform::coarse_now_ns(); }
 }  // namespace
 
 platform::FirmwareRegisters WindowKeyboard::call(int function) {
