@@ -1,5 +1,7 @@
 #include "core/console.hpp"
 
+#include "platform/terminal.hpp"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,7 +19,7 @@ void Console::set_wait_hook(void (*hook)(void*), void* context) {
 void Console::wait_for_input() {
   if (wait_hook_ == nullptr || isatty(fileno(in_)) != 1) return;
   struct pollfd p = {fileno(in_), POLLIN, 0};
-  for (;;) {
+  while (platform::pending_exit_signal() == 0) {
     wait_hook_(wait_context_);
     if (poll(&p, 1, 16) != 0) return;
   }
@@ -26,6 +28,7 @@ void Console::wait_for_input() {
 bool Console::read_line(char* buffer, int size) {
   std::fflush(out_);
   wait_for_input();
+  if (platform::pending_exit_signal() != 0) return false;
   return std::fgets(buffer, size, in_) != nullptr;
 }
 

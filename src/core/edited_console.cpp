@@ -18,6 +18,7 @@ EditedConsole* reading = nullptr;
 
 int EditedConsole::read_character(std::FILE* in) {
   if (reading != nullptr) reading->wait_for_input();
+  if (platform::pending_exit_signal() != 0) return EOF;
   unsigned char c;
   return ::read(fileno(in), &c, 1) == 1 ? c : EOF;
 }

@@ -5,6 +5,7 @@
 #include "core/interpreter.hpp"
 #include "core/keyboard.hpp"
 #include "platform/program_exit.hpp"
+#include "platform/terminal.hpp"
 
 namespace vel {
 
@@ -15,6 +16,7 @@ constexpr const char* kBanner = "Veltria Graphics Interpreter V2.2 August 18, 19
 // One turn: read a line from the command file or the console, execute it,
 // record it.
 void run_turn(Interpreter& in) {
+  platform::end_if_signalled();
   MainState& m = in.main;
   // Nothing ever reads past the NUL that ends the line just read, so clearing
   // its first character is as good as clearing all 512, at a fraction of the
@@ -30,6 +32,7 @@ void run_turn(Interpreter& in) {
     if (read_key(in.services.keyboard) == kEscapeKey) throw ProgramExit{0};
   } else {
     if (!in.console.read_command_line("* ", m.line_buffer, sizeof m.line_buffer)) {
+      platform::end_if_signalled();  // the read was cut short by a signal
       throw ProgramExit{0};
     }
     if (m.line_buffer[0] == '\n') return;

@@ -1,5 +1,7 @@
 #include "platform/pause.hpp"
 
+#include "platform/terminal.hpp"
+
 #include <time.h>
 
 #include <cerrno>
@@ -10,7 +12,7 @@ void SleepPauser::pause_units(int units) {
   if (units <= 0) return;
   const long long ms = static_cast<long long>(units) * kPauseUnitMilliseconds;
   struct timespec left = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  while (nanosleep(&left, &left) != 0 && errno == EINTR && pending_exit_signal() == 0) {
   }
 }
 

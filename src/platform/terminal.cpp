@@ -1,5 +1,7 @@
 #include "platform/terminal.hpp"
 
+#include "platform/program_exit.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,14 +22,27 @@ std::atomic<int> saved_fd{-1};
 struct termios saved_mode;
 int startup_fd = -1;
 struct termios startup_mode;
-void (*exit_hook)(int) = nullptr;
+std::atomic<int> exit_signal{0};
 
-extern "C" void on_exit_signal(int sig) {
+// How long the program has to reach a safe point after a signal.
+constexpr unsigned kGraceSeconds = 3;
+
+void restore_terminal() {
   const int fd = saved_fd.load();
   if (fd >= 0) tcsetattr(fd, TCSANOW, &saved_mode);
   if (startup_fd >= 0) tcsetattr(startup_fd, TCSANOW, &startup_mode);
-  if (exit_hook != nullptr) exit_hook(sig);
-  _exit(128 + sig);
+}
+
+extern "C" void on_exit_signal(int sig) {
+  restore_terminal();
+  int none = 0;
+  if (!exit_signal.compare_exchange_strong(none, sig)) _exit(128 + exit_signal.load());
+  alarm(kGraceSeconds);
+}
+
+extern "C" void on_grace_over(int) {
+  restore_terminal();
+  _exit(128 + exit_signal.load());
 }
 }  // namespace
 
@@ -86,13 +101,23 @@ void remember_terminal_mode(int fd) {
   if (tcgetattr(fd, &startup_mode) == 0) startup_fd = fd;
 }
 
-void install_exit_signals(void (*before_exit)(int)) {
-  exit_hook = before_exit;
+// No SA_RESTART: a read that waits is interrupted, so the program notices.
+void install_exit_signals() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = on_exit_signal;
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = on_grace_over;
+  sigaction(SIGALRM, &sa, nullptr);
+}
+
+int pending_exit_signal() { return exit_signal.load(); }
+
+const std::atomic<int>* exit_signal_flag() { return &exit_signal; }
+
+void end_if_signalled() {
+  if (const int sig = exit_signal.load(); sig != 0) throw ProgramExit{128 + sig};
 }
 
 }  // namespace vel::platform

@@ -2,6 +2,7 @@
 // The terminal as the machine's screen and keyboard: size and cursor
 // inquiries, and the guard that puts it back the way it was found.
 
+#include <atomic>
 #include <cstdio>
 
 namespace vel::platform {
@@ -39,9 +40,19 @@ class RawModeScope {
 // (the line editor, an input request).
 void remember_terminal_mode(int fd);
 
-// Installs handlers for SIGINT, SIGTERM and SIGHUP that restore the terminal
-// and end the program with 128 plus the signal number. before_exit, when set,
-// runs first; it must be async-signal-safe.
-void install_exit_signals(void (*before_exit)(int signal) = nullptr);
+// Installs handlers for SIGINT, SIGTERM and SIGHUP. A signal restores the
+// terminal at once and asks the program to end with 128 plus its number at the
+// next safe point (end_if_signalled), so that the picture is written and the
+// files are closed; if that takes more than a few seconds, or a second signal
+// comes, the program ends there and then.
+void install_exit_signals();
+
+// The signal that asked the program to end, 0 for none.
+int pending_exit_signal();
+// Where the signal is kept, for code that must watch it without calling in.
+const std::atomic<int>* exit_signal_flag();
+
+// Throws ProgramExit with 128 plus the signal when one asked the program to end.
+void end_if_signalled();
 
 }  // namespace vel::platform

@@ -51,19 +51,34 @@ int wait_status(pid_t pid) {
 
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
 
-TEST(SignalsE2E, InterruptAndTerminateEndWithTheirStatusAndACompleteSaveFile) {
+TEST(SignalsE2E, InterruptAndTerminateEndWithTheirStatusTheSaveFileAndThePicture) {
   for (const auto& [sig, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
     TempDir dir;
     int in = -1;
     const pid_t pid = start(dir.path(), in);
-    const std::string lines = "sav s.txt\nver\nfoo\n";
+    const std::string lines = "sav s.txt\nver\nfoo\nope 1\nbar 0,0 9999,9999\n";
     ASSERT_EQ(write(in, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     settle();
     kill(pid, sig);
     EXPECT_EQ(wait_status(pid), status);
     close(in);
-    EXPECT_EQ(TempDir::read("s.txt"), "ver\nfoo\n");
+    EXPECT_EQ(TempDir::read("s.txt"), "ver\nfoo\nope 1\nbar 0,0 9999,9999\n");
+    EXPECT_EQ(TempDir::read("vel.png").substr(1, 3), "PNG") << "the picture is written on the way out";
   }
+}
+
+TEST(SignalsE2E, ASignalDuringAPauseEndsItAtOnce) {
+  TempDir dir;
+  int in = -1;
+  const pid_t pid = start(dir.path(), in);
+  const std::string lines = "sle 600\n";
+  ASSERT_EQ(write(in, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  settle();
+  const auto t0 = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(wait_status(pid), 143);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  close(in);
 }
 
 TEST(SignalsE2E, KilledProgramLosesNoRecordedLine) {

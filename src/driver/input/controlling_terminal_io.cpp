@@ -1,5 +1,7 @@
 #include "driver/input/controlling_terminal_io.hpp"
 
+#include "platform/terminal.hpp"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -24,6 +26,9 @@ long ControllingTerminalIo::read(unsigned char* bytes, size_t capacity, int time
   int ready;
   do {
     ready = poll(&p, 1, timeout_ms);
+    // A signal that ends the program ends the wait too (the terminal's mode
+    // is put back as the request unwinds).
+    if (ready < 0 && errno == EINTR) platform::end_if_signalled();
   } while (ready < 0 && errno == EINTR);
   if (ready < 0) return -1;
   if (ready == 0) return 0;

@@ -1,12 +1,15 @@
 #include "driver/raster/blitter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace vel::driver::raster {
 namespace {
 
 uint8_t xor_bits(uint8_t color) { return color != 0 ? color : 0x0F; }
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
 
 // What one pixel becomes under mode M, given whether it is ink.
 template <WritingMode M>
@@ -17,16 +20,137 @@ inline void apply(uint8_t& px, bool ink, uint8_t color, uint8_t flip) {
   if constexpr (M == WritingMode::kReverseTransparent) { if (!ink) px = color; }
 }
 
-// A run of one value: short ones by hand, long ones by memset.
-inline void fill(uint8_t* p, int n, uint8_t v) {
-  if (n <= 16) {
-    for (int i = 0; i < n; ++i) p[i] = v;
+// The same for eight pixels at once, ink where the byte of the mask is 0xFF;
+// colors and flips hold the colour and the XOR bits in every byte.
+template <WritingMode M>
+inline uint64_t apply8(uint64_t px, uint64_t ink, uint64_t colors, uint64_t flips) {
+  if constexpr (M == WritingMode::kReplace) return colors & ink;
+  if constexpr (M == WritingMode::kTransparent) return (px & ~ink) | (colors & ink);
+  if constexpr (M == WritingMode::kXor) return px ^ (flips & ink);
+  if constexpr (M == WritingMode::kReverseTransparent) return (px & ink) | (colors & ~ink);
+  return px;
+}
+
+// Byte k of entry b is 0xFF when bit k of b is set: eight tile bits as a mask
+// of eight pixels, the same in memory order whatever the byte order.
+struct ExpandTable {
+  std::array<std::array<uint8_t, 8>, 256> bytes;
+};
+constexpr ExpandTable make_expand() {
+  ExpandTable t{};
+  for (int b = 0; b < 256; ++b)
+    for (int k = 0; k < 8; ++k) t.bytes[b][k] = (b >> k) & 1 ? 0xFF : 0;
+  return t;
+}
+constexpr ExpandTable kExpand = make_expand();
+
+inline uint64_t load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline void store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// A run of n >= 1 pixels of one value. Short runs, the most common by far,
+// are written as two overlapping stores instead of a loop.
+inline void fill(uint8_t* p, size_t n, uint8_t v) {
+  if (n <= 3) {
+    p[0] = v;
+    p[n / 2] = v;
+    p[n - 1] = v;
+  } else if (n <= 8) {
+    const uint32_t w = v * 0x01010101u;
+    std::memcpy(p, &w, 4);
+    std::memcpy(p + n - 4, &w, 4);
+  } else if (n <= 16) {
+    const uint64_t w = v * kOnes;
+    store8(p, w);
+    store8(p + n - 8, w);
   } else {
-    std::memset(p, v, static_cast<size_t>(n));
+    std::memset(p, v, n);
   }
 }
 
-enum class Pass { kAll, kInk, kNotInk };
+inline void flip_run(uint8_t* p, size_t n, uint8_t f) {
+  const uint64_t w = f * kOnes;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) store8(p + i, load8(p + i) ^ w);
+  for (; i < n; ++i) p[i] ^= f;
+}
+
+// Where the runs go: the pixels and their row length.
+struct Target {
+  uint8_t* base;
+  size_t width;
+  uint8_t* at(int32_t line, int32_t from, bool vertical) const {
+    return vertical ? base + static_cast<size_t>(from) * width + line : base + static_cast<size_t>(line) * width + from;
+  }
+};
+
+using Runs = std::vector<Span>;
+
+// The solid stages: one value, or one flip, along every run of a bucket.
+void fill_rows(const Target& t, const Runs& runs, uint8_t v) {
+  for (const Span& s : runs) fill(t.at(s.line, s.from, false), static_cast<size_t>(s.to - s.from), v);
+}
+void fill_columns(const Target& t, const Runs& runs, uint8_t v) {
+  for (const Span& s : runs) {
+    uint8_t* p = t.at(s.line, s.from, true);
+    for (int32_t i = s.from; i < s.to; ++i, p += t.width) *p = v;
+  }
+}
+void flip_rows(const Target& t, const Runs& runs, uint8_t f) {
+  for (const Span& s : runs) flip_run(t.at(s.line, s.from, false), static_cast<size_t>(s.to - s.from), f);
+}
+void flip_columns(const Target& t, const Runs& runs, uint8_t f) {
+  for (const Span& s : runs) {
+    uint8_t* p = t.at(s.line, s.from, true);
+    for (int32_t i = s.from; i < s.to; ++i, p += t.width) *p ^= f;
+  }
+}
+
+// The pattern stages: the tile decides ink or gap at each absolute pixel,
+// eight pixels at a time along a row.
+template <WritingMode M>
+void pattern_rows(const Target& t, const Runs& runs, const Tile& tile, uint8_t color, uint8_t flip) {
+  const uint64_t colors = color * kOnes, flips = flip * kOnes;
+  for (const Span& s : runs) {
+    const uint32_t bits = tile.rows[s.line & 15] * 0x10001u;  // two periods, so any 8 from x & 15 are in it
+    uint8_t* row = t.base + static_cast<size_t>(s.line) * t.width;
+    int32_t x = s.from;
+    for (; x + 8 <= s.to; x += 8) {
+      uint64_t ink;
+      std::memcpy(&ink, kExpand.bytes[(bits >> (x & 15)) & 0xFF].data(), 8);
+      store8(row + x, apply8<M>(load8(row + x), ink, colors, flips));
+    }
+    for (; x < s.to; ++x) apply<M>(row[x], (bits >> (x & 15)) & 1u, color, flip);
+  }
+}
+template <WritingMode M>
+void pattern_columns(const Target& t, const Runs& runs, const Tile& tile, uint8_t color, uint8_t flip) {
+  for (const Span& s : runs) {
+    uint8_t* p = t.at(s.line, s.from, true);
+    for (int32_t y = s.from; y < s.to; ++y, p += t.width) apply<M>(*p, tile.ink(s.line, y), color, flip);
+  }
+}
+
+// One bucket pixel by pixel through the stamps: a pixel already written by
+// this primitive is left alone.
+template <WritingMode M>
+void stamped_runs(const Target& t, uint16_t* stamps, uint16_t epoch, const Runs& runs, const Tile& tile,
+                  uint8_t color, uint8_t flip) {
+  for (const Span& s : runs) {
+    const size_t stride = s.vertical ? t.width : 1;
+    size_t index = static_cast<size_t>(t.at(s.line, s.from, s.vertical) - t.base);
+    for (int32_t i = s.from; i < s.to; ++i, index += stride) {
+      if (stamps[index] == epoch) continue;
+      stamps[index] = epoch;
+      bool ink = s.coverage == Coverage::kInk;
+      if (s.coverage == Coverage::kPattern) ink = s.vertical ? tile.ink(s.line, i) : tile.ink(i, s.line);
+      apply<M>(t.base[index], ink, color, flip);
+    }
+  }
+}
 
 }  // namespace
 
@@ -44,96 +168,108 @@ void Blitter::next_epoch() {
 
 // The span funnel: every pixel of every primitive is written here, under one
 // writing mode per call, so the mode and the tile are applied in one place.
-template <WritingMode M, bool kOnce>
-void Blitter::runs(const Span* begin, const Span* end, int pass, const Paint& paint) {
-  const size_t w = static_cast<size_t>(surface_.width);
-  uint8_t* const base = surface_.pixels.data();
-  uint16_t* const stamps = stamps_.data();
-  const uint16_t epoch = epoch_;
+// Gaps go first, then pattern, then ink, so that where runs overlap in the
+// idempotent modes the stronger coverage is what stays.
+template <WritingMode M>
+void Blitter::direct(const SpanList& list, const Paint& paint) {
+  const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width)};
   const uint8_t color = paint.color, flip = xor_bits(paint.color);
-  const Tile& tile = paint.tile != nullptr ? *paint.tile : solid_tile();
-  for (const Span* s = begin; s != end; ++s) {
-    const bool is_ink = s->coverage == Coverage::kInk;
-    if ((pass == static_cast<int>(Pass::kInk) && !is_ink) || (pass == static_cast<int>(Pass::kNotInk) && is_ink))
-      continue;
-    const int n = s->to - s->from;
-    const size_t stride = s->vertical ? w : 1;
-    size_t index = s->vertical ? static_cast<size_t>(s->from) * w + s->line : static_cast<size_t>(s->line) * w + s->from;
-    if (!kOnce && s->coverage != Coverage::kPattern) {
-      // One value along the run, or nothing to do.
-      bool write = true;
-      uint8_t v = color;
-      if constexpr (M == WritingMode::kReplace) v = is_ink ? color : 0;
-      if constexpr (M == WritingMode::kTransparent) write = is_ink;
-      if constexpr (M == WritingMode::kReverseTransparent) write = !is_ink;
-      if constexpr (M == WritingMode::kXor) {
-        if (is_ink)
-          for (int i = 0; i < n; ++i, index += stride) base[index] ^= flip;
-        continue;
-      }
-      if (!write) continue;
-      if (stride == 1) {
-        fill(base + index, n, v);
-      } else {
-        for (int i = 0; i < n; ++i, index += stride) base[index] = v;
-      }
-      continue;
-    }
-    for (int i = 0; i < n; ++i, index += stride) {
-      if constexpr (kOnce) {
-        if (stamps[index] == epoch) continue;
-        stamps[index] = epoch;
-      }
-      bool ink = is_ink;
-      if (s->coverage == Coverage::kPattern)
-        ink = s->vertical ? tile.ink(s->line, s->from + i) : tile.ink(s->from + i, s->line);
-      apply<M>(base[index], ink, color, flip);
-    }
+  if constexpr (M == WritingMode::kReplace || M == WritingMode::kReverseTransparent) {
+    const uint8_t v = M == WritingMode::kReplace ? 0 : color;
+    fill_rows(t, list.runs(Coverage::kGap, false), v);
+    fill_columns(t, list.runs(Coverage::kGap, true), v);
+  }
+  if (list.has(Coverage::kPattern)) {
+    const Tile& tile = paint.tile != nullptr ? *paint.tile : solid_tile();
+    pattern_rows<M>(t, list.runs(Coverage::kPattern, false), tile, color, flip);
+    pattern_columns<M>(t, list.runs(Coverage::kPattern, true), tile, color, flip);
+  }
+  if constexpr (M == WritingMode::kReplace || M == WritingMode::kTransparent) {
+    fill_rows(t, list.runs(Coverage::kInk, false), color);
+    fill_columns(t, list.runs(Coverage::kInk, true), color);
+  }
+  if constexpr (M == WritingMode::kXor) {
+    flip_rows(t, list.runs(Coverage::kInk, false), flip);
+    flip_columns(t, list.runs(Coverage::kInk, true), flip);
   }
 }
 
-template <bool kOnce>
-void Blitter::dispatch(const Span* begin, const Span* end, int pass, const Paint& paint) {
-  switch (paint.mode) {
-    case WritingMode::kReplace: runs<WritingMode::kReplace, kOnce>(begin, end, pass, paint); break;
-    case WritingMode::kTransparent: runs<WritingMode::kTransparent, kOnce>(begin, end, pass, paint); break;
-    case WritingMode::kXor: runs<WritingMode::kXor, kOnce>(begin, end, pass, paint); break;
-    case WritingMode::kReverseTransparent: runs<WritingMode::kReverseTransparent, kOnce>(begin, end, pass, paint); break;
-  }
+// Ink first, so that a pixel it shares with pattern or gap stays ink.
+template <WritingMode M>
+void Blitter::stamped(const SpanList& list, const Paint& paint) {
+  next_epoch();
+  const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width)};
+  const uint8_t color = paint.color, flip = xor_bits(paint.color);
+  const Tile& tile = paint.tile != nullptr ? *paint.tile : solid_tile();
+  for (Coverage c : {Coverage::kInk, Coverage::kPattern, Coverage::kGap})
+    for (bool vertical : {false, true})
+      stamped_runs<M>(t, stamps_.data(), epoch_, list.runs(c, vertical), tile, color, flip);
 }
 
 void Blitter::write(const SpanList& list, const Paint& paint) {
   if (list.empty()) return;
-  const Span* b = list.spans().data();
-  const Span* e = b + list.spans().size();
-  const bool mixed = list.has(Coverage::kInk) && (list.has(Coverage::kGap) || list.has(Coverage::kPattern));
+  const int kinds = list.has(Coverage::kInk) + list.has(Coverage::kGap) + list.has(Coverage::kPattern);
   // XOR toggles, and reverse transparent must see the pixel as it was under
   // the ink: there an overlapping list is written through the stamps.
   const bool once = !list.disjoint() && (paint.mode == WritingMode::kXor ||
-                                         (mixed && paint.mode == WritingMode::kReverseTransparent));
-  if (once) {
-    next_epoch();
-    dispatch<true>(b, e, static_cast<int>(Pass::kInk), paint);
-    dispatch<true>(b, e, static_cast<int>(Pass::kNotInk), paint);
-  } else if (mixed && !list.disjoint()) {
-    // Replace and transparent are idempotent per pixel: writing the gaps
-    // first and the ink over them gives what writing each pixel once, ink
-    // first, gives.
-    dispatch<false>(b, e, static_cast<int>(Pass::kNotInk), paint);
-    dispatch<false>(b, e, static_cast<int>(Pass::kInk), paint);
-  } else {
-    dispatch<false>(b, e, static_cast<int>(Pass::kAll), paint);
+                                         (kinds > 1 && paint.mode == WritingMode::kReverseTransparent));
+  switch (paint.mode) {
+    case WritingMode::kReplace: direct<WritingMode::kReplace>(list, paint); break;
+    case WritingMode::kTransparent: direct<WritingMode::kTransparent>(list, paint); break;
+    case WritingMode::kXor:
+      if (once) stamped<WritingMode::kXor>(list, paint);
+      else direct<WritingMode::kXor>(list, paint);
+      break;
+    case WritingMode::kReverseTransparent:
+      if (once) stamped<WritingMode::kReverseTransparent>(list, paint);
+      else direct<WritingMode::kReverseTransparent>(list, paint);
+      break;
+  }
+}
+
+void Blitter::write_by_pixel(const SpanList& list, const Paint& paint) {
+  switch (paint.mode) {
+    case WritingMode::kReplace: stamped<WritingMode::kReplace>(list, paint); break;
+    case WritingMode::kTransparent: stamped<WritingMode::kTransparent>(list, paint); break;
+    case WritingMode::kXor: stamped<WritingMode::kXor>(list, paint); break;
+    case WritingMode::kReverseTransparent: stamped<WritingMode::kReverseTransparent>(list, paint); break;
   }
 }
 
 void Blitter::hspan(int y, int x0, int x1, Coverage coverage, const Paint& paint) {
-  if (x0 >= x1) return;
-  const Span s{y, x0, x1, coverage, false};
-  dispatch<false>(&s, &s + 1, static_cast<int>(Pass::kAll), paint);
+  rect(x0, y, x1, y + 1, coverage, paint);
 }
 
 void Blitter::rect(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint) {
-  for (int y = y0; y < y1; ++y) hspan(y, x0, x1, coverage, paint);
+  if (x0 >= x1) return;
+  uint8_t* const base = surface_.pixels.data();
+  const size_t w = static_cast<size_t>(surface_.width), n = static_cast<size_t>(x1 - x0);
+  const uint8_t color = paint.color, flip = xor_bits(paint.color);
+  const bool ink = coverage == Coverage::kInk;
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* p = base + static_cast<size_t>(y) * w + x0;
+    if (coverage == Coverage::kPattern) {
+      const Tile& tile = paint.tile != nullptr ? *paint.tile : solid_tile();
+      for (int x = x0; x < x1; ++x) {
+        uint8_t& px = p[x - x0];
+        switch (paint.mode) {
+          case WritingMode::kReplace: apply<WritingMode::kReplace>(px, tile.ink(x, y), color, flip); break;
+          case WritingMode::kTransparent: apply<WritingMode::kTransparent>(px, tile.ink(x, y), color, flip); break;
+          case WritingMode::kXor: apply<WritingMode::kXor>(px, tile.ink(x, y), color, flip); break;
+          case WritingMode::kReverseTransparent:
+            apply<WritingMode::kReverseTransparent>(px, tile.ink(x, y), color, flip);
+            break;
+        }
+      }
+      continue;
+    }
+    switch (paint.mode) {
+      case WritingMode::kReplace: fill(p, n, ink ? color : 0); break;
+      case WritingMode::kTransparent: if (ink) fill(p, n, color); break;
+      case WritingMode::kXor: if (ink) flip_run(p, n, flip); break;
+      case WritingMode::kReverseTransparent: if (!ink) fill(p, n, color); break;
+    }
+  }
 }
 
 }  // namespace vel::driver::raster

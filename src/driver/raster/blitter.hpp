@@ -32,11 +32,16 @@ class Blitter {
   // Call after the surface was resized.
   void attach();
 
-  // Writes a primitive's pixel set as if each pixel were written once, ink
-  // taking precedence over gap. Where the list may overlap itself and writing
-  // a pixel twice would differ from that (XOR; ink meeting gap in reverse
-  // transparent), a stamp per pixel remembers the primitive that wrote it.
+  // Writes a primitive's pixel set as if each pixel were written once, with
+  // the strongest coverage that holds it: ink, then pattern, then gap. Where
+  // the list may overlap itself and writing a pixel twice would differ from
+  // that (XOR; reverse transparent with more than one coverage), a stamp per
+  // pixel remembers the primitive that wrote it.
   void write(const SpanList& list, const Paint& paint);
+
+  // The same result by the stamps alone, one pixel at a time: the plain
+  // statement of what write() does, kept to check its fast paths against.
+  void write_by_pixel(const SpanList& list, const Paint& paint);
 
   // One horizontal run, already clipped, with no overlap to care about.
   void hspan(int y, int x0, int x1, Coverage coverage, const Paint& paint);
@@ -44,10 +49,10 @@ class Blitter {
   void rect(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint);
 
  private:
-  template <WritingMode M, bool kOnce>
-  void runs(const Span* begin, const Span* end, int pass, const Paint& paint);
-  template <bool kOnce>
-  void dispatch(const Span* begin, const Span* end, int pass, const Paint& paint);
+  template <WritingMode M>
+  void direct(const SpanList& list, const Paint& paint);
+  template <WritingMode M>
+  void stamped(const SpanList& list, const Paint& paint);
   void next_epoch();
 
   Surface& surface_;

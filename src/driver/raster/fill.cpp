@@ -1,7 +1,6 @@
 #include "driver/raster/fill.hpp"
 
 #include <algorithm>
-#include <climits>
 
 #include "driver/raster/stroke.hpp"
 
@@ -25,9 +24,9 @@ void fill_polygon(SpanList& out, const ScaledPoint* p, size_t n, Coverage covera
   // crossings whichever polygon walks it; its x at the first row it crosses,
   // then stepped one row at a time with an exact remainder (no division per
   // row, and the same values as x = a.x + floor(dx * (uc - a.u) / du)).
+  using Edge = PolygonScratch::Edge;
   auto& edges = scratch.edges;
   edges.clear();
-  int64_t r_lo = INT64_MAX, r_hi = INT64_MIN;
   for (size_t i = 0; i < n; ++i) {
     ScaledPoint a = p[i], b = p[i + 1 < n ? i + 1 : 0];
     if (a.u == b.u) continue;
@@ -37,38 +36,49 @@ void fill_polygon(SpanList& out, const ScaledPoint* p, size_t n, Coverage covera
     if (r0 > r1) continue;
     const int64_t du = b.u - a.u, dx = b.x - a.x;
     const int64_t uc = r0 * kScale + kScale / 2;
-    PolygonScratch::Edge e;
+    Edge e;
     e.r0 = r0;
     e.r1 = r1;
     e.den = du;
-    e.x0 = a.x;
-    e.q = floor_div(dx * (uc - a.u), du);
-    e.rem = dx * (uc - a.u) - e.q * du;
+    const int64_t q = floor_div(dx * (uc - a.u), du);
+    e.x = a.x + q;
+    e.rem = dx * (uc - a.u) - q * du;
     e.step_q = floor_div(dx * kScale, du);
     e.step_rem = dx * kScale - e.step_q * du;
     edges.push_back(e);
-    r_lo = std::min(r_lo, r0);
-    r_hi = std::max(r_hi, r1);
   }
-  auto& crossings = scratch.crossings;
-  for (int64_t r = r_lo; r <= r_hi; ++r) {
-    crossings.clear();
-    for (auto& e : edges) {
-      if (r < e.r0 || r > e.r1) continue;
+  if (edges.empty()) return;
+  // The active edges of a row, kept in the order of their crossings: from one
+  // row to the next that order hardly changes, so an insertion sort over the
+  // active edges alone is nearly free. The list holds indices, so sorting
+  // moves four bytes per edge, and each edge steps in place.
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.r0 < b.r0; });
+  auto& active = scratch.active;
+  active.clear();
+  uint32_t next = 0;
+  const uint32_t count = static_cast<uint32_t>(edges.size());
+  for (int64_t r = edges.front().r0; next < count || !active.empty(); ++r) {
+    if (active.empty()) r = std::max(r, edges[next].r0);
+    while (next < count && edges[next].r0 == r) active.push_back(next++);
+    size_t live = 0;
+    for (size_t k = 0; k < active.size(); ++k) {
+      const uint32_t index = active[k];
+      Edge& e = edges[index];
+      if (e.r1 < r) continue;
       // The first column whose centre is at or right of the crossing.
-      crossings.push_back((e.x0 + e.q - kScale / 2 + kScale - 1) >> 15);
-      e.q += e.step_q;
+      const int64_t cross = (e.x - kScale / 2 + kScale - 1) >> 15;
+      e.cross = cross;
       e.rem += e.step_rem;
-      if (e.rem >= e.den) {
-        e.rem -= e.den;
-        ++e.q;
-      }
+      const int64_t carry = e.rem >= e.den ? 1 : 0;
+      e.rem -= carry * e.den;
+      e.x += e.step_q + carry;
+      size_t j = live++;
+      for (; j > 0 && edges[active[j - 1]].cross > cross; --j) active[j] = active[j - 1];
+      active[j] = index;
     }
-    // Few crossings: insertion sort.
-    for (size_t i = 1; i < crossings.size(); ++i)
-      for (size_t j = i; j > 0 && crossings[j - 1] > crossings[j]; --j) std::swap(crossings[j - 1], crossings[j]);
+    active.resize(live);
     const int64_t y = out.height() - 1 - r;
-    for (size_t k = 0; k + 1 < crossings.size(); k += 2) out.hspan(y, crossings[k], crossings[k + 1], coverage);
+    for (size_t k = 0; k + 1 < live; k += 2) out.hspan(y, edges[active[k]].cross, edges[active[k + 1]].cross, coverage);
   }
 }
 

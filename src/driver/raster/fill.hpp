@@ -19,12 +19,12 @@ namespace vel::driver::raster {
 struct PolygonScratch {
   struct Edge {
     int64_t r0, r1;      // rows (counted up) whose centres it crosses: [r0, r1]
-    int64_t q, rem;      // x at the current row: a.x + q exactly, rem the remainder
+    int64_t x, rem;      // x at the current row: exactly x + rem / den
     int64_t step_q, step_rem, den;
-    int64_t x0;
+    int64_t cross;       // the first column right of the crossing at the row just done
   };
-  std::vector<Edge> edges;
-  std::vector<int64_t> crossings;
+  std::vector<Edge> edges;       // every edge, by first row
+  std::vector<uint32_t> active;  // the edges of the current row, by crossing
 };
 void fill_polygon(SpanList& out, const ScaledPoint* points, size_t n, Coverage coverage, PolygonScratch& scratch);
 

@@ -194,8 +194,8 @@ void RasterScreen::finish_primitive(const Paint& paint) {
   ++surface_.changes;
   show(false);
   if (settings_.profile) {
-    profile_.spans += spans_.spans().size();
-    for (const Span& s : spans_.spans()) profile_.pixels += static_cast<uint64_t>(s.to - s.from);
+    profile_.spans += spans_.size();
+    profile_.pixels += spans_.pixels();
     profile_.render += std::chrono::steady_clock::now() - primitive_start_;
     ++profile_.primitives;
   }

@@ -5,13 +5,19 @@
 // absolute pixel). Runs are clipped to the raster as they are added, so the
 // blitter never checks bounds. A list may overlap itself unless its producer
 // marks it disjoint; the blitter then makes each pixel count once.
+//
+// Runs are kept in one bucket per coverage and direction, so the blitter
+// writes each bucket in a tight loop with no decision per run.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace vel::driver::raster {
 
 enum class Coverage : uint8_t { kInk, kGap, kPattern };
+inline constexpr int kCoverages = 3;
 
 struct Span {
   int32_t line;      // row of a horizontal run, column of a vertical one
@@ -24,11 +30,10 @@ class SpanList {
  public:
   // Empties the list for a new primitive on a width x height raster.
   void begin(int width, int height) {
-    spans_.clear();
+    for (auto& b : buckets_) b.clear();
     width_ = width;
     height_ = height;
     disjoint_ = false;
-    kinds_ = 0;
   }
 
   // Row y, columns [x0, x1).
@@ -51,31 +56,88 @@ class SpanList {
   void rect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Coverage c) {
     if (y0 < 0) y0 = 0;
     if (y1 > height_) y1 = height_;
-    for (int64_t y = y0; y < y1; ++y) hspan(y, x0, x1, c);
+    if (x0 < 0) x0 = 0;
+    if (x1 > width_) x1 = width_;
+    if (x0 >= x1) return;
+    for (int64_t y = y0; y < y1; ++y)
+      push(static_cast<int32_t>(y), static_cast<int32_t>(x0), static_cast<int32_t>(x1), c, false);
   }
   void pixel(int64_t x, int64_t y, Coverage c) { hspan(y, x, x + 1, c); }
 
   // The producer guarantees no pixel is in two runs.
   void mark_disjoint() { disjoint_ = true; }
 
-  const std::vector<Span>& spans() const { return spans_; }
+  // The runs of one coverage and direction.
+  const std::vector<Span>& runs(Coverage c, bool vertical) const { return buckets_[index(c, vertical)]; }
+
+  // Every run, bucket after bucket (for tests and the profile).
+  class All {
+   public:
+    class iterator {
+     public:
+      iterator(const SpanList* list, size_t bucket, size_t i) : list_(list), bucket_(bucket), i_(i) { settle(); }
+      const Span& operator*() const { return list_->buckets_[bucket_][i_]; }
+      iterator& operator++() {
+        ++i_;
+        settle();
+        return *this;
+      }
+      bool operator==(const iterator& o) const { return bucket_ == o.bucket_ && i_ == o.i_; }
+
+     private:
+      void settle() {
+        while (bucket_ < kBuckets && i_ >= list_->buckets_[bucket_].size()) {
+          ++bucket_;
+          i_ = 0;
+        }
+      }
+      const SpanList* list_;
+      size_t bucket_, i_;
+    };
+    explicit All(const SpanList* list) : list_(list) {}
+    iterator begin() const { return iterator(list_, 0, 0); }
+    iterator end() const { return iterator(list_, kBuckets, 0); }
+    size_t size() const { return list_->size(); }
+
+   private:
+    const SpanList* list_;
+  };
+  All spans() const { return All(this); }
+
+  size_t size() const {
+    size_t n = 0;
+    for (const auto& b : buckets_) n += b.size();
+    return n;
+  }
+  // The pixels of all runs together, counting overlaps as often as they occur.
+  uint64_t pixels() const {
+    uint64_t n = 0;
+    for (const auto& b : buckets_)
+      for (const Span& s : b) n += static_cast<uint64_t>(s.to - s.from);
+    return n;
+  }
   bool disjoint() const { return disjoint_; }
-  bool has(Coverage c) const { return (kinds_ >> static_cast<int>(c)) & 1u; }
-  bool empty() const { return spans_.empty(); }
+  bool has(Coverage c) const { return !runs(c, false).empty() || !runs(c, true).empty(); }
+  bool empty() const {
+    for (const auto& b : buckets_)
+      if (!b.empty()) return false;
+    return true;
+  }
   int width() const { return width_; }
   int height() const { return height_; }
 
  private:
+  static constexpr size_t kBuckets = 2 * kCoverages;
+  static size_t index(Coverage c, bool vertical) { return static_cast<size_t>(c) * 2 + (vertical ? 1 : 0); }
+
   void push(int32_t line, int32_t from, int32_t to, Coverage c, bool vertical) {
-    spans_.push_back({line, from, to, c, vertical});
-    kinds_ = static_cast<uint8_t>(kinds_ | (1u << static_cast<int>(c)));
+    buckets_[index(c, vertical)].push_back({line, from, to, c, vertical});
   }
 
-  std::vector<Span> spans_;  // kept between primitives: no allocation once warm
+  std::array<std::vector<Span>, kBuckets> buckets_;  // kept between primitives: no allocation once warm
   int width_ = 0;
   int height_ = 0;
   bool disjoint_ = false;
-  uint8_t kinds_ = 0;
 };
 
 }  // namespace vel::driver::raster

@@ -78,6 +78,7 @@ class SdlWindow final : public Window {
   void set_echo_painter(EchoPainter painter) override { painter_ = std::move(painter); }
   void set_surface(const raster::Surface* surface) override { surface_ = surface; }
   bool close_requested() const override { return closing_; }
+  void set_stop_flag(const std::atomic<int>* flag) override { stop_ = flag; }
 
  private:
   struct Cross {
@@ -108,6 +109,7 @@ class SdlWindow final : public Window {
   std::FILE* err_;
   bool failed_ = false;
   bool closing_ = false;  // the user closed the window
+  const std::atomic<int>* stop_ = nullptr;
   bool video_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -289,6 +291,10 @@ int SdlWindow::take_key() {
 
 void SdlWindow::wait(SDL_Event& e) {
   while (!closing_) {
+    if (stop_ != nullptr && stop_->load() != 0) {
+      closing_ = true;
+      break;
+    }
     if (pending_ || (surface_ != nullptr && surface_->changes != shown_changes_)) present();
     if (SDL_WaitEventTimeout(&e, 50) != 0) return;
   }

@@ -3,6 +3,7 @@
 // first source of input while it is open. Without a display (or without SDL)
 // there is no window and everything runs headless.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +54,9 @@ class Window {
 
   // Set once the user has closed the window; every wait then returns at once.
   virtual bool close_requested() const = 0;
+  // A flag that, once non-zero, ends every wait as a close does (a signal
+  // asking the program to end).
+  virtual void set_stop_flag(const std::atomic<int>* flag) = 0;
 
   virtual void set_echo_painter(EchoPainter painter) = 0;
   // The raster the window shows; input requests redraw from it.

@@ -8,6 +8,7 @@
 
 #include "driver/window/window.hpp"
 #include "platform/program_exit.hpp"
+#include "platform/terminal.hpp"
 
 namespace vel::driver::window {
 
@@ -56,12 +57,14 @@ class ModuleWindow final : public Window {
   void place_cursor(int16_t x, int16_t y) override { checked((inner_->place_cursor(x, y), 0)); }
   void remove_cursor() override { checked((inner_->remove_cursor(), 0)); }
   bool close_requested() const override { return inner_->close_requested(); }
+  void set_stop_flag(const std::atomic<int>* flag) override { inner_->set_stop_flag(flag); }
   void set_echo_painter(EchoPainter painter) override { inner_->set_echo_painter(std::move(painter)); }
   void set_surface(const raster::Surface* surface) override { inner_->set_surface(surface); }
 
  private:
   template <typename T>
   T checked(T value) {
+    platform::end_if_signalled();
     if (inner_->close_requested()) throw ProgramExit{0};
     return value;
   }
@@ -95,6 +98,7 @@ std::unique_ptr<Window> make_window(DisplayChoice choice, std::FILE* err) {
   // The module stays loaded for the rest of the run.
   Window* inner = factory(err);
   if (inner == nullptr) return nullptr;
+  inner->set_stop_flag(platform::exit_signal_flag());
   return std::make_unique<ModuleWindow>(inner);
 }
 
