@@ -141,9 +141,15 @@ bool SdlWindow::open(int width, int height) {
   if (failed_) return false;
   if (!video_) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The display the environment names, and no other: a missing X server
+    // must not end in a window on some other video system.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+      const char* display = std::getenv("DISPLAY");
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, display != nullptr && *display != '\0' ? "x11" : "wayland");
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      fail("cannot start the video system");
+      fail("cannot reach the display");
       return false;
     }
     video_ = true;
