@@ -1,7 +1,6 @@
 #include "driver/opcode_table.hpp"
 
-#include <algorithm>
-#include <iterator>
+#include <array>
 
 #include "driver/alpha_screen.hpp"
 
@@ -90,19 +89,28 @@ const FunctionRow kGdps[] = {
 
 const FunctionRow kUnknown = {0, "unknown", 0, nothing};
 
-template <size_t N>
-const FunctionRow& find_in(const FunctionRow (&rows)[N], int16_t id) {
-  const auto it = std::lower_bound(std::begin(rows), std::end(rows), id,
-                                   [](const FunctionRow& row, int16_t v) { return row.id < v; });
-  return it != std::end(rows) && it->id == id ? *it : kUnknown;
-}
+// Every request looks its opcode up: an index straight into the rows.
+struct Index {
+  std::array<const FunctionRow*, 64> rows;
+  template <size_t N>
+  explicit Index(const FunctionRow (&table)[N]) {
+    rows.fill(&kUnknown);
+    for (const FunctionRow& r : table) rows[static_cast<size_t>(r.id)] = &r;
+  }
+  const FunctionRow& operator[](int16_t id) const {
+    return id >= 0 && static_cast<size_t>(id) < rows.size() ? *rows[static_cast<size_t>(id)] : kUnknown;
+  }
+};
 
 }  // namespace
 
 const FunctionRow& find_function(int16_t opcode, int16_t sub) {
-  if (opcode == 5) return find_in(kEscapes, sub);
-  if (opcode == 11) return find_in(kGdps, sub);
-  return find_in(kOpcodes, opcode);
+  static const Index opcodes(kOpcodes);
+  static const Index escapes(kEscapes);
+  static const Index gdps(kGdps);
+  if (opcode == 5) return escapes[sub];
+  if (opcode == 11) return gdps[sub];
+  return opcodes[opcode];
 }
 
 }  // namespace vel::driver
