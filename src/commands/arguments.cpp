@@ -137,9 +137,18 @@ int parse_points(Interpreter& in) {
     // "%d,%d", read directly: this is the hot path of long command files.
     const char* after = read_number(p, points[2 * k]);
     if (after == nullptr || *after != ',') break;
-    if (read_number(after + 1, points[2 * k + 1]) == nullptr) break;
+    const char* end = read_number(after + 1, points[2 * k + 1]);
+    if (end == nullptr) break;
     ++k;
-    if (!skip()) break;
+    // When no blank stood inside the point, the word it stands in runs on
+    // from its end: the skip need not walk the digits again.
+    if (!blank(*p) && !blank(after[1])) {
+      p = skip_word(end);
+      if (*p == '\0') break;
+      ++p;
+    } else if (!skip()) {
+      break;
+    }
   }
   return k;
 }
