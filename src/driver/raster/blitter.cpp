@@ -87,25 +87,30 @@ struct Target {
   }
 };
 
-using Runs = std::vector<Span>;
+using Runs = RunBuffer;
 
 // The solid stages: one value, or one flip, along every run of a bucket.
 void fill_rows(const Target& t, const Runs& runs, uint8_t v) {
-  for (const Span& s : runs) fill(t.at(s.line, s.from, false), static_cast<size_t>(s.to - s.from), v);
+  for (const Run& s : runs) fill(t.at(s.line, s.from, false), static_cast<size_t>(s.to - s.from), v);
 }
+// Column loops count down a local length: the byte stores may alias the
+// run itself, and reloading its end after every store costs more than the
+// store.
 void fill_columns(const Target& t, const Runs& runs, uint8_t v) {
-  for (const Span& s : runs) {
+  const size_t w = t.width;
+  for (const Run& s : runs) {
     uint8_t* p = t.at(s.line, s.from, true);
-    for (int32_t i = s.from; i < s.to; ++i, p += t.width) *p = v;
+    for (int32_t i = s.to - s.from; i > 0; --i, p += w) *p = v;
   }
 }
 void flip_rows(const Target& t, const Runs& runs, uint8_t f) {
-  for (const Span& s : runs) flip_run(t.at(s.line, s.from, false), static_cast<size_t>(s.to - s.from), f);
+  for (const Run& s : runs) flip_run(t.at(s.line, s.from, false), static_cast<size_t>(s.to - s.from), f);
 }
 void flip_columns(const Target& t, const Runs& runs, uint8_t f) {
-  for (const Span& s : runs) {
+  const size_t w = t.width;
+  for (const Run& s : runs) {
     uint8_t* p = t.at(s.line, s.from, true);
-    for (int32_t i = s.from; i < s.to; ++i, p += t.width) *p ^= f;
+    for (int32_t i = s.to - s.from; i > 0; --i, p += w) *p ^= f;
   }
 }
 
@@ -114,39 +119,47 @@ void flip_columns(const Target& t, const Runs& runs, uint8_t f) {
 template <WritingMode M>
 void pattern_rows(const Target& t, const Runs& runs, const Tile& tile, uint8_t color, uint8_t flip) {
   const uint64_t colors = color * kOnes, flips = flip * kOnes;
-  for (const Span& s : runs) {
+  for (const Run& s : runs) {
     const uint32_t bits = tile.rows[s.line & 15] * 0x10001u;  // two periods, so any 8 from x & 15 are in it
     uint8_t* row = t.base + static_cast<size_t>(s.line) * t.width;
+    const int32_t to = s.to;
     int32_t x = s.from;
-    for (; x + 8 <= s.to; x += 8) {
+    auto eight = [&](int32_t at) {
       uint64_t ink;
-      std::memcpy(&ink, kExpand.bytes[(bits >> (x & 15)) & 0xFF].data(), 8);
-      store8(row + x, apply8<M>(load8(row + x), ink, colors, flips));
-    }
-    for (; x < s.to; ++x) apply<M>(row[x], (bits >> (x & 15)) & 1u, color, flip);
+      std::memcpy(&ink, kExpand.bytes[(bits >> (at & 15)) & 0xFF].data(), 8);
+      store8(row + at, apply8<M>(load8(row + at), ink, colors, flips));
+    };
+    for (; x + 8 <= to; x += 8) eight(x);
+    // The rest as the last eight of the run, over some done already: the
+    // same again, except under XOR.
+    if (x < to && to - s.from >= 8 && M != WritingMode::kXor) eight(to - 8);
+    else for (; x < to; ++x) apply<M>(row[x], (bits >> (x & 15)) & 1u, color, flip);
   }
 }
 template <WritingMode M>
 void pattern_columns(const Target& t, const Runs& runs, const Tile& tile, uint8_t color, uint8_t flip) {
-  for (const Span& s : runs) {
+  const size_t w = t.width;
+  for (const Run& s : runs) {
     uint8_t* p = t.at(s.line, s.from, true);
-    for (int32_t y = s.from; y < s.to; ++y, p += t.width) apply<M>(*p, tile.ink(s.line, y), color, flip);
+    const int32_t column = s.line, to = s.to;
+    for (int32_t y = s.from; y < to; ++y, p += w) apply<M>(*p, tile.ink(column, y), color, flip);
   }
 }
 
 // One bucket pixel by pixel through the stamps: a pixel already written by
 // this primitive is left alone.
 template <WritingMode M>
-void stamped_runs(const Target& t, uint16_t* stamps, uint16_t epoch, const Runs& runs, const Tile& tile,
-                  uint8_t color, uint8_t flip) {
-  for (const Span& s : runs) {
-    const size_t stride = s.vertical ? t.width : 1;
-    size_t index = static_cast<size_t>(t.at(s.line, s.from, s.vertical) - t.base);
-    for (int32_t i = s.from; i < s.to; ++i, index += stride) {
+void stamped_runs(const Target& t, uint16_t* stamps, uint16_t epoch, const Runs& runs, Coverage coverage,
+                  bool vertical, const Tile& tile, uint8_t color, uint8_t flip) {
+  const size_t stride = vertical ? t.width : 1;
+  for (const Run& s : runs) {
+    size_t index = static_cast<size_t>(t.at(s.line, s.from, vertical) - t.base);
+    const int32_t line = s.line, to = s.to;
+    for (int32_t i = s.from; i < to; ++i, index += stride) {
       if (stamps[index] == epoch) continue;
       stamps[index] = epoch;
-      bool ink = s.coverage == Coverage::kInk;
-      if (s.coverage == Coverage::kPattern) ink = s.vertical ? tile.ink(s.line, i) : tile.ink(i, s.line);
+      bool ink = coverage == Coverage::kInk;
+      if (coverage == Coverage::kPattern) ink = vertical ? tile.ink(line, i) : tile.ink(i, line);
       apply<M>(t.base[index], ink, color, flip);
     }
   }
@@ -154,12 +167,18 @@ void stamped_runs(const Target& t, uint16_t* stamps, uint16_t epoch, const Runs&
 
 }  // namespace
 
+// The stamps are made at the first primitive that needs them: most pictures
+// never do, and a stamp older than the epoch means nothing whatever surface
+// it came from.
 void Blitter::attach() {
-  stamps_.assign(surface_.pixels.size(), 0);
-  epoch_ = 0;
+  if (stamps_.size() != surface_.pixels.size()) stamps_.clear();
 }
 
 void Blitter::next_epoch() {
+  if (stamps_.size() != surface_.pixels.size()) {
+    stamps_.assign(surface_.pixels.size(), 0);
+    epoch_ = 0;
+  }
   if (++epoch_ == 0) {
     std::fill(stamps_.begin(), stamps_.end(), 0);
     epoch_ = 1;
@@ -203,7 +222,7 @@ void Blitter::stamped(const SpanList& list, const Paint& paint) {
   const Tile& tile = paint.tile != nullptr ? *paint.tile : solid_tile();
   for (Coverage c : {Coverage::kInk, Coverage::kPattern, Coverage::kGap})
     for (bool vertical : {false, true})
-      stamped_runs<M>(t, stamps_.data(), epoch_, list.runs(c, vertical), tile, color, flip);
+      stamped_runs<M>(t, stamps_.data(), epoch_, list.runs(c, vertical), c, vertical, tile, color, flip);
 }
 
 void Blitter::write(const SpanList& list, const Paint& paint) {

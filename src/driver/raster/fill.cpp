@@ -1,6 +1,7 @@
 #include "driver/raster/fill.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include "driver/raster/stroke.hpp"
 
@@ -27,11 +28,12 @@ void fill_polygon(SpanList& out, const ScaledPoint* p, size_t n, Coverage covera
   using Edge = PolygonScratch::Edge;
   auto& edges = scratch.edges;
   edges.clear();
+  int64_t r_lo = 0, r_hi = -1, x_lo = 0, x_hi = 0;
   for (size_t i = 0; i < n; ++i) {
     ScaledPoint a = p[i], b = p[i + 1 < n ? i + 1 : 0];
     if (a.u == b.u) continue;
     if (a.u > b.u) std::swap(a, b);
-    int64_t r0 = std::max<int64_t>(first_centre_at_or_after(a.u), 0);
+    const int64_t r0 = std::max<int64_t>(first_centre_at_or_after(a.u), 0);
     const int64_t r1 = std::min<int64_t>(first_centre_at_or_after(b.u) - 1, out.height() - 1);
     if (r0 > r1) continue;
     const int64_t du = b.u - a.u, dx = b.x - a.x;
@@ -45,40 +47,67 @@ void fill_polygon(SpanList& out, const ScaledPoint* p, size_t n, Coverage covera
     e.rem = dx * (uc - a.u) - q * du;
     e.step_q = floor_div(dx * kScale, du);
     e.step_rem = dx * kScale - e.step_q * du;
+    if (edges.empty()) {
+      r_lo = r0, r_hi = r1;
+      x_lo = std::min(a.x, b.x), x_hi = std::max(a.x, b.x);
+    }
+    r_lo = std::min(r_lo, r0), r_hi = std::max(r_hi, r1);
+    x_lo = std::min({x_lo, a.x, b.x}), x_hi = std::max({x_hi, a.x, b.x});
     edges.push_back(e);
   }
   if (edges.empty()) return;
-  // The active edges of a row, kept in the order of their crossings: from one
-  // row to the next that order hardly changes, so an insertion sort over the
-  // active edges alone is nearly free. The list holds indices, so sorting
-  // moves four bytes per edge, and each edge steps in place.
-  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.r0 < b.r0; });
-  auto& active = scratch.active;
-  active.clear();
-  uint32_t next = 0;
-  const uint32_t count = static_cast<uint32_t>(edges.size());
-  for (int64_t r = edges.front().r0; next < count || !active.empty(); ++r) {
-    if (active.empty()) r = std::max(r, edges[next].r0);
-    while (next < count && edges[next].r0 == r) active.push_back(next++);
-    size_t live = 0;
-    for (size_t k = 0; k < active.size(); ++k) {
-      const uint32_t index = active[k];
-      Edge& e = edges[index];
-      if (e.r1 < r) continue;
-      // The first column whose centre is at or right of the crossing.
-      const int64_t cross = (e.x - kScale / 2 + kScale - 1) >> 15;
-      e.cross = cross;
-      e.rem += e.step_rem;
-      const int64_t carry = e.rem >= e.den ? 1 : 0;
-      e.rem -= carry * e.den;
-      e.x += e.step_q + carry;
-      size_t j = live++;
-      for (; j > 0 && edges[active[j - 1]].cross > cross; --j) active[j] = active[j - 1];
-      active[j] = index;
+
+  // A pixel is inside when an odd number of the row's crossings lie at or
+  // left of it, so each crossing toggles one bit of its row, in any order
+  // (two at one column cancel), and the bits left set are where the runs
+  // start and end: no sorting. A crossing
+  // left of the raster counts as one at column 0, one right of it as one past
+  // the last column, which leaves every parity on the raster as it was.
+  // Between x_lo and x_hi an edge's crossings stay in [c_lo, c_hi].
+  const int64_t width = out.width();
+  const int64_t c_lo = std::clamp<int64_t>(first_centre_at_or_after(x_lo), 0, width);
+  const int64_t c_hi = std::clamp<int64_t>(first_centre_at_or_after(x_hi), 0, width);
+  const size_t words = static_cast<size_t>((c_hi - c_lo) / 64 + 1);
+  auto& bits = scratch.bits;
+  bits.assign(static_cast<size_t>(r_hi - r_lo + 1) * words, 0);
+  // Within the raster, as most polygons are, no crossing needs clamping.
+  auto toggle = [&](auto clamp) {
+    for (const Edge& e : edges) {
+      uint64_t* row = bits.data() + static_cast<size_t>(e.r0 - r_lo) * words;
+      // Locals: the row words may alias the edge's fields.
+      int64_t x = e.x, rem = e.rem;
+      const int64_t step_q = e.step_q, step_rem = e.step_rem, den = e.den;
+      for (int64_t r = e.r0, r1 = e.r1; r <= r1; ++r, row += words) {
+        // The first column whose centre is at or right of the crossing.
+        const int64_t c = clamp((x - kScale / 2 + kScale - 1) >> 15) - c_lo;
+        row[c >> 6] ^= uint64_t{1} << (c & 63);
+        rem += step_rem;
+        const int64_t carry = -static_cast<int64_t>(rem >= den);
+        rem -= den & carry;
+        x += step_q - carry;
+      }
     }
-    active.resize(live);
+  };
+  if (first_centre_at_or_after(x_lo) >= 0 && first_centre_at_or_after(x_hi) <= width)
+    toggle([](int64_t c) { return c; });
+  else
+    toggle([&](int64_t c) { return std::clamp<int64_t>(c, c_lo, c_hi); });
+
+  // The set bits of a row, left to right, are where runs start and end.
+  const uint64_t* row = bits.data();
+  for (int64_t r = r_lo; r <= r_hi; ++r, row += words) {
     const int64_t y = out.height() - 1 - r;
-    for (size_t k = 0; k + 1 < live; k += 2) out.hspan(y, edges[active[k]].cross, edges[active[k + 1]].cross, coverage);
+    int64_t from = 0;
+    bool inside = false;
+    for (size_t w = 0; w < words; ++w) {
+      const int64_t base = c_lo + static_cast<int64_t>(w) * 64;
+      for (uint64_t m = row[w]; m != 0; m &= m - 1) {
+        const int64_t c = base + std::countr_zero(m);
+        if (inside) out.hspan(y, from, c, coverage);
+        from = c;
+        inside = !inside;
+      }
+    }
   }
 }
 

@@ -14,17 +14,16 @@ namespace vel::driver::raster {
 // The even-odd interior of the closed polygon through the n scaled points: a
 // pixel is inside when its centre is, with edges half-open (a centre exactly
 // on an edge belongs to the pixel on its right or above), so polygons that
-// share an edge neither overlap nor leave a gap. Rows come out top to bottom,
-// disjoint. scratch is kept by the caller between polygons.
+// share an edge neither overlap nor leave a gap. The runs are disjoint.
+// scratch is kept by the caller between polygons.
 struct PolygonScratch {
   struct Edge {
     int64_t r0, r1;      // rows (counted up) whose centres it crosses: [r0, r1]
     int64_t x, rem;      // x at the current row: exactly x + rem / den
     int64_t step_q, step_rem, den;
-    int64_t cross;       // the first column right of the crossing at the row just done
   };
-  std::vector<Edge> edges;       // every edge, by first row
-  std::vector<uint32_t> active;  // the edges of the current row, by crossing
+  std::vector<Edge> edges;
+  std::vector<uint64_t> bits;  // per row of the polygon, a bit per column: crossings, toggled
 };
 void fill_polygon(SpanList& out, const ScaledPoint* points, size_t n, Coverage coverage, PolygonScratch& scratch);
 

@@ -78,11 +78,18 @@ static_assert(sizeof kHatches / sizeof kHatches[0] == kHatchStyles);
 const Tile kSolid = {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
                       0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
 
+constexpr std::array<uint16_t, kLineTypes> masks_of_types() {
+  std::array<uint16_t, kLineTypes> m{};
+  for (int i = 0; i < kLineTypes; ++i) m[i] = mask_of(kLineTypeSteps[i]);
+  return m;
+}
+constexpr std::array<uint16_t, kLineTypes> kLineTypeMasks = masks_of_types();
+
 }  // namespace
 
 uint16_t line_type_mask(int type) {
   if (type < 1 || type > kLineTypes) type = 1;
-  return mask_of(kLineTypeSteps[type - 1]);
+  return kLineTypeMasks[type - 1];
 }
 
 const Tile& pattern_tile(int style) { return style >= 1 && style <= kPatternStyles ? kPatterns[style - 1] : kPatterns[0]; }

@@ -2,7 +2,9 @@
 
 #include <png.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
+#include <bit>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -40,7 +42,11 @@ bool encode(Job& job) {
     return false;
   }
   png_init_io(png, job.file);
+  // Level 1, no filter, and runs only: an indexed picture is mostly runs of
+  // one index, and matching runs alone is faster than the general search and
+  // makes a smaller file of such pictures.
   png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height), 4,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
@@ -56,11 +62,24 @@ bool encode(Job& job) {
 
 bool PngWriter::write(const Surface& s, const std::string& path, std::string& error) {
   const size_t stride = (static_cast<size_t>(s.width) + 1) / 2;
-  packed_.assign(stride * s.height, 0);
+  packed_.resize(stride * s.height);  // every byte is written below
   for (int y = 0; y < s.height; ++y) {
     const uint8_t* src = s.pixels.data() + static_cast<size_t>(y) * s.width;
     unsigned char* dst = packed_.data() + static_cast<size_t>(y) * stride;
     int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight indices into four bytes at a time, within one 64-bit word.
+      for (; x + 8 <= s.width; x += 8) {
+        uint64_t v;
+        std::memcpy(&v, src + x, 8);
+        v &= 0x0F0F0F0F0F0F0F0Full;
+        v = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FFull;  // each pair in the low byte of its 16 bits
+        v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
+        v = v | (v >> 16);
+        const uint32_t four = static_cast<uint32_t>(v);
+        std::memcpy(dst + x / 2, &four, 4);
+      }
+    }
     for (; x + 1 < s.width; x += 2) dst[x / 2] = static_cast<unsigned char>((src[x] & 15) << 4 | (src[x + 1] & 15));
     if (x < s.width) dst[x / 2] = static_cast<unsigned char>((src[x] & 15) << 4);
   }

@@ -1,8 +1,8 @@
 #pragma once
 // The picture file: the surface as a 4-bit palette PNG through libpng, at
-// zlib level 1 (a third larger than the default level and several times
-// faster), written beside the target and renamed over it so that a viewer
-// never sees half a file.
+// zlib level 1 matching runs only (several times faster than the default
+// level for a somewhat larger file), written beside the target and renamed
+// over it so that a viewer never sees half a file.
 
 #include <string>
 #include <vector>

@@ -151,10 +151,9 @@ void RasterScreen::remove_graphic_cursor(const Request&, Reply&) {
 void RasterScreen::shut_down() {
   if (open_) write_picture(true);
   if (settings_.profile && diagnostics_ != nullptr) {
-    using std::chrono::duration;
-    const double total = duration<double>(std::chrono::steady_clock::now() - profile_.start).count();
-    const double render = duration<double>(profile_.render).count();
-    const double encode = duration<double>(profile_.encode).count();
+    const double total = profile_.clock.seconds();
+    const double render = static_cast<double>(profile_.render_ticks) * profile_.clock.seconds_per_tick();
+    const double encode = std::chrono::duration<double>(profile_.encode).count();
     std::fprintf(diagnostics_,
                  "vel profile: total %.6f s, render %.6f s (%llu primitives), png %.6f s (%llu pictures), "
                  "other %.6f s; %llu spans, %llu pixels\n",
@@ -184,7 +183,7 @@ void RasterScreen::write_picture(bool only_when_changed) {
 // ---------------------------------------------------------------- stages
 
 SpanList& RasterScreen::begin_primitive() {
-  if (settings_.profile) primitive_start_ = std::chrono::steady_clock::now();
+  if (settings_.profile) primitive_start_ = ProfileClock::ticks();
   spans_.begin(surface_.width, surface_.height);
   return spans_;
 }
@@ -196,7 +195,7 @@ void RasterScreen::finish_primitive(const Paint& paint) {
   if (settings_.profile) {
     profile_.spans += spans_.size();
     profile_.pixels += spans_.pixels();
-    profile_.render += std::chrono::steady_clock::now() - primitive_start_;
+    profile_.render_ticks += ProfileClock::ticks() - primitive_start_;
     ++profile_.primitives;
   }
 }

@@ -13,6 +13,7 @@
 #include "driver/raster/fill.hpp"
 #include "driver/raster/mapping.hpp"
 #include "driver/raster/png_writer.hpp"
+#include "driver/raster/profile_clock.hpp"
 #include "driver/raster/settings.hpp"
 #include "driver/raster/span_list.hpp"
 #include "driver/raster/stroke_font.hpp"
@@ -130,13 +131,14 @@ class RasterScreen final : public Screen {
   std::vector<int64_t> scratch_;
   PolygonScratch polygon_scratch_;
 
-  // VEL_PROFILE: time spent drawing and encoding.
+  // VEL_PROFILE: time spent drawing (in clock ticks) and encoding.
   struct Profile {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    std::chrono::nanoseconds render{0}, encode{0};
+    ProfileClock clock;
+    uint64_t render_ticks = 0;
+    std::chrono::nanoseconds encode{0};
     uint64_t primitives = 0, pictures = 0, spans = 0, pixels = 0;
   } profile_;
-  std::chrono::steady_clock::time_point primitive_start_;
+  uint64_t primitive_start_ = 0;
 };
 
 }  // namespace vel::driver::raster

@@ -1,5 +1,8 @@
 #include "driver/raster/stroke.hpp"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 namespace vel::driver::raster {
@@ -58,6 +61,69 @@ void clip_steps(const Steps& s, int64_t from, int64_t mlo, int64_t mhi, int64_t 
   last = s.last_t_at_most(thi, a, b);
 }
 
+// The line type along a segment: step i has bit (phase0 + i) & 15 of the
+// mask, and the steps between two changes of that bit are one piece.
+class Dashes {
+ public:
+  Dashes(uint16_t mask, uint32_t phase0) : mask_(mask), phase0_(phase0) {
+    const uint32_t turned = (mask >> 15 | mask << 1) & 0xFFFFu;  // bit j: the bit of step j - 1
+    const uint32_t changes = mask ^ turned;                      // bit j: step j differs from step j - 1
+    changes_ = changes | changes << 16;
+  }
+  bool solid() const { return changes_ == 0; }
+  Coverage at(int64_t i) const { return of_bit(mask_ >> ((phase0_ + static_cast<uint32_t>(i)) & 15u)); }
+  // The mask turned so that bit 0 is step i: turning it by one each step
+  // gives the coverage of the next without a shift by a variable count.
+  uint16_t from_step(int64_t i) const {
+    return std::rotr(mask_, static_cast<int>((phase0_ + static_cast<uint32_t>(i)) & 15u));
+  }
+  static Coverage of_bit(uint32_t bits) {
+    static_assert(static_cast<int>(Coverage::kInk) == 0 && static_cast<int>(Coverage::kGap) == 1);
+    return static_cast<Coverage>((bits & 1u) ^ 1u);
+  }
+  // The last step, at most limit, of the piece that holds step i.
+  int64_t piece_end(int64_t i, int64_t limit) const {
+    if (changes_ == 0) return limit;
+    const uint32_t next = (phase0_ + static_cast<uint32_t>(i) + 1u) & 15u;
+    return std::min<int64_t>(limit, i + std::countr_zero(changes_ >> next));
+  }
+
+ private:
+  uint16_t mask_;
+  uint32_t phase0_;
+  uint32_t changes_;  // two periods, so 16 bits from any step are in it
+};
+
+// The last step of each minor offset in turn: the steps whose t(i) is at
+// most t end at ceil(dmaj (2t + 1) / 2 dmin) - 1, stepped by an exact
+// remainder from one t to the next, so a walk costs its runs, not its steps.
+class RunEnds {
+ public:
+  RunEnds(const Steps& s, int64_t t) : d_(2 * s.dmin) {  // s.dmin > 0
+    // The ceiling as a floor: q is floor((dmaj (2t + 1) + d - 1) / d).
+    const int64_t num = s.dmaj * (2 * t + 1) + d_ - 1;
+    q_ = num / d_;
+    r_ = num % d_;
+    if (r_ < 0) r_ += d_, --q_;
+    step_q_ = s.dmaj / s.dmin;
+    step_r_ = 2 * (s.dmaj % s.dmin);
+  }
+  int64_t end() const { return q_ - 1; }
+  // Without branches (masks, not conditions): run lengths are too irregular
+  // to predict.
+  void next() { next_if(true); }
+  void next_if(bool go) {
+    const int64_t g = -static_cast<int64_t>(go);
+    const int64_t r = r_ + (step_r_ & g);
+    const int64_t carry = -static_cast<int64_t>(r >= d_);
+    r_ = r - (d_ & carry);
+    q_ += (step_q_ & g) - carry;
+  }
+
+ private:
+  int64_t d_, q_, r_, step_q_, step_r_;
+};
+
 // Emits the pixels of one segment, thin or brushed, and returns the coverage
 // of its last step (for a joint).
 class SegmentWriter {
@@ -65,15 +131,20 @@ class SegmentWriter {
   SegmentWriter(SpanList& out, const Pen& pen, uint32_t& phase) : out_(out), pen_(pen), phase_(phase) {}
 
   Coverage segment(PixelPoint a, PixelPoint b, bool skip_first) {
+    // Which axis is major is as good as random from one segment to the
+    // next, so the set-up picks with masks rather than branches.
     const int64_t dx = b.x - a.x, dy = b.y - a.y;
-    const bool x_major = std::abs(dx) >= std::abs(dy);
+    const int64_t adx = std::abs(dx), ady = std::abs(dy);
+    const bool x_major = adx >= ady;
+    const int64_t xm = -static_cast<int64_t>(x_major);
+    auto pick = [xm](int64_t if_x, int64_t if_y) { return (if_x & xm) | (if_y & ~xm); };
     Steps s;
-    s.m0 = x_major ? a.x : a.y;
-    s.c0 = x_major ? a.y : a.x;
-    s.sm = (x_major ? dx : dy) < 0 ? -1 : 1;
-    s.sc = (x_major ? dy : dx) < 0 ? -1 : 1;
-    s.dmaj = std::abs(x_major ? dx : dy);
-    s.dmin = std::abs(x_major ? dy : dx);
+    s.m0 = pick(a.x, a.y);
+    s.c0 = pick(a.y, a.x);
+    s.sm = (pick(dx, dy) >> 63) | 1;
+    s.sc = (pick(dy, dx) >> 63) | 1;
+    s.dmaj = pick(adx, ady);
+    s.dmin = pick(ady, adx);
     s.n = s.dmaj;
     const int64_t from = skip_first ? 1 : 0;
     if (from > s.n) return last_;
@@ -84,69 +155,131 @@ class SegmentWriter {
     if (pen_.width > 1) {
       const double len = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
       const double across = s.dmaj == 0 ? pen_.width : pen_.width * len / static_cast<double>(s.dmaj);
-      half = static_cast<int64_t>(std::floor((across - 1) / 2 + 0.5));
+      half = static_cast<int64_t>((across - 1) / 2 + 0.5);  // positive: truncation is the floor
     }
-    const int64_t major_limit = x_major ? out_.width() : out_.height();
-    const int64_t minor_limit = x_major ? out_.height() : out_.width();
+    const int64_t major_limit = pick(out_.width(), out_.height());
+    const int64_t minor_limit = pick(out_.height(), out_.width());
     int64_t first = from, last = s.n;
-    const int64_t m1 = s.m0 + s.sm * s.n, c1 = s.c0 + s.sc * s.dmin;
-    const bool inside = std::min(s.m0, m1) >= 0 && std::max(s.m0, m1) < major_limit &&
-                        std::min(s.c0, c1) >= half && std::max(s.c0, c1) < minor_limit - half;
+    // The segment's extent along both axes, from the signs (masks) of its steps.
+    const int64_t back_m = s.sm >> 63, back_c = s.sc >> 63;
+    const int64_t m_lo = s.m0 - (s.n & back_m), m_hi = s.m0 + (s.n & ~back_m);
+    const int64_t c_lo = s.c0 - (s.dmin & back_c), c_hi = s.c0 + (s.dmin & ~back_c);
+    const bool inside = (m_lo >= 0) & (m_hi < major_limit) & (c_lo >= half) & (c_hi < minor_limit - half);
     if (!inside) clip_steps(s, from, 0, major_limit - 1, -half, minor_limit - 1 + half, first, last);
 
     const uint32_t phase0 = phase_ - static_cast<uint32_t>(from);
     phase_ += static_cast<uint32_t>(s.n + 1 - from);
-    last_ = coverage_at(phase0 + static_cast<uint32_t>(s.n));
+    const Dashes dashes(pen_.mask, phase0);
+    last_ = dashes.at(s.n);
     if (first > last) return last_;
 
-    // Walk the visible steps, with t kept incrementally. Thin lines gather
-    // the steps that share a row (x-major) or a column (y-major) and a
-    // coverage into one run.
-    const int64_t den = 2 * s.dmaj;
-    const int64_t num = 2 * first * s.dmin + s.dmaj;
-    int64_t c = s.c0 + s.sc * (den == 0 ? 0 : num / den);
-    int64_t rem = den == 0 ? 0 : num % den;
-    const int64_t rem_step = 2 * s.dmin;
-    const uint32_t mask = pen_.mask;
-    const bool solid = mask == 0xFFFFu;
-    int64_t run_from = first;
-    int64_t run_c = c;
-    Coverage run_cov = solid ? Coverage::kInk : coverage_at(phase0 + static_cast<uint32_t>(first));
-    for (int64_t i = first; i <= last; ++i) {
-      const Coverage cov = solid ? Coverage::kInk : coverage_at(phase0 + static_cast<uint32_t>(i));
-      if (half == 0) {
-        if (c != run_c || cov != run_cov) {
-          emit_run(s, x_major, run_from, i - 1, run_c, run_cov);
-          run_from = i;
-          run_c = c;
-          run_cov = cov;
-        }
-      } else {
-        const int64_t m = s.m0 + s.sm * i;
-        if (x_major) out_.vspan(m, c - half, c + half + 1, cov);
-        else out_.hspan(m, c - half, c + half + 1, cov);
-      }
-      rem += rem_step;
-      if (rem >= den) {
-        rem -= den;
-        c += s.sc;
-      }
-    }
-    if (half == 0) emit_run(s, x_major, run_from, last, run_c, run_cov);
+    // The minor offsets of the first and last visible steps; unclipped, the
+    // common case, without a division.
+    const int64_t t_first = first == 0   ? 0
+                            : first == 1 ? static_cast<int64_t>(2 * s.dmin >= s.dmaj)
+                                         : s.t(first);
+    const int64_t t_last = last == s.n ? s.dmin : s.t(last);
+    if (half == 0) thin(s, x_major, first, last, t_first, t_last, dashes);
+    else if (inside) brush_inside(s, x_major, first, last, t_first, half, dashes);
+    else if (x_major) brush<true>(s, first, last, t_first, half, dashes);
+    else brush<false>(s, first, last, t_first, half, dashes);
     return last_;
   }
 
  private:
-  Coverage coverage_at(uint32_t step) const {
-    return (pen_.mask >> (step & 15u)) & 1u ? Coverage::kInk : Coverage::kGap;
+  // A thin line: each run of steps at one minor offset, cut where the line
+  // type changes, is one span along the major axis. Its visible steps are all
+  // on the raster, and there are at most as many spans as steps.
+  void thin(const Steps& s, bool x_major, int64_t first, int64_t last, int64_t t_first, int64_t t_last,
+            const Dashes& dashes) {
+    const size_t most = static_cast<size_t>(last - first + 1);
+    // Steps [i, e] as a half-open range of the major axis, whichever way it goes.
+    const int64_t fw = -static_cast<int64_t>(s.sm > 0);
+    auto lo = [&](int64_t i, int64_t e) { return s.m0 + ((i & fw) | (-e & ~fw)); };
+    auto hi = [&](int64_t i, int64_t e) { return s.m0 + ((e & fw) | (-i & ~fw)) + 1; };
+    if (dashes.solid()) {
+      // Every run one span of the one coverage; only the last run can reach
+      // past the last visible step.
+      SpanList::OneCoverage batch(out_, dashes.at(first), !x_major, most);
+      if (s.dmin == 0) {
+        batch.add(s.c0, lo(first, last), hi(first, last));
+        return;
+      }
+      RunEnds ends(s, t_first);
+      int64_t c = s.c0 + s.sc * t_first, i = first;
+      for (int64_t t = t_first; t < t_last; ++t, c += s.sc) {
+        const int64_t e = ends.end();
+        batch.add(c, lo(i, e), hi(i, e));
+        i = e + 1;
+        ends.next();
+      }
+      batch.add(c, lo(i, last), hi(i, last));
+      return;
+    }
+    SpanList::InkAndGap batch(out_, !x_major, most);
+    if (s.dmin == 0) {
+      for (int64_t i = first; i <= last;) {
+        const int64_t e = dashes.piece_end(i, last);
+        batch.add(s.c0, lo(i, e), hi(i, e), dashes.at(i));
+        i = e + 1;
+      }
+      return;
+    }
+    // Dashed: a span ends where its run or its dash ends, whichever comes
+    // first; both are followed without a branch.
+    RunEnds ends(s, t_first);
+    int64_t c = s.c0 + s.sc * t_first;
+    for (int64_t i = first;;) {
+      const int64_t run_end = ends.end();
+      const int64_t e = std::min(run_end, dashes.piece_end(i, last));
+      batch.add(c, lo(i, e), hi(i, e), dashes.at(i));
+      if (e == last) break;
+      i = e + 1;
+      const bool next_run = e == run_end;
+      ends.next_if(next_run);
+      c += s.sc & -static_cast<int64_t>(next_run);
+    }
   }
 
-  // Steps [i0, i1] at minor c, one run along the major axis.
-  void emit_run(const Steps& s, bool x_major, int64_t i0, int64_t i1, int64_t c, Coverage cov) {
-    int64_t a = s.m0 + s.sm * i0, b = s.m0 + s.sm * i1;
-    if (a > b) std::swap(a, b);
-    if (x_major) out_.hspan(c, a, b + 1, cov);
-    else out_.vspan(c, a, b + 1, cov);
+  // A brushed line: the brush lies across the minor axis at every step, a
+  // column for x-major lines and a row for y-major ones. The minor offset is
+  // stepped without a branch: runs here are short.
+  template <typename Add>
+  static void brush_steps(const Steps& s, int64_t first, int64_t last, int64_t t_first, int64_t half,
+                          const Dashes& dashes, Add&& add) {
+    const int64_t den = 2 * s.dmaj, rem_step = 2 * s.dmin;
+    int64_t rem = den == 0 ? 0 : 2 * first * s.dmin + s.dmaj - t_first * den;
+    int64_t c = s.c0 + s.sc * t_first, m = s.m0 + s.sm * first;
+    uint16_t bits = dashes.from_step(first);
+    for (int64_t i = first; i <= last; ++i, m += s.sm, bits = std::rotr(bits, 1)) {
+      add(m, c - half, c + half + 1, Dashes::of_bit(bits));
+      rem += rem_step;
+      const int64_t carry = -static_cast<int64_t>(rem >= den);
+      rem -= den & carry;
+      c += s.sc & carry;
+    }
+  }
+  // Inside the raster with its brush, no run needs clipping.
+  void brush_inside(const Steps& s, bool x_major, int64_t first, int64_t last, int64_t t_first, int64_t half,
+                    const Dashes& dashes) {
+    const size_t most = static_cast<size_t>(last - first + 1);
+    if (dashes.solid()) {
+      SpanList::OneCoverage batch(out_, dashes.at(first), x_major, most);
+      brush_steps(s, first, last, t_first, half, dashes,
+                  [&](int64_t line, int64_t from, int64_t to, Coverage) { batch.add(line, from, to); });
+      return;
+    }
+    SpanList::InkAndGap batch(out_, x_major, most);
+    brush_steps(s, first, last, t_first, half, dashes,
+                [&](int64_t line, int64_t from, int64_t to, Coverage cov) { batch.add(line, from, to, cov); });
+  }
+  // Near an edge, each run is clipped across.
+  template <bool kXMajor>
+  void brush(const Steps& s, int64_t first, int64_t last, int64_t t_first, int64_t half, const Dashes& dashes) {
+    brush_steps(s, first, last, t_first, half, dashes, [&](int64_t line, int64_t from, int64_t to, Coverage cov) {
+      if constexpr (kXMajor) out_.vspan(line, from, to, cov);
+      else out_.hspan(line, from, to, cov);
+    });
   }
 
   SpanList& out_;
@@ -154,6 +287,23 @@ class SegmentWriter {
   uint32_t& phase_;
   Coverage last_ = Coverage::kInk;
 };
+
+// The rows of the joint discs of every line width, row dy + r of radius r
+// holding disc_half_width(r, dy): worked out once, not at every joint.
+struct JointRows {
+  std::array<std::array<int64_t, kMaxLineWidth>, kMaxLineWidth / 2 + 1> half;
+};
+constexpr JointRows make_joint_rows() {
+  JointRows t{};
+  for (int64_t r = 0; r <= kMaxLineWidth / 2; ++r)
+    for (int64_t dy = -r; dy <= r; ++dy) {
+      int64_t k = 0;
+      while ((k + 1) * (k + 1) <= r * r + r - dy * dy) ++k;
+      t.half[static_cast<size_t>(r)][static_cast<size_t>(dy + r)] = k;
+    }
+  return t;
+}
+constexpr JointRows kJointRows = make_joint_rows();
 
 }  // namespace
 
@@ -179,9 +329,29 @@ void stroke_polyline(SpanList& out, const PixelPoint* points, size_t n, const Pe
   if (n < 2) return;
   uint32_t phase = 0;
   SegmentWriter writer(out, pen, phase);
+  const int64_t radius = std::clamp((pen.width - 1) / 2, 0, kMaxLineWidth / 2);
+  const auto& rows = kJointRows.half[static_cast<size_t>(radius)];
   for (size_t i = 0; i + 1 < n; ++i) {
     const Coverage at_end = writer.segment(points[i], points[i + 1], i > 0);
-    if (pen.width > 1 && i + 2 < n) add_disc(out, points[i + 1], (pen.width - 1) / 2, at_end);
+    if (pen.width <= 1 || i + 2 >= n) continue;
+    const PixelPoint c = points[i + 1];
+    if ((pen.width - 1) / 2 > radius) {  // wider than any width selected: no table row
+      add_disc(out, c, (pen.width - 1) / 2, at_end);
+      continue;
+    }
+    if (c.x >= radius && c.x < out.width() - radius && c.y >= radius && c.y < out.height() - radius) {
+      SpanList::OneCoverage batch(out, at_end, false, static_cast<size_t>(2 * radius + 1));
+      for (int64_t dy = -radius; dy <= radius; ++dy) {
+        const int64_t k = rows[static_cast<size_t>(dy + radius)];
+        batch.add(c.y + dy, c.x - k, c.x + k + 1);
+      }
+      continue;
+    }
+    const int64_t top = std::max(-radius, -c.y), bottom = std::min(radius, out.height() - 1 - c.y);
+    for (int64_t dy = top; dy <= bottom; ++dy) {
+      const int64_t k = rows[static_cast<size_t>(dy + radius)];
+      out.hspan(c.y + dy, c.x - k, c.x + k + 1, at_end);
+    }
   }
 }
 

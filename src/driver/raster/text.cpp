@@ -1,5 +1,7 @@
 #include "driver/raster/text.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -29,18 +31,29 @@ void add_bitmap_text(SpanList& out, const int16_t* codes, size_t n, PixelPoint o
   // Each cell row as runs of ink and gap, so the cells of a string are
   // covered exactly once: rows from the leading row above the glyph to its
   // last descender row, columns from the glyph's first to the spacing column.
-  for (size_t i = 0; i < n; ++i) {
-    const int64_t base = static_cast<int64_t>(i) * kCellColumns * k;
-    const uint8_t* rows = bitmap_glyph(codes[i]);
+  // A row of up to kChunk cells is one word of bits, and its runs start where
+  // the bits change, so a run of gap or ink may cross from cell to cell.
+  constexpr size_t kChunk = 64 / kCellColumns;
+  for (size_t first = 0; first < n; first += kChunk) {
+    const size_t count = std::min(kChunk, n - first);
+    const int width = static_cast<int>(count) * kCellColumns;
+    const uint64_t columns = (uint64_t{1} << width) - 1;
+    const uint8_t* glyphs[kChunk];
+    for (size_t i = 0; i < count; ++i) glyphs[i] = bitmap_glyph(codes[first + i]);
+    const int64_t base = static_cast<int64_t>(first) * kCellColumns * k;
     for (int r = -1; r < kGlyphRows; ++r) {
-      const unsigned bits = r < 0 ? 0u : rows[r];
+      uint64_t bits = 0;
+      if (r >= 0)
+        for (size_t i = 0; i < count; ++i) bits |= uint64_t{glyphs[i][r]} << (i * kCellColumns);
       const int64_t v0 = (kGlyphBaseline - 1 - r) * k;
-      for (int c = 0; c < kCellColumns;) {
-        const bool ink = (bits >> c) & 1u;
-        int e = c + 1;
-        while (e < kCellColumns && static_cast<bool>((bits >> e) & 1u) == ink) ++e;
-        add_block(out, o, quarter, base + c * k, base + e * k, v0, v0 + k, ink ? Coverage::kInk : Coverage::kGap);
-        c = e;
+      uint64_t changes = (bits ^ (bits << 1)) & columns & ~uint64_t{1};
+      for (int start = 0;;) {
+        const int end = changes == 0 ? width : std::countr_zero(changes);
+        add_block(out, o, quarter, base + start * k, base + end * k, v0, v0 + k,
+                  (bits >> start) & 1u ? Coverage::kInk : Coverage::kGap);
+        if (changes == 0) break;
+        start = end;
+        changes &= changes - 1;
       }
     }
   }

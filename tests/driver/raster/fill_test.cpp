@@ -1,0 +1,80 @@
+// The polygon fill's runs against its rule stated pixel by pixel: a pixel is
+// inside when an odd number of edges cross its row left of or at its centre,
+// an edge crossing the rows whose centres lie in [low end, high end) of it,
+// at x = a.x + floor(dx * (uc - a.u) / du).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "driver/raster/fill.hpp"
+
+namespace vel::testing {
+namespace {
+
+using namespace driver::raster;
+
+int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0); }
+
+// 1 where the centre rule puts the pixel inside, row 0 at the top.
+std::vector<int> by_centres(const std::vector<ScaledPoint>& p, int width, int height) {
+  std::vector<int> inside(static_cast<size_t>(width) * height, 0);
+  const size_t n = p.size();
+  for (int r = 0; r < height; ++r) {
+    const int64_t uc = static_cast<int64_t>(r) * kScale + kScale / 2;
+    std::vector<int64_t> columns;
+    for (size_t i = 0; i < n; ++i) {
+      ScaledPoint a = p[i], b = p[(i + 1) % n];
+      if (a.u == b.u) continue;
+      if (a.u > b.u) std::swap(a, b);
+      if (uc < a.u || uc >= b.u) continue;
+      const int64_t x = a.x + floor_div((b.x - a.x) * (uc - a.u), b.u - a.u);
+      columns.push_back(-floor_div(-(x - kScale / 2), kScale));  // the first centre at or right of it
+    }
+    const int y = height - 1 - r;
+    for (int x = 0; x < width; ++x) {
+      int left = 0;
+      for (int64_t c : columns) left += c <= x;
+      inside[static_cast<size_t>(y) * width + x] = left % 2;
+    }
+  }
+  return inside;
+}
+
+TEST(PolygonFill, RunsAreThePixelsWhoseCentresAreInside) {
+  std::mt19937 g(77);
+  auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+  PolygonScratch scratch;
+  SpanList list;
+  const int sizes[][2] = {{37, 23}, {160, 120}, {8, 70}, {130, 9}};
+  for (const auto& size : sizes) {
+    const Mapping m{size[0], size[1]};
+    for (int round = 0; round < 400; ++round) {
+      // Small stars around a centre, or large ones reaching past the raster,
+      // sometimes with points far outside it.
+      const int n = r(0, 4) == 0 ? r(13, 60) : r(3, 12);
+      const int spread = r(0, 1) == 0 ? 3000 : 30000;
+      const int cx = r(0, 32767), cy = r(0, 32767);
+      std::vector<ScaledPoint> p;
+      for (int i = 0; i < n; ++i) {
+        int x = cx + r(-spread, spread), y = cy + r(-spread, spread);
+        if (r(0, 20) == 0) x = r(-32768, 32767);
+        x = std::clamp(x, -32768, 32767);
+        y = std::clamp(y, -32768, 32767);
+        p.push_back(m.scaled(static_cast<int16_t>(x), static_cast<int16_t>(y)));
+      }
+      list.begin(m.width, m.height);
+      fill_polygon(list, p.data(), p.size(), Coverage::kPattern, scratch);
+      std::vector<int> got(static_cast<size_t>(m.width) * m.height, 0);
+      for (const Span& s : list.spans()) {
+        ASSERT_FALSE(s.vertical);
+        ASSERT_EQ(s.coverage, Coverage::kPattern);
+        for (int x = s.from; x < s.to; ++x) ++got[static_cast<size_t>(s.line) * m.width + x];
+      }
+      ASSERT_EQ(got, by_centres(p, m.width, m.height)) << m.width << "x" << m.height << " round " << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vel::testing

@@ -1,0 +1,72 @@
+// The picture file holds every index of the raster: the packing of two
+// indices a byte (eight at a time where it can) at every width, odd ones and
+// those that are no multiple of eight included.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/raster/png_writer.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vel::testing {
+namespace {
+
+using namespace driver::raster;
+
+// The indices of a 4-bit palette PNG, one byte each.
+bool read_indices(const std::string& path, int& width, int& height, std::vector<uint8_t>& out) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<std::vector<uint8_t>> image;  // made before the jump point, so an error skips no destructor
+  std::vector<png_bytep> rows;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  const bool four_bit_palette =
+      png_get_bit_depth(png, info) == 4 && png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+  png_set_packing(png);
+  png_read_update_info(png, info);
+  width = static_cast<int>(png_get_image_width(png, info));
+  height = static_cast<int>(png_get_image_height(png, info));
+  image.assign(static_cast<size_t>(height), std::vector<uint8_t>(png_get_rowbytes(png, info)));
+  for (auto& row : image) rows.push_back(row.data());
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  out.clear();
+  for (const auto& row : image) out.insert(out.end(), row.begin(), row.begin() + width);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return four_bit_palette;
+}
+
+TEST(RasterPicture, EveryIndexComesBackAtEveryWidth) {
+  TempDir dir;
+  std::mt19937 g(9);
+  PngWriter writer;  // one writer for all, as the screen keeps it
+  for (int width : {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 1023, 1024}) {
+    Surface s;
+    s.reset(width, 5);
+    for (uint8_t& px : s.pixels) px = static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 15)(g));
+    std::string error;
+    ASSERT_TRUE(writer.write(s, "pic.png", error)) << error;
+    int w = 0, h = 0;
+    std::vector<uint8_t> indices;
+    ASSERT_TRUE(read_indices("pic.png", w, h, indices)) << width;
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, 5);
+    EXPECT_EQ(indices, s.pixels) << "width " << width;
+  }
+}
+
+}  // namespace
+}  // namespace vel::testing
