@@ -227,8 +227,9 @@ Coverage RasterScreen::interior_coverage() const {
 void RasterScreen::polyline(const Request& q, Reply&) {
   if (!open_) return;
   SpanList& out = begin_primitive();
-  pixel_points_.clear();
-  for (size_t i = 0; i < q.point_count(); ++i) pixel_points_.push_back(map_.pixel(q.x(i), q.y(i)));
+  const size_t n = q.point_count();
+  pixel_points_.resize(n);
+  for (size_t i = 0; i < n; ++i) pixel_points_[i] = map_.pixel(q.ptsin[2 * i], q.ptsin[2 * i + 1]);
   stroke_polyline(out, pixel_points_.data(), pixel_points_.size(), Pen{attr_.line_width, line_type_mask(attr_.line_type)});
   finish_primitive(line_paint());
 }
@@ -293,8 +294,8 @@ void RasterScreen::fill_area(const Request& q, Reply&) {
   if (!open_) return;
   SpanList& out = begin_primitive();
   const size_t n = q.point_count();
-  scaled_points_.clear();
-  for (size_t i = 0; i < n; ++i) scaled_points_.push_back(map_.scaled(q.x(i), q.y(i)));
+  scaled_points_.resize(n);
+  for (size_t i = 0; i < n; ++i) scaled_points_[i] = map_.scaled(q.ptsin[2 * i], q.ptsin[2 * i + 1]);
   fill_polygon(out, scaled_points_.data(), n, interior_coverage(), polygon_scratch_);
   if (attr_.interior == 0 && n >= 2) {
     pixel_points_.clear();
