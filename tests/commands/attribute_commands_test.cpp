@@ -14,12 +14,11 @@ namespace vel {
 namespace {
 
 using testing::InterpreterFixture;
+using testing::prefix;
 using testing::RecordedRequest;
 using testing::ScriptedReply;
 using Words = std::vector<int16_t>;
 using Handler = void (*)(Interpreter&);
-
-Words prefix(const Words& w, size_t n) { return Words(w.begin(), w.begin() + std::min(n, w.size())); }
 
 // The workstation selects 77 for every word setting and the point (55, 66)
 // for the point settings, so the report shows which word was taken. Each

@@ -12,11 +12,10 @@ namespace vel {
 namespace {
 
 using testing::InterpreterFixture;
+using testing::prefix;
 using testing::RecordedRequest;
 using Words = std::vector<int16_t>;
 using Handler = void (*)(Interpreter&);
-
-Words prefix(const Words& w, size_t n) { return Words(w.begin(), w.begin() + std::min(n, w.size())); }
 
 Words text_words(const std::string& s) {
   Words w;

@@ -13,12 +13,11 @@ namespace vel {
 namespace {
 
 using testing::InterpreterFixture;
+using testing::prefix;
 using testing::RecordedRequest;
 using testing::ScriptedReply;
 using Words = std::vector<int16_t>;
 using Handler = void (*)(Interpreter&);
-
-Words prefix(const Words& w, size_t n) { return Words(w.begin(), w.begin() + std::min(n, w.size())); }
 
 std::vector<int> escape_ids(const std::vector<RecordedRequest>& requests, size_t from) {
   std::vector<int> ids;

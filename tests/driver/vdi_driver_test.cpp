@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/alpha_screen.hpp"
-#include "driver/echo_screen.hpp"
+#include "support/echo_screen.hpp"
 #include "driver/trace.hpp"
 #include "platform/program_exit.hpp"
 

@@ -1,6 +1,7 @@
 #pragma once
 // A driver that records every request it receives and answers from a script.
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,6 +27,11 @@ struct ScriptedReply {
   std::vector<int16_t> ptsout;
   int16_t result = 0;
 };
+
+// The first n words of w (all of them when there are fewer).
+inline std::vector<int16_t> prefix(const std::vector<int16_t>& w, size_t n) {
+  return std::vector<int16_t>(w.begin(), w.begin() + static_cast<long>(std::min(n, w.size())));
+}
 
 class FakeDriver final : public vdi::Driver {
  public:

@@ -472,10 +472,14 @@ void RasterScreen::set_line_width(const Request& q, Reply& r) {
   r.point(map_.x_units(w), 0);
 }
 
-void RasterScreen::set_line_color(const Request& q, Reply& r) {
-  attr_.line_color = select_color(q.word(0));
-  r.word(static_cast<int16_t>(attr_.line_color));
+// The four colour settings: an unknown index selects 1, and the answer is
+// the index selected.
+void RasterScreen::select_color_into(int& field, const Request& q, Reply& r) {
+  field = select_color(q.word(0));
+  r.word(static_cast<int16_t>(field));
 }
+
+void RasterScreen::set_line_color(const Request& q, Reply& r) { select_color_into(attr_.line_color, q, r); }
 
 void RasterScreen::set_marker_type(const Request& q, Reply& r) {
   attr_.marker_type = select_marker_type(q.word(0));
@@ -487,10 +491,7 @@ void RasterScreen::set_marker_scale(const Request& q, Reply& r) {
   r.point(map_.x_units(attr_.marker_height), map_.y_units(attr_.marker_height));
 }
 
-void RasterScreen::set_marker_color(const Request& q, Reply& r) {
-  attr_.marker_color = select_color(q.word(0));
-  r.word(static_cast<int16_t>(attr_.marker_color));
-}
+void RasterScreen::set_marker_color(const Request& q, Reply& r) { select_color_into(attr_.marker_color, q, r); }
 
 // Font 1 is the bitmap font, 2 the stroke font when its data was found.
 void RasterScreen::set_text_font(const Request& q, Reply& r) {
@@ -498,10 +499,7 @@ void RasterScreen::set_text_font(const Request& q, Reply& r) {
   r.word(static_cast<int16_t>(attr_.font));
 }
 
-void RasterScreen::set_text_color(const Request& q, Reply& r) {
-  attr_.text_color = select_color(q.word(0));
-  r.word(static_cast<int16_t>(attr_.text_color));
-}
+void RasterScreen::set_text_color(const Request& q, Reply& r) { select_color_into(attr_.text_color, q, r); }
 
 void RasterScreen::set_fill_interior(const Request& q, Reply& r) {
   attr_.interior = select_interior(q.word(0));
@@ -513,10 +511,7 @@ void RasterScreen::set_fill_style(const Request& q, Reply& r) {
   r.word(static_cast<int16_t>(attr_.style));
 }
 
-void RasterScreen::set_fill_color(const Request& q, Reply& r) {
-  attr_.fill_color = select_color(q.word(0));
-  r.word(static_cast<int16_t>(attr_.fill_color));
-}
+void RasterScreen::set_fill_color(const Request& q, Reply& r) { select_color_into(attr_.fill_color, q, r); }
 
 void RasterScreen::set_writing_mode(const Request& q, Reply& r) {
   attr_.mode = select_mode(q.word(0));

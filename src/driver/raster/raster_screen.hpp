@@ -93,6 +93,7 @@ class RasterScreen final : public Screen {
   void draw_text(const Request& q, const int16_t* codes, size_t n);
   void arc_points(const Request& q, bool scaled);
   void write_picture(bool only_when_changed);
+  static void select_color_into(int& field, const Request& q, Reply& r);
   // Hands the raster to the window: at once, or batched to one present a frame.
   void show(bool now) {
     if (window_ != nullptr) window_->show(surface_, now);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/alpha_screen.hpp"
-#include "driver/echo_screen.hpp"
+#include "support/echo_screen.hpp"
 #include "driver/input/script_source.hpp"
 #include "driver/vdi_driver.hpp"
 #include "platform/program_exit.hpp"

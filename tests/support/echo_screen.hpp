@@ -1,6 +1,6 @@
 #pragma once
-// A workstation that draws nothing: it opens, and answers every attribute
-// setting with the value asked for.
+// A workstation for tests that draws nothing: it opens, and answers every
+// attribute setting with the value asked for.
 
 #include "driver/screen.hpp"
 
@@ -22,7 +22,11 @@ class EchoScreen final : public Screen {
   void pie_slice(const Request&, Reply&) override {}
   void circle(const Request&, Reply&) override {}
   void graphic_characters(const Request&, Reply&) override {}
-  void set_character_height(const Request& q, Reply& r) override;
+  // Character width and height, then cell width and height.
+  void set_character_height(const Request& q, Reply& r) override {
+    r.point(q.y(0), q.y(0));
+    r.point(q.y(0), q.y(0));
+  }
   void set_character_direction(const Request& q, Reply& r) override { r.word(q.word(0)); }
   void set_color_representation(const Request&, Reply&) override {}
   void set_line_type(const Request& q, Reply& r) override { r.word(q.word(0)); }
@@ -36,7 +40,10 @@ class EchoScreen final : public Screen {
   void set_fill_interior(const Request& q, Reply& r) override { r.word(q.word(0)); }
   void set_fill_style(const Request& q, Reply& r) override { r.word(q.word(0)); }
   void set_fill_color(const Request& q, Reply& r) override { r.word(q.word(0)); }
-  void inquire_color_representation(const Request& q, Reply& r) override;
+  void inquire_color_representation(const Request& q, Reply& r) override {
+    r.word(q.word(0));
+    for (int i = 0; i < 3; ++i) r.word(0);
+  }
   void set_writing_mode(const Request& q, Reply& r) override { r.word(q.word(0)); }
   void hard_copy(const Request&, Reply&) override {}
   void place_graphic_cursor(const Request&, Reply&) override {}
