@@ -11,13 +11,14 @@
 #include "core/edited_console.hpp"
 #include "core/interpreter.hpp"
 #include "driver/alpha_screen.hpp"
-#include "driver/raster/raster_screen.hpp"
+#include "driver/display_choice.hpp"
 #include "driver/input/standard_input.hpp"
+#include "driver/input/view_source.hpp"
+#include "driver/raster/raster_screen.hpp"
 #include "driver/trace.hpp"
-#include "driver/window/window.hpp"
-#include "driver/window/window_keyboard.hpp"
-#include "driver/window/window_source.hpp"
 #include "driver/vdi_driver.hpp"
+#include "driver/view_keyboard.hpp"
+#include "driver/window/window_view.hpp"
 #include "platform/pause.hpp"
 #include "platform/terminal.hpp"
 #include "platform/terminal_keyboard.hpp"
@@ -40,16 +41,16 @@ constexpr const char* kUsage =
     "  VEL_PROFILE=1      print drawing and picture-writing times on standard error at the end\n";
 
 // Pauses with the picture on the screen first.
-class WindowFlushingPauser final : public vel::platform::Pauser {
+class ViewFlushingPauser final : public vel::platform::Pauser {
  public:
-  explicit WindowFlushingPauser(vel::driver::window::Window* window) : window_(window) {}
+  explicit ViewFlushingPauser(vel::driver::View* view) : view_(view) {}
   void pause_units(int units) override {
-    if (window_ != nullptr) window_->flush();
+    if (view_ != nullptr) view_->flush();
     sleeper_.pause_units(units);
   }
 
  private:
-  vel::driver::window::Window* window_;
+  vel::driver::View* view_;
   vel::platform::SleepPauser sleeper_;
 };
 
@@ -91,25 +92,23 @@ int main(int argc, char** argv) {
   driver::raster::RasterScreen screen(driver::raster::settings_from_environment(stderr));
   driver::AlphaScreen alpha(stdout, out_terminal);
   driver::input::StandardInput input(std::getenv("VEL_INPUT"), stderr);
-  const std::unique_ptr<driver::window::Window> window = driver::window::make_window(
-      driver::window::display_choice(std::getenv("VEL_DISPLAY"), std::getenv("DISPLAY"),
-                                     std::getenv("WAYLAND_DISPLAY")),
-      stderr);
-  std::unique_ptr<driver::window::WindowSource> window_input;
-  if (window) {
-    screen.set_window(window.get());
-    window_input = std::make_unique<driver::window::WindowSource>(*window);
-    input.add_first(*window_input);
+  const std::unique_ptr<driver::View> view =
+      driver::window::make_window_view(driver::decide_display(driver::DisplayEnvironment::of_process()), stderr);
+  std::unique_ptr<driver::input::ViewSource> view_input;
+  if (view) {
+    screen.set_view(view.get());
+    view_input = std::make_unique<driver::input::ViewSource>(*view, screen);
+    input.add_first(*view_input);
   }
   driver::VdiDriver vdi_driver({screen, alpha, input}, trace.get());
   vdi::Binding binding(vdi_driver);
 
   const std::unique_ptr<Console> console = make_console(stdin, stdout, stderr);
   platform::TerminalKeyboard terminal_keyboard;
-  driver::window::WindowKeyboard keyboard(terminal_keyboard, window.get());
-  WindowFlushingPauser pauser(window.get());
-  if (window) {
-    console->set_wait_hook([](void* w) { static_cast<driver::window::Window*>(w)->flush(); }, window.get());
+  driver::ViewKeyboard keyboard(terminal_keyboard, view.get());
+  ViewFlushingPauser pauser(view.get());
+  if (view) {
+    console->set_wait_hook([](void* v) { static_cast<driver::View*>(v)->flush(); }, view.get());
   }
   const std::string help = installed_help_path();
   Interpreter interpreter({*console, binding, keyboard, pauser, help.c_str()});

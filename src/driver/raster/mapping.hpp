@@ -30,6 +30,13 @@ struct Mapping {
   ScaledPoint scaled(int16_t x, int16_t y) const {
     return {static_cast<int64_t>(x) * width, static_cast<int64_t>(y) * height};
   }
+  // The device coordinates at the centre of a pixel (a pointer's position),
+  // kept within 0..32767 for pixels beyond the raster's edges.
+  int16_t x_at(int64_t column) const { return to_coordinate(((2 * column + 1) << 15) / (2 * int64_t{width})); }
+  int16_t y_at(int64_t row) const {
+    return to_coordinate(((2 * (height - 1 - row) + 1) << 15) / (2 * int64_t{height}));
+  }
+
   // The raster row of scaled row r (counted up from the bottom), and back.
   int64_t row_of_up(int64_t r) const { return height - 1 - r; }
 
@@ -41,6 +48,7 @@ struct Mapping {
   int16_t x_units(int64_t pixels) const { return to_word((pixels * kScale + width / 2) / width); }
   int16_t y_units(int64_t pixels) const { return to_word((pixels * kScale + height / 2) / height); }
 
+  static int16_t to_coordinate(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, 0, 32767)); }
   static int16_t to_word(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 };
 

@@ -62,10 +62,7 @@ void RasterScreen::open_workstation(const Request& q, Reply& r) {
   attr_.style = select_style(attr_.interior, given(8, 1));
   attr_.fill_color = select_color(given(9, 1));
   answer_open(r);
-  if (window_ != nullptr) {
-    window_->set_surface(&surface_);
-    if (window_->open(surface_.width, surface_.height)) window_->show(surface_, true);
-  }
+  if (view_ != nullptr && view_->open(surface_.width, surface_.height)) view_->show(surface_.picture(), true);
 }
 
 // The 45 words and 6 points of the open reply, in their conventional VDI meaning.
@@ -117,7 +114,7 @@ void RasterScreen::close_workstation(const Request&, Reply&) {
   if (!open_) return;
   write_picture(true);
   open_ = false;
-  if (window_ != nullptr) window_->close();
+  if (view_ != nullptr) view_->close();
 }
 
 void RasterScreen::clear_workstation(const Request&, Reply&) {
@@ -140,12 +137,12 @@ void RasterScreen::hard_copy(const Request&, Reply&) {
 void RasterScreen::place_graphic_cursor(const Request& q, Reply&) {
   cursor_ = map_.pixel(q.x(0), q.y(0));
   cursor_shown_ = true;
-  if (window_ != nullptr) window_->place_cursor(q.x(0), q.y(0));
+  if (view_ != nullptr) view_->set_crosshair(Crosshair::cursor, true, {static_cast<int>(cursor_.x), static_cast<int>(cursor_.y)});
 }
 
 void RasterScreen::remove_graphic_cursor(const Request&, Reply&) {
   cursor_shown_ = false;
-  if (window_ != nullptr) window_->remove_cursor();
+  if (view_ != nullptr) view_->set_crosshair(Crosshair::cursor, false, {});
 }
 
 void RasterScreen::shut_down() {
@@ -242,48 +239,33 @@ void RasterScreen::polymarker(const Request& q, Reply&) {
   finish_primitive(Paint{static_cast<uint8_t>(attr_.marker_color), attr_.mode, nullptr});
 }
 
-void RasterScreen::draw_text(const Request& q, const int16_t* codes, size_t n) {
-  if (!open_) return;
-  SpanList& out = begin_primitive();
-  const PixelPoint origin = map_.pixel(q.x(0), q.y(0));
+Paint RasterScreen::build_text(SpanList& out, const int16_t* codes, size_t n, PixelPoint origin) {
   if (stroke_font_selected()) {
     add_stroke_text(out, stroke_font_, codes, n, origin, stroke_height(), selected_direction());
   } else {
     add_bitmap_text(out, codes, n, origin, bitmap_scale(), selected_direction() / 900);
     out.mark_disjoint();  // cell by cell, each pixel once
   }
-  finish_primitive(Paint{static_cast<uint8_t>(attr_.text_color), attr_.mode, nullptr});
+  return Paint{static_cast<uint8_t>(attr_.text_color), attr_.mode, nullptr};
 }
 
-void RasterScreen::set_window(window::Window* window) {
-  window_ = window;
-  if (window_ == nullptr) return;
-  window_->set_echo_painter([this](Surface& copy, std::span<const unsigned char> text, int16_t x, int16_t y) {
-    paint_echo(copy, text, x, y);
-  });
+void RasterScreen::draw_text(const Request& q, const int16_t* codes, size_t n) {
+  if (!open_) return;
+  SpanList& out = begin_primitive();
+  finish_primitive(build_text(out, codes, n, map_.pixel(q.x(0), q.y(0))));
 }
 
-// The echo of a string being typed is drawn with the text attributes of the
-// moment onto the window's copy of the raster: the copy stands in for the
-// raster for one text primitive, and the raster itself is left as it was.
-void RasterScreen::paint_echo(Surface& copy, std::span<const unsigned char> text, int16_t x, int16_t y) {
-  if (!open_ || copy.width != surface_.width || copy.height != surface_.height) return;
+Picture RasterScreen::echo(std::span<const unsigned char> text, int16_t x, int16_t y) {
+  if (!open_) return {};
+  const bool resized = echo_surface_.width != surface_.width || echo_surface_.height != surface_.height;
+  echo_surface_ = surface_;
+  if (resized) echo_blitter_.attach();
   int16_t codes[kEchoCharacters];
   const size_t n = std::min(text.size(), std::size(codes));
   for (size_t i = 0; i < n; ++i) codes[i] = text[i];
-  const int16_t point[2] = {x, y};
-  Request q;
-  q.ptsin = point;
-  Window* const window = window_;
-  window_ = nullptr;  // no show while the copy stands in
-  const uint64_t changes = surface_.changes;
-  std::swap(surface_.pixels, copy.pixels);
-  blitter_.attach();
-  draw_text(q, codes, n);
-  std::swap(surface_.pixels, copy.pixels);
-  blitter_.attach();
-  surface_.changes = changes;
-  window_ = window;
+  spans_.begin(surface_.width, surface_.height);
+  echo_blitter_.write(spans_, build_text(spans_, codes, n, map_.pixel(x, y)));
+  return echo_surface_.picture();
 }
 
 void RasterScreen::text(const Request& q, Reply&) { draw_text(q, q.intin.data(), q.intin.size()); }
@@ -434,8 +416,7 @@ void RasterScreen::set_color_representation(const Request& q, Reply&) {
   const int i = q.word(0);
   if (i < 0 || i >= kColors) return;
   auto clamp = [](int v) { return static_cast<int16_t>(std::clamp(v, 0, 1000)); };
-  surface_.palette[i] = {clamp(q.word(1)), clamp(q.word(2)), clamp(q.word(3))};
-  ++surface_.changes;
+  surface_.set_color(i, {clamp(q.word(1)), clamp(q.word(2)), clamp(q.word(3))});
   show(false);
 }
 

@@ -19,14 +19,15 @@
 #include "driver/raster/stroke_font.hpp"
 #include "driver/raster/surface.hpp"
 #include "driver/screen.hpp"
-#include "driver/window/window.hpp"
+#include "driver/text_echo.hpp"
+#include "driver/view.hpp"
 
 namespace vel::driver::raster {
 
 inline constexpr int kFirstScreenId = 1;
 inline constexpr int kLastScreenId = 10;
 
-class RasterScreen final : public Screen {
+class RasterScreen final : public Screen, public TextEcho {
  public:
   // stroke_font_path: the Hershey file; "" draws all text in the bitmap font.
   explicit RasterScreen(Settings settings, std::string stroke_font_path = default_stroke_font_path(),
@@ -70,8 +71,12 @@ class RasterScreen final : public Screen {
   void remove_graphic_cursor(const Request&, Reply&) override;
   void shut_down() override;
 
-  // The window that shows the raster as it is drawn; nullptr for none.
-  void set_window(window::Window* window);
+  // The view that shows the raster as it is drawn; nullptr for none.
+  void set_view(View* view) { view_ = view; }
+
+  // The echo of a string being typed: the text as text() would draw it now,
+  // over a copy of the raster, written through a blitter of its own.
+  Picture echo(std::span<const unsigned char> text, int16_t x, int16_t y) override;
 
   // What a viewer shows: the indices, the palette and the change counter.
   const Surface& surface() const { return surface_; }
@@ -91,14 +96,15 @@ class RasterScreen final : public Screen {
   Coverage interior_coverage() const;
 
   void draw_text(const Request& q, const int16_t* codes, size_t n);
+  // The text stage: the pixel set of a string at a point, and its paint.
+  Paint build_text(SpanList& out, const int16_t* codes, size_t n, PixelPoint origin);
   void arc_points(const Request& q, bool scaled);
   void write_picture(bool only_when_changed);
   static void select_color_into(int& field, const Request& q, Reply& r);
-  // Hands the raster to the window: at once, or batched to one present a frame.
+  // Hands the raster to the view: at once, or batched to one present a frame.
   void show(bool now) {
-    if (window_ != nullptr) window_->show(surface_, now);
+    if (view_ != nullptr) view_->show(surface_.picture(), now);
   }
-  void paint_echo(Surface& copy, std::span<const unsigned char> text, int16_t x, int16_t y);
   void answer_open(Reply& r) const;
 
   // The selections that depend on the font: bitmap scale and the stroke height.
@@ -122,8 +128,9 @@ class RasterScreen final : public Screen {
   bool write_failed_ = false;
   bool cursor_shown_ = false;
   PixelPoint cursor_{0, 0};
-  window::Window* window_ = nullptr;
-  using Window = window::Window;
+  View* view_ = nullptr;
+  Surface echo_surface_;
+  Blitter echo_blitter_{echo_surface_};
   static constexpr size_t kEchoCharacters = 132;
 
   // Scratch kept between primitives, so drawing allocates nothing once warm.

@@ -1,0 +1,42 @@
+#pragma once
+// A view (the window) as the first source of input while it is open.
+//   locator:  a crosshair follows the pointer and the cursor keys (Shift: the
+//             fine step); a left click ends the input as space, a right click
+//             as Return, any other key with its own code.
+//   valuator: the cursor keys change the value within 1..100 (Shift: by 1),
+//             Return ends it; the title shows the value.
+//   choice:   F1 to F10.
+//   string:   typed keys, Backspace or Delete taking one back, Return ending
+//             it; echoed over the picture in the text attributes of the moment.
+//   sample:   the pointer's position, and a key if one is waiting.
+
+#include "driver/input/input_source.hpp"
+#include "driver/raster/mapping.hpp"
+#include "driver/text_echo.hpp"
+#include "driver/view.hpp"
+
+namespace vel::driver::input {
+
+class ViewSource final : public InputSource {
+ public:
+  ViewSource(View& view, TextEcho& echo) : view_(view), echo_(echo) {}
+
+  bool locator(int16_t& x, int16_t& y, int16_t& key) override;
+  bool number(DeviceClass device, int16_t& value) override;
+  bool string(std::span<unsigned char> text, bool echo, size_t& length) override;
+  bool sample_locator(int16_t& x, int16_t& y, int16_t& key, bool& has_key) override;
+
+ private:
+  // Pixels of the view's picture into device coordinates and back.
+  raster::Mapping mapping() const;
+  void show_locator(bool shown);
+  void valuator(int16_t& value);
+  void choice(int16_t& value);
+
+  View& view_;
+  TextEcho& echo_;
+  // Where the last locator request ended: a typed string is echoed there.
+  int16_t x_ = 0, y_ = 0;
+};
+
+}  // namespace vel::driver::input

@@ -1,0 +1,83 @@
+#pragma once
+// What shows the screen workstation's picture to a person and hands back what
+// they do: a window today, a terminal view next. The workstation draws and the
+// view shows; they meet only here, through plain pictures and events.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vel::driver {
+
+inline constexpr int kPictureColors = 16;
+
+// A picture as a view reads it. The pointers stay valid until the workstation
+// opens again at another size, when it opens the view anew.
+struct Picture {
+  const uint8_t* indices = nullptr;   // width * height colour indices, row 0 at the top
+  const uint32_t* colors = nullptr;   // kPictureColors entries, 0xRRGGBB
+  int width = 0;
+  int height = 0;
+  uint64_t changes = 0;               // moves whenever indices or colours change
+};
+
+// A position in the picture's pixels, row 0 at the top.
+struct PicturePoint {
+  int x = 0, y = 0;
+};
+
+struct PictureSize {
+  int width = 0, height = 0;
+};
+
+// Keys that have no character code of their own.
+enum class NamedKey : uint8_t { none, left, right, up, down, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10 };
+
+struct ViewEvent {
+  enum class Kind : uint8_t { key, move, press, close };
+  Kind kind = Kind::key;
+  uint16_t code = 0;              // key: the character code, 0 for a named key
+  NamedKey named = NamedKey::none;
+  bool shift = false;
+  bool ctrl = false;
+  int button = 0;                 // press: 1 left, 2 middle, 3 right
+  PicturePoint at;                // move, press: the pixel under the pointer
+};
+
+// The two crosshairs a view can lay over the picture.
+enum class Crosshair : uint8_t { locator, cursor };
+
+class View {
+ public:
+  virtual ~View() = default;
+
+  // Opens (or resizes) the view for a picture of this size; false when no view
+  // can be had (said on the error stream once).
+  virtual bool open(int width, int height) = 0;
+  virtual void close() = 0;
+  virtual bool is_open() const = 0;
+  // The size it was last opened at.
+  virtual PictureSize size() const = 0;
+
+  // The workstation's picture: shown at once when now is set, otherwise when a
+  // frame's time has passed since the last present, else at the next flush.
+  virtual void show(const Picture& picture, bool now) = 0;
+  // Presents what show left pending and takes in waiting events; never waits.
+  virtual void flush() = 0;
+  // While set, shown in place of the workstation's picture (typed text echoed
+  // over it); nullptr goes back to the picture.
+  virtual void show_echo(const Picture* echo) = 0;
+  // A crosshair over the picture at a pixel, or hidden.
+  virtual void set_crosshair(Crosshair which, bool shown, PicturePoint at) = 0;
+  virtual void set_title(const char* title) = 0;
+
+  // The next event that came, without waiting; false when none is waiting.
+  virtual bool poll_event(ViewEvent& event) = 0;
+  // Waits for the next event, keeping the picture shown meanwhile.
+  virtual void wait_event(ViewEvent& event) = 0;
+  // Forgets the events that came before an input request began.
+  virtual void discard_events() = 0;
+  // Where the pointer last was over the picture; false before it was seen.
+  virtual bool pointer(PicturePoint& at) const = 0;
+};
+
+}  // namespace vel::driver
