@@ -23,7 +23,7 @@ DisplayDecision decide_display(const DisplayEnvironment& env) {
     return d;
   }
   d.window = d.insisted || display;
-  if (env.sdl_videodriver == nullptr) d.video = set(env.display) ? "x11" : "wayland";
+  if (d.window && env.sdl_videodriver == nullptr) d.video = set(env.display) ? "x11" : "wayland";
   return d;
 }
 

@@ -23,6 +23,27 @@ bool have(const char* tool) { return std::system((std::string("command -v ") + t
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Waits, looking every few milliseconds, until done() holds; false after 10 s.
+template <typename Done>
+bool wait_until(Done done) {
+  for (int i = 0; i < 1000; ++i) {
+    if (done()) return true;
+    pause_ms(10);
+  }
+  return false;
+}
+
+// How many requests of opcode op the trace in the current directory holds.
+int traced(int op) {
+  const std::string trace = TempDir::read("trace.txt");
+  const std::string tag = "op=" + std::to_string(op) + " ";
+  int n = 0;
+  for (size_t at = 0; (at = trace.find(tag, at)) != std::string::npos; at += tag.size()) {
+    if (at == 0 || trace[at - 1] == '\n') ++n;
+  }
+  return n;
+}
+
 std::string run_output(const std::string& cmd) {
   std::string out;
   if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -71,7 +92,7 @@ class XServer : public ::testing::Test {
       setenv("VEL_DISPLAY", "window", 1);
       setenv("VEL_SIZE", "320x240", 1);
       setenv("VEL_OUTPUT", "picture.png", 1);
-      unsetenv("VEL_TRACE");
+      setenv("VEL_TRACE", "trace.txt", 1);  // the tests follow the program by its requests
       unsetenv("VEL_INPUT");
       unsetenv("SDL_VIDEODRIVER");  // the unit tests' dummy driver
       // The X and D-Bus client libraries SDL loads keep a few allocations of
@@ -93,6 +114,7 @@ class XServer : public ::testing::Test {
     }
     return "";
   }
+  std::string title(const std::string& id) { return run_output("DISPLAY=" + display_ + " xdotool getwindowname " + id); }
   void x(const std::string& cmd) { ASSERT_EQ(std::system(("DISPLAY=" + display_ + " " + cmd).c_str()), 0) << cmd; }
   static int finish(pid_t pid) {
     for (int i = 0; i < 100; ++i) {
@@ -118,23 +140,29 @@ TEST_F(XServer, TheWindowShowsExactlyThePicture) {
   const pid_t pid = start_vel("draw.vel");
   const std::string id = window_id();
   ASSERT_FALSE(id.empty()) << TempDir::read("err.txt");
-  pause_ms(1200);
-  x("import -window " + id + " shot.png");
+  // The update has written the picture and shown it at once.
+  ASSERT_TRUE(wait_until([] { return traced(4) == 1; })) << TempDir::read("err.txt");
+  RgbImage shot, picture;
+  ASSERT_TRUE(read_png_rgb("picture.png", picture));
+  int differing = -1;
+  // The X server may draw a moment after the program presented.
+  wait_until([&] {
+    x("import -window " + id + " shot.png");
+    if (!read_png_rgb("shot.png", shot) || shot.width != picture.width || shot.height != picture.height) return false;
+    differing = 0;
+    for (int y = 0; y < picture.height; ++y) {
+      for (int xx = 0; xx < picture.width; ++xx) {
+        const uint8_t* a = shot.at(xx, y);
+        const uint8_t* b = picture.at(xx, y);
+        differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+      }
+    }
+    return differing == 0;
+  });
   kill(pid, SIGTERM);
   finish(pid);
-  RgbImage shot, picture;
-  ASSERT_TRUE(read_png_rgb("shot.png", shot));
-  ASSERT_TRUE(read_png_rgb("picture.png", picture));
-  ASSERT_EQ(shot.width, picture.width);
-  ASSERT_EQ(shot.height, picture.height);
-  int differing = 0;
-  for (int y = 0; y < picture.height; ++y) {
-    for (int xx = 0; xx < picture.width; ++xx) {
-      const uint8_t* a = shot.at(xx, y);
-      const uint8_t* b = picture.at(xx, y);
-      differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-    }
-  }
+  EXPECT_EQ(shot.width, picture.width);
+  EXPECT_EQ(shot.height, picture.height);
   EXPECT_EQ(differing, 0);
 }
 
@@ -148,27 +176,28 @@ TEST_F(XServer, ASketchDrawnWithTheMouseIsRecorded) {
   const pid_t pid = start_vel("sketch.vel");
   const std::string id = window_id();
   ASSERT_FALSE(id.empty()) << TempDir::read("err.txt");
-  pause_ms(500);
+  // Each key or click ends one locator request; the next action waits until
+  // that request was answered and the next one is waiting in the window.
+  int answered = 0;
+  auto waiting = [&] {
+    return wait_until([&] { return traced(28) == answered && title(id).rfind("vel: locator", 0) == 0; });
+  };
+  ASSERT_TRUE(waiting()) << TempDir::read("err.txt");
   auto act = [&](const std::string& cmd) {
-    x("xdotool " + cmd);
-    pause_ms(150);
+    x("xdotool mousemove --window " + id + " " + cmd);
+    ++answered;
+    ASSERT_TRUE(waiting()) << cmd << "\n" << TempDir::read("err.txt");
   };
   // A bar: "b", then a left click and a right click on its corners.
-  act("mousemove --window " + id + " 40 200");
-  act("key b");
-  act("mousemove --window " + id + " 40 200");
-  act("click 1");
-  act("mousemove --window " + id + " 100 150");
-  act("click 3");
+  act("40 200 key b");
+  act("40 200 click 1");
+  act("100 150 click 3");
   // A polyline of three points: left, left, right.
-  act("key l");
-  act("mousemove --window " + id + " 10 10");
-  act("click 1");
-  act("mousemove --window " + id + " 20 30");
-  act("click 1");
-  act("mousemove --window " + id + " 60 20");
-  act("click 3");
-  act("key x");
+  act("10 10 key l");
+  act("10 10 click 1");
+  act("20 30 click 1");
+  act("60 20 click 3");
+  x("xdotool key x");
   EXPECT_EQ(finish(pid), 1) << TempDir::read("err.txt");
   char want[256];
   std::snprintf(want, sizeof want, "bar %d,%d %d,%d\nline %d,%d %d,%d %d,%d \n", device_x(40), device_y(200),
@@ -184,7 +213,7 @@ TEST_F(XServer, EscapeInTheWindowEndsACommandFileWithThePictureWritten) {
   const pid_t pid = start_vel("start.vel");
   const std::string id = window_id();
   ASSERT_FALSE(id.empty()) << TempDir::read("err.txt");
-  pause_ms(500);
+  ASSERT_TRUE(wait_until([] { return traced(11) > 0; })) << "drawing began";
   x("xdotool mousemove --window " + id + " 200 50 key Escape");
   EXPECT_EQ(finish(pid), 0) << TempDir::read("err.txt");
   RgbImage picture;

@@ -9,6 +9,7 @@ namespace vel::driver::input {
 namespace {
 
 constexpr const char* kTitle = "vel";
+constexpr const char* kLocatorTitle = "vel: locator: move, click or press a key";
 
 int16_t clamp_coordinate(int v) { return static_cast<int16_t>(std::clamp(v, 0, 32767)); }
 
@@ -33,6 +34,7 @@ bool ViewSource::locator(int16_t& x, int16_t& y, int16_t& key) {
   view_.discard_events();
   x_ = x;
   y_ = y;
+  view_.set_title(kLocatorTitle);
   show_locator(true);
   for (;;) {
     ViewEvent e;
@@ -61,6 +63,7 @@ bool ViewSource::locator(int16_t& x, int16_t& y, int16_t& key) {
   x = x_;
   y = y_;
   show_locator(false);
+  view_.set_title(kTitle);
   return true;
 }
 

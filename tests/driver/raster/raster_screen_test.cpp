@@ -314,3 +314,36 @@ TEST(RasterScreen, UnwritablePictureIsReportedOnce) {
 
 }  // namespace
 }  // namespace vel::testing
+
+namespace vel::testing {
+namespace {
+
+int inked(const driver::Picture& p) {
+  int n = 0;
+  for (int i = 0; i < p.width * p.height; ++i) n += p.indices[i] != 0;
+  return n;
+}
+
+TEST(RasterScreen, EchoIsDrawnOnACopyInTheTextAttributesAndLeavesTheRasterAlone) {
+  RS s(small_settings());
+  const unsigned char text[] = {'H', 'i'};
+  EXPECT_EQ(s.echo(text, 100, 100).indices, nullptr) << "nothing to echo on before the open";
+  open_screen(s);
+  ask(s, &RS::set_text_color, {2});
+  const uint64_t changes = s.surface().changes;
+  const driver::Picture with = s.echo(text, 1000, 16000);
+  ASSERT_EQ(with.width, 160);
+  ASSERT_EQ(with.height, 120);
+  EXPECT_GT(inked(with), 10);
+  for (int i = 0; i < with.width * with.height; ++i) {
+    if (with.indices[i] != 0) {
+      EXPECT_EQ(with.indices[i], 2);
+    }
+  }
+  EXPECT_TRUE(all_pixels(s.surface(), 0));
+  EXPECT_EQ(s.surface().changes, changes);
+  EXPECT_EQ(inked(s.echo({}, 1000, 16000)), 0) << "each echo starts again from the raster";
+}
+
+}  // namespace
+}  // namespace vel::testing
