@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "commands/arguments.hpp"
+#include "base/scan.hpp"
 #include "core/files.hpp"
 #include "core/interpreter.hpp"
 #include "platform/program_exit.hpp"

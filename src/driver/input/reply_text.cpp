@@ -1,30 +1,21 @@
 #include "driver/input/reply_text.hpp"
 
+#include "base/scan.hpp"
+
 namespace vel::driver::input {
 
 namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
 size_t skip_blanks(std::string_view s, size_t i) {
-  while (i < s.size() && blank(s[i])) ++i;
+  while (i < s.size() && is_space_or_tab(s[i])) ++i;
   return i;
 }
 
-// A signed decimal number at s[i]; advances i past it. The magnitude stops
-// growing once it is past the 16-bit range, so forty digits cannot overflow.
+// A number at s[i]; advances i past it.
 bool take_number(std::string_view s, size_t& i, int16_t& out) {
-  size_t j = i;
-  bool negative = false;
-  if (j < s.size() && (s[j] == '+' || s[j] == '-')) negative = s[j++] == '-';
-  if (j >= s.size() || s[j] < '0' || s[j] > '9') return false;
-  int32_t magnitude = 0;
-  for (; j < s.size() && s[j] >= '0' && s[j] <= '9'; ++j) {
-    if (magnitude <= 32768) magnitude = magnitude * 10 + (s[j] - '0');
-  }
-  const int32_t v = negative ? -magnitude : magnitude;
-  out = static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
-  i = j;
+  const char* after = read_number(s.data() + i, s.data() + s.size(), out);
+  if (after == nullptr) return false;
+  i = static_cast<size_t>(after - s.data());
   return true;
 }
 
