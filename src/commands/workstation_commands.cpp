@@ -20,9 +20,9 @@ void upd_command(Interpreter& in) { in.vdi.update_workstation(); }
 void inl_command(Interpreter& in) {
   int16_t key = 0, x = 0, y = 0;
   in.console.flush();
-  in.vdi.escape(2);
+  in.vdi.exit_alpha_mode();
   in.vdi.input_locator(1, 16000, 16000, key, x, y);
-  in.vdi.escape(3);
+  in.vdi.enter_alpha_mode();
   in.console.print("X = %d, Y = %d\n", x, y);
 }
 

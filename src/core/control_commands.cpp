@@ -49,7 +49,7 @@ void ter_command(Interpreter& in) { in.vdi.enter_alpha_mode(); }
 void gra_command(Interpreter& in) { in.vdi.exit_alpha_mode(); }
 
 void qui_command(Interpreter& in) {
-  in.vdi.escape(3);
+  in.vdi.enter_alpha_mode();
   if (in.main.save_mode != 0) in.main.save_file.reset();
   throw ProgramExit{1};
 }

@@ -1,6 +1,7 @@
 #include "driver/opcode_table.hpp"
 
 #include <array>
+#include <cstddef>
 
 #include "driver/alpha_screen.hpp"
 
@@ -15,79 +16,93 @@ constexpr int kC3 = kWordsFromContrl3;
 
 void nothing(Devices&, const Request&, Reply&) {}
 
-// ORDER: by opcode.
-const FunctionRow kOpcodes[] = {
-    {1, "open workstation", kC3, SCREEN(open_workstation)},
-    {2, "close workstation", 0, SCREEN(close_workstation)},
-    {3, "clear workstation", 0, SCREEN(clear_workstation)},
-    {4, "update workstation", 0, SCREEN(update_workstation)},
-    {5, "escape", 0, nothing},  // resolved through kEscapes
-    {6, "polyline", 0, SCREEN(polyline)},
-    {7, "polymarker", 0, SCREEN(polymarker)},
-    {8, "text", kC3, SCREEN(text)},
-    {9, "fill area", 0, SCREEN(fill_area)},
-    {10, "cell array", kC3, SCREEN(cell_array)},
-    {11, "generalized drawing primitive", 0, nothing},  // resolved through kGdps
-    {12, "set character height", 0, SCREEN(set_character_height)},
-    {13, "set character direction", 3, SCREEN(set_character_direction)},
-    {14, "set color representation", 4, SCREEN(set_color_representation)},
-    {15, "set line type", 1, SCREEN(set_line_type)},
-    {16, "set line width", 0, SCREEN(set_line_width)},
-    {17, "set line color", 1, SCREEN(set_line_color)},
-    {18, "set marker type", 1, SCREEN(set_marker_type)},
-    {19, "set marker scale", 0, SCREEN(set_marker_scale)},
-    {20, "set marker color", 1, SCREEN(set_marker_color)},
-    {21, "set text font", 1, SCREEN(set_text_font)},
-    {22, "set text color", 1, SCREEN(set_text_color)},
-    {23, "set fill interior", 1, SCREEN(set_fill_interior)},
-    {24, "set fill style", 1, SCREEN(set_fill_style)},
-    {25, "set fill color", 1, SCREEN(set_fill_color)},
-    {26, "inquire color representation", 2, SCREEN(inquire_color_representation)},
-    {28, "input locator", 1, INPUT(locator)},
-    {29, "input valuator", 2, INPUT(valuator)},
-    {30, "input choice", 2, INPUT(choice)},
-    {31, "input string", 3, INPUT(string)},
-    {32, "set writing mode", 1, SCREEN(set_writing_mode)},
-    {33, "set input mode", 2, INPUT(set_input_mode)},
+// ORDER: by opcode, as Function.
+constexpr FunctionRow kOpcodes[] = {
+    {Function::open_workstation, kC3, SCREEN(open_workstation)},
+    {Function::close_workstation, 0, SCREEN(close_workstation)},
+    {Function::clear_workstation, 0, SCREEN(clear_workstation)},
+    {Function::update_workstation, 0, SCREEN(update_workstation)},
+    {Function::escape, 0, nothing},  // resolved through kEscapes
+    {Function::polyline, 0, SCREEN(polyline)},
+    {Function::polymarker, 0, SCREEN(polymarker)},
+    {Function::text, kC3, SCREEN(text)},
+    {Function::fill_area, 0, SCREEN(fill_area)},
+    {Function::cell_array, kC3, SCREEN(cell_array)},
+    {Function::generalized_drawing_primitive, 0, nothing},  // resolved through kGdps
+    {Function::set_character_height, 0, SCREEN(set_character_height)},
+    {Function::set_character_direction, 3, SCREEN(set_character_direction)},
+    {Function::set_color_representation, 4, SCREEN(set_color_representation)},
+    {Function::set_line_type, 1, SCREEN(set_line_type)},
+    {Function::set_line_width, 0, SCREEN(set_line_width)},
+    {Function::set_line_color, 1, SCREEN(set_line_color)},
+    {Function::set_marker_type, 1, SCREEN(set_marker_type)},
+    {Function::set_marker_scale, 0, SCREEN(set_marker_scale)},
+    {Function::set_marker_color, 1, SCREEN(set_marker_color)},
+    {Function::set_text_font, 1, SCREEN(set_text_font)},
+    {Function::set_text_color, 1, SCREEN(set_text_color)},
+    {Function::set_fill_interior, 1, SCREEN(set_fill_interior)},
+    {Function::set_fill_style, 1, SCREEN(set_fill_style)},
+    {Function::set_fill_color, 1, SCREEN(set_fill_color)},
+    {Function::inquire_color_representation, 2, SCREEN(inquire_color_representation)},
+    {Function::input_locator, 1, INPUT(locator)},
+    {Function::input_valuator, 2, INPUT(valuator)},
+    {Function::input_choice, 2, INPUT(choice)},
+    {Function::input_string, 3, INPUT(string)},
+    {Function::set_writing_mode, 1, SCREEN(set_writing_mode)},
+    {Function::set_input_mode, 2, INPUT(set_input_mode)},
 };
 
-// ORDER: by escape id.
-const FunctionRow kEscapes[] = {
-    {1, "inquire character cells", 0, ALPHA(inquire_character_cells)},
-    {2, "exit alpha mode", 0, ALPHA(exit_alpha_mode)},
-    {3, "enter alpha mode", 0, ALPHA(enter_alpha_mode)},
-    {4, "cursor up", 0, ALPHA(cursor_up)},
-    {5, "cursor down", 0, ALPHA(cursor_down)},
-    {6, "cursor right", 0, ALPHA(cursor_right)},
-    {7, "cursor left", 0, ALPHA(cursor_left)},
-    {8, "cursor home", 0, ALPHA(cursor_home)},
-    {9, "erase to end of screen", 0, ALPHA(erase_to_end_of_screen)},
-    {10, "erase to end of line", 0, ALPHA(erase_to_end_of_line)},
-    {11, "set cursor address", 2, ALPHA(set_cursor_address)},
-    {12, "cursor text", kC3, ALPHA(cursor_text)},
-    {13, "reverse video on", 0, ALPHA(reverse_video_on)},
-    {14, "reverse video off", 0, ALPHA(reverse_video_off)},
-    {15, "inquire cursor address", 0, ALPHA(inquire_cursor_address)},
-    {16, "inquire tablet status", 0, ALPHA(inquire_tablet_status)},
-    {17, "hard copy", 0, SCREEN(hard_copy)},
-    {18, "place graphic cursor", 0, SCREEN(place_graphic_cursor)},
-    {19, "remove graphic cursor", 0, SCREEN(remove_graphic_cursor)},
+// ORDER: by escape id, as Escape.
+constexpr FunctionRow kEscapes[] = {
+    {Escape::inquire_character_cells, 0, ALPHA(inquire_character_cells)},
+    {Escape::exit_alpha_mode, 0, ALPHA(exit_alpha_mode)},
+    {Escape::enter_alpha_mode, 0, ALPHA(enter_alpha_mode)},
+    {Escape::cursor_up, 0, ALPHA(cursor_up)},
+    {Escape::cursor_down, 0, ALPHA(cursor_down)},
+    {Escape::cursor_right, 0, ALPHA(cursor_right)},
+    {Escape::cursor_left, 0, ALPHA(cursor_left)},
+    {Escape::cursor_home, 0, ALPHA(cursor_home)},
+    {Escape::erase_to_end_of_screen, 0, ALPHA(erase_to_end_of_screen)},
+    {Escape::erase_to_end_of_line, 0, ALPHA(erase_to_end_of_line)},
+    {Escape::set_cursor_address, 2, ALPHA(set_cursor_address)},
+    {Escape::cursor_text, kC3, ALPHA(cursor_text)},
+    {Escape::reverse_video_on, 0, ALPHA(reverse_video_on)},
+    {Escape::reverse_video_off, 0, ALPHA(reverse_video_off)},
+    {Escape::inquire_cursor_address, 0, ALPHA(inquire_cursor_address)},
+    {Escape::inquire_tablet_status, 0, ALPHA(inquire_tablet_status)},
+    {Escape::hard_copy, 0, SCREEN(hard_copy)},
+    {Escape::place_graphic_cursor, 0, SCREEN(place_graphic_cursor)},
+    {Escape::remove_graphic_cursor, 0, SCREEN(remove_graphic_cursor)},
 };
 
-// ORDER: by GDP id.
-const FunctionRow kGdps[] = {
-    {1, "bar", 0, SCREEN(bar)},
-    {2, "arc", 2, SCREEN(arc)},
-    {3, "pie slice", 2, SCREEN(pie_slice)},
-    {4, "circle", 0, SCREEN(circle)},
-    {5, "graphic characters", kC3, SCREEN(graphic_characters)},
+// ORDER: by GDP id, as Gdp.
+constexpr FunctionRow kGdps[] = {
+    {Gdp::bar, 0, SCREEN(bar)},
+    {Gdp::arc, 2, SCREEN(arc)},
+    {Gdp::pie_slice, 2, SCREEN(pie_slice)},
+    {Gdp::circle, 0, SCREEN(circle)},
+    {Gdp::graphic_characters, kC3, SCREEN(graphic_characters)},
 };
 
 #undef SCREEN
 #undef ALPHA
 #undef INPUT
 
-const FunctionRow kUnknown = {0, "unknown", 0, nothing};
+// Each table has exactly one row per name of its enum, in the enum's order,
+// so no name the binding sends can miss its row.
+template <typename Name, size_t Rows, size_t Names>
+constexpr bool one_row_per_name(const FunctionRow (&rows)[Rows], const Name (&names)[Names]) {
+  if (Rows != Names) return false;
+  for (size_t i = 0; i < Rows; ++i) {
+    if (rows[i].id != word(names[i])) return false;
+  }
+  return true;
+}
+static_assert(one_row_per_name(kOpcodes, kAllFunctions), "kOpcodes and Function disagree");
+static_assert(one_row_per_name(kEscapes, kAllEscapes), "kEscapes and Escape disagree");
+static_assert(one_row_per_name(kGdps, kAllGdps), "kGdps and Gdp disagree");
+
+constexpr FunctionRow kUnknown = {Function{0}, 0, nothing};
 
 // Every request looks its opcode up: an index straight into the rows.
 struct Index {
@@ -108,8 +123,8 @@ const FunctionRow& find_function(int16_t opcode, int16_t sub) {
   static const Index opcodes(kOpcodes);
   static const Index escapes(kEscapes);
   static const Index gdps(kGdps);
-  if (opcode == 5) return escapes[sub];
-  if (opcode == 11) return gdps[sub];
+  if (opcode == word(Function::escape)) return escapes[sub];
+  if (opcode == word(Function::generalized_drawing_primitive)) return gdps[sub];
   return opcodes[opcode];
 }
 

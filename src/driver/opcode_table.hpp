@@ -1,10 +1,11 @@
 #pragma once
-// The single table that drives the request decoder and the trace: for every
-// opcode, escape id and GDP id, its name, how many INTIN words it takes, and
-// the device entry that answers it.
+// The single table that drives the request decoder: for every opcode, escape
+// id and GDP id, how many INTIN words it takes and the device entry that
+// answers it.
 
 #include <cstdint>
 
+#include "base/vdi_functions.hpp"
 #include "driver/input_devices.hpp"
 #include "driver/request.hpp"
 #include "driver/screen.hpp"
@@ -25,9 +26,14 @@ using Handler = void (*)(Devices&, const Request&, Reply&);
 // INTIN length travels in CONTRL word 3.
 inline constexpr int kWordsFromContrl3 = -1;
 
+// A row is written with its name (a Function, an Escape or a Gdp) and keeps
+// the word that name travels as.
 struct FunctionRow {
+  template <typename Name>
+  constexpr FunctionRow(Name name, int words, Handler answer)
+      : id(word(name)), intin_words(words), handler(answer) {}
+
   int16_t id;
-  const char* name;
   int intin_words;
   Handler handler;
 };

@@ -1,7 +1,7 @@
 #pragma once
-// Our stand-in for the resident driver: decodes each request through the
-// opcode table, hands it to the device that answers it, writes CONTRL words 2
-// and 4, and traces it when a trace is open.
+// The driver: decodes each request through the opcode table, hands it to the
+// device that answers it, writes CONTRL words 2 and 4, and traces it when a
+// trace is open.
 
 #include "driver/opcode_table.hpp"
 #include "vdi/call_block.hpp"

@@ -14,7 +14,7 @@ int16_t truncate_to_word(double v) { return static_cast<int16_t>(std::trunc(v));
 }  // namespace
 
 const int16_t* Binding::set_character_height(int16_t height) {
-  begin(12, 1);
+  begin(Function::set_character_height, 1);
   const int16_t point[2] = {0, height};
   set_ptsin(point);
   vdi_call();
@@ -24,7 +24,7 @@ const int16_t* Binding::set_character_height(int16_t height) {
 
 int16_t Binding::set_character_direction(int16_t angle) {
   const double theta = angle * kHalfTurnFactor / 1800.0;
-  begin(13, 0);
+  begin(Function::set_character_direction, 0);
   intin[0] = angle;
   intin[1] = truncate_to_word(100.0 * std::cos(theta));
   intin[2] = truncate_to_word(100.0 * std::sin(theta));
@@ -33,7 +33,7 @@ int16_t Binding::set_character_direction(int16_t angle) {
 }
 
 void Binding::set_color_representation(int16_t index, int16_t red, int16_t green, int16_t blue) {
-  begin(14, 0);
+  begin(Function::set_color_representation, 0);
   intin[0] = index;
   intin[1] = red;
   intin[2] = green;
@@ -42,25 +42,25 @@ void Binding::set_color_representation(int16_t index, int16_t red, int16_t green
 }
 
 // Most settings share one shape: one INTIN word in, INTOUT word 0 back.
-int16_t Binding::single_word_setting(int16_t opcode, int16_t value) {
-  begin(opcode, 0);
+int16_t Binding::single_word_setting(Function function, int16_t value) {
+  begin(function, 0);
   intin[0] = value;
   vdi_call();
   return intout[0];
 }
 
-int16_t Binding::set_line_type(int16_t type) { return single_word_setting(15, type); }
-int16_t Binding::set_line_color(int16_t index) { return single_word_setting(17, index); }
-int16_t Binding::set_marker_type(int16_t type) { return single_word_setting(18, type); }
-int16_t Binding::set_marker_color(int16_t index) { return single_word_setting(20, index); }
-int16_t Binding::set_text_font(int16_t font) { return single_word_setting(21, font); }
-int16_t Binding::set_text_color(int16_t index) { return single_word_setting(22, index); }
-int16_t Binding::set_fill_interior(int16_t style) { return single_word_setting(23, style); }
-int16_t Binding::set_fill_style(int16_t index) { return single_word_setting(24, index); }
-int16_t Binding::set_fill_color(int16_t index) { return single_word_setting(25, index); }
+int16_t Binding::set_line_type(int16_t type) { return single_word_setting(Function::set_line_type, type); }
+int16_t Binding::set_line_color(int16_t index) { return single_word_setting(Function::set_line_color, index); }
+int16_t Binding::set_marker_type(int16_t type) { return single_word_setting(Function::set_marker_type, type); }
+int16_t Binding::set_marker_color(int16_t index) { return single_word_setting(Function::set_marker_color, index); }
+int16_t Binding::set_text_font(int16_t font) { return single_word_setting(Function::set_text_font, font); }
+int16_t Binding::set_text_color(int16_t index) { return single_word_setting(Function::set_text_color, index); }
+int16_t Binding::set_fill_interior(int16_t style) { return single_word_setting(Function::set_fill_interior, style); }
+int16_t Binding::set_fill_style(int16_t index) { return single_word_setting(Function::set_fill_style, index); }
+int16_t Binding::set_fill_color(int16_t index) { return single_word_setting(Function::set_fill_color, index); }
 
 int16_t Binding::set_line_width(int16_t width) {
-  begin(16, 1);
+  begin(Function::set_line_width, 1);
   const int16_t point[2] = {width, 0};
   set_ptsin(point);
   vdi_call();
@@ -68,7 +68,7 @@ int16_t Binding::set_line_width(int16_t width) {
 }
 
 int16_t Binding::set_marker_scale(int16_t height) {
-  begin(19, 1);
+  begin(Function::set_marker_scale, 1);
   const int16_t point[2] = {0, height};
   set_ptsin(point);
   vdi_call();
@@ -76,7 +76,7 @@ int16_t Binding::set_marker_scale(int16_t height) {
 }
 
 const int16_t* Binding::inquire_color_representation(int16_t index, int16_t flag) {
-  begin(26, 0);
+  begin(Function::inquire_color_representation, 0);
   intin[0] = index;
   intin[1] = flag;
   vdi_call();
@@ -85,7 +85,7 @@ const int16_t* Binding::inquire_color_representation(int16_t index, int16_t flag
 }
 
 int16_t Binding::set_writing_mode(int mode) {
-  begin(32, 0);
+  begin(Function::set_writing_mode, 0);
   intin[0] = widen_low_byte(mode);
   vdi_call();
   return intout[0];

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/vdi_functions.hpp"
 #include "vdi/call_block.hpp"
 
 namespace vel::vdi {
@@ -34,8 +35,9 @@ class Binding {
   void update_workstation();
   int16_t get_open_result() const { return open_result; }
 
-  // Escape operations.
+  // Escape operations; the first sends any id, named or not.
   void escape(int16_t escape_id);
+  void escape(Escape id);
   void inquire_character_cells(int16_t& rows, int16_t& columns);
   void exit_alpha_mode();
   void enter_alpha_mode();
@@ -105,11 +107,14 @@ class Binding {
   char string_input_buffer[132] = {};
 
  private:
-  void begin(int16_t opcode, int16_t point_count);
+  // CONTRL words 0 and 1; for an escape or a GDP also word 5.
+  void begin(Function function, int16_t point_count);
+  void begin(Escape id, int16_t point_count);
+  void begin(Gdp id, int16_t point_count);
   void set_ptsin(Points points) { vdi_param_block.ptsin = points; }
-  void escape_with_points(int16_t escape_id, Points points, int16_t count);
+  void escape_with_points(Escape id, Points points, int16_t count);
   int16_t returned_words() const;  // CONTRL word 4, bounded to INTOUT
-  int16_t single_word_setting(int16_t opcode, int16_t value);
+  int16_t single_word_setting(Function function, int16_t value);
 
   Driver& driver_;
 };

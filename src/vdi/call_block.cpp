@@ -11,9 +11,19 @@ Binding::Binding(Driver& driver)
 
 int16_t Binding::vdi_call() { return driver_.request(vdi_param_block); }
 
-void Binding::begin(int16_t opcode, int16_t point_count) {
-  contrl[0] = opcode;
+void Binding::begin(Function function, int16_t point_count) {
+  contrl[0] = word(function);
   contrl[1] = point_count;
+}
+
+void Binding::begin(Escape id, int16_t point_count) {
+  begin(Function::escape, point_count);
+  contrl[5] = word(id);
+}
+
+void Binding::begin(Gdp id, int16_t point_count) {
+  begin(Function::generalized_drawing_primitive, point_count);
+  contrl[5] = word(id);
 }
 
 int16_t Binding::returned_words() const {

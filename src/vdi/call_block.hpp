@@ -7,8 +7,8 @@
 
 namespace vel::vdi {
 
-// Where the original block held five far pointers, ours holds five spans: the
-// driver learns how many words each entry designates and can never step past.
+// The block holds five spans, so the driver learns how many words each entry
+// designates and can never step past.
 struct ParamBlock {
   std::span<int16_t> contrl;
   std::span<const int16_t> intin;
@@ -17,8 +17,8 @@ struct ParamBlock {
   std::span<int16_t> ptsout;
 };
 
-// The resident driver: takes one request, answers through CONTRL words 2 and
-// 4, INTOUT and PTSOUT, and returns its result word.
+// What the binding calls: takes one request, answers through CONTRL words 2
+// and 4, INTOUT and PTSOUT, and returns its result word.
 class Driver {
  public:
   virtual ~Driver() = default;

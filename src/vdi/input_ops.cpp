@@ -5,7 +5,7 @@ namespace vel::vdi {
 
 int16_t Binding::input_locator(int16_t device, int16_t x, int16_t y, int16_t& key, int16_t& out_x,
                                int16_t& out_y) {
-  begin(28, 1);
+  begin(Function::input_locator, 1);
   intin[0] = device;
   const int16_t point[2] = {x, y};
   set_ptsin(point);
@@ -22,7 +22,7 @@ int16_t Binding::locator_status(int16_t device) {
 }
 
 int16_t Binding::input_valuator(int16_t device, int16_t initial, int16_t& value) {
-  begin(29, 0);
+  begin(Function::input_valuator, 0);
   intin[0] = device;
   intin[1] = initial;
   vdi_call();
@@ -36,7 +36,7 @@ int16_t Binding::valuator_status(int16_t device) {
 }
 
 int16_t Binding::input_choice(int16_t device, int16_t initial, int16_t& choice) {
-  begin(30, 0);
+  begin(Function::input_choice, 0);
   intin[0] = device;
   intin[1] = initial;
   vdi_call();
@@ -52,7 +52,7 @@ int16_t Binding::choice_status(int16_t device) {
 // The reply count is bounded to what INTOUT and the buffer hold, whatever the
 // driver says, so a negative or huge count can never write past either.
 const char* Binding::input_string(int16_t device, int16_t max_length, int echo) {
-  begin(31, 0);
+  begin(Function::input_string, 0);
   intin[0] = device;
   intin[1] = max_length;
   intin[2] = widen_low_byte(echo);
@@ -69,7 +69,7 @@ const char* Binding::read_string(int16_t device, int16_t max_length, int echo) {
 }
 
 int16_t Binding::set_input_mode(int mode, int device) {
-  begin(33, 0);
+  begin(Function::set_input_mode, 0);
   intin[0] = widen_low_byte(device);
   intin[1] = widen_low_byte(mode);
   vdi_call();

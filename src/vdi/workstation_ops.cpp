@@ -13,7 +13,7 @@ const int16_t* Binding::open_workstation(int16_t device_id) {
 }
 
 const int16_t* Binding::open_workstation_full(const int16_t (&work_in)[10]) {
-  begin(1, 0);
+  begin(Function::open_workstation, 0);
   contrl[3] = 10;
   for (int i = 0; i < 10; ++i) intin[i] = work_in[i];
   vdi_param_block.contrl = contrl;
@@ -29,52 +29,55 @@ const int16_t* Binding::open_workstation_full(const int16_t (&work_in)[10]) {
 }
 
 void Binding::close_workstation() {
-  begin(2, 0);
+  begin(Function::close_workstation, 0);
   vdi_call();
 }
 
 void Binding::clear_workstation() {
-  begin(3, 0);
+  begin(Function::clear_workstation, 0);
   vdi_call();
 }
 
 void Binding::update_workstation() {
-  begin(4, 0);
+  begin(Function::update_workstation, 0);
   vdi_call();
 }
 
 void Binding::escape(int16_t escape_id) {
-  begin(5, 0);
+  begin(Function::escape, 0);
   contrl[5] = escape_id;
   vdi_call();
 }
 
-void Binding::escape_with_points(int16_t escape_id, Points points, int16_t count) {
-  begin(5, count);
-  contrl[5] = escape_id;
+void Binding::escape(Escape id) {
+  begin(id, 0);
+  vdi_call();
+}
+
+void Binding::escape_with_points(Escape id, Points points, int16_t count) {
+  begin(id, count);
   set_ptsin(points);
   vdi_call();
 }
 
 void Binding::inquire_character_cells(int16_t& rows, int16_t& columns) {
-  escape(1);
+  escape(Escape::inquire_character_cells);
   rows = intout[0];
   columns = intout[1];
 }
 
-void Binding::exit_alpha_mode() { escape(2); }
-void Binding::enter_alpha_mode() { escape(3); }
-void Binding::cursor_up() { escape(4); }
-void Binding::cursor_down() { escape(5); }
-void Binding::cursor_right() { escape(6); }
-void Binding::cursor_left() { escape(7); }
-void Binding::cursor_home() { escape(8); }
-void Binding::erase_to_end_of_screen() { escape(9); }
-void Binding::erase_to_end_of_line() { escape(10); }
+void Binding::exit_alpha_mode() { escape(Escape::exit_alpha_mode); }
+void Binding::enter_alpha_mode() { escape(Escape::enter_alpha_mode); }
+void Binding::cursor_up() { escape(Escape::cursor_up); }
+void Binding::cursor_down() { escape(Escape::cursor_down); }
+void Binding::cursor_right() { escape(Escape::cursor_right); }
+void Binding::cursor_left() { escape(Escape::cursor_left); }
+void Binding::cursor_home() { escape(Escape::cursor_home); }
+void Binding::erase_to_end_of_screen() { escape(Escape::erase_to_end_of_screen); }
+void Binding::erase_to_end_of_line() { escape(Escape::erase_to_end_of_line); }
 
 void Binding::set_cursor_address(int16_t row, int16_t column) {
-  begin(5, 0);
-  contrl[5] = 11;
+  begin(Escape::set_cursor_address, 0);
   intin[0] = row;
   intin[1] = column;
   vdi_call();
@@ -90,33 +93,32 @@ void Binding::cursor_text(const char* text) {
     characters[length] = widen_low_byte(static_cast<unsigned char>(text[length]));
     ++length;
   }
-  begin(5, 0);
+  begin(Escape::cursor_text, 0);
   contrl[3] = static_cast<int16_t>(length);
-  contrl[5] = 12;
   vdi_param_block.intin = std::span<const int16_t>(characters, length);
   vdi_call();
   vdi_param_block.intin = intin;
 }
 
-void Binding::reverse_video_on() { escape(13); }
-void Binding::reverse_video_off() { escape(14); }
+void Binding::reverse_video_on() { escape(Escape::reverse_video_on); }
+void Binding::reverse_video_off() { escape(Escape::reverse_video_off); }
 
 void Binding::inquire_cursor_address(int16_t& row, int16_t& column) {
-  escape(15);
+  escape(Escape::inquire_cursor_address);
   row = intout[0];
   column = intout[1];
 }
 
 int16_t Binding::inquire_tablet_status() {
-  escape(16);
+  escape(Escape::inquire_tablet_status);
   return intout[0];
 }
 
 void Binding::place_graphic_cursor(int16_t x, int16_t y) {
   const int16_t point[2] = {x, y};
-  escape_with_points(18, point, 1);
+  escape_with_points(Escape::place_graphic_cursor, point, 1);
 }
 
-void Binding::remove_graphic_cursor() { escape(19); }
+void Binding::remove_graphic_cursor() { escape(Escape::remove_graphic_cursor); }
 
 }  // namespace vel::vdi
