@@ -1,4 +1,5 @@
 // ope, clo, cle, upd, inl and ist.
+#include "base/input_keys.hpp"
 #include "commands/arguments.hpp"
 #include "commands/commands.hpp"
 #include "core/interpreter.hpp"
@@ -21,7 +22,7 @@ void inl_command(Interpreter& in) {
   int16_t key = 0, x = 0, y = 0;
   in.console.flush();
   in.vdi.exit_alpha_mode();
-  in.vdi.input_locator(1, 16000, 16000, key, x, y);
+  in.vdi.input_locator(1, kLocatorStart, kLocatorStart, key, x, y);
   in.vdi.enter_alpha_mode();
   in.console.print("X = %d, Y = %d\n", x, y);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/input_keys.hpp"
 #include "core/console.hpp"
 #include "platform/firmware.hpp"
 #include "platform/pause.hpp"
@@ -44,7 +45,7 @@ struct ArgumentState {
 
 struct SketchState {
   char sketch_record[256] = {};
-  int16_t sketch_cursor[2] = {16000, 16000};
+  int16_t sketch_cursor[2] = {kLocatorStart, kLocatorStart};
 };
 
 struct Services {

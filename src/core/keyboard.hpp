@@ -8,8 +8,6 @@
 
 namespace vel {
 
-inline constexpr int kEscapeKey = 27;
-
 // Renumbers the firmware's function-key codes 00h to 65h; FFh for a code
 // without a number.
 extern const std::array<uint8_t, 102> function_key_map;

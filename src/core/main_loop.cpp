@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "base/input_keys.hpp"
 #include "core/command_table.hpp"
 #include "core/files.hpp"
 #include "core/interpreter.hpp"
@@ -29,7 +30,7 @@ void run_turn(Interpreter& in) {
       m.command_file.reset();
       return;
     }
-    if (read_key(in.services.keyboard) == kEscapeKey) throw ProgramExit{0};
+    if (read_key(in.services.keyboard) == kKeyEscape) throw ProgramExit{0};
   } else {
     if (!in.console.read_command_line("* ", m.line_buffer, sizeof m.line_buffer)) {
       platform::end_if_signalled();  // the read was cut short by a signal

@@ -1,8 +1,7 @@
 #pragma once
 // The keyboard firmware on a machine without it: the controlling terminal,
-// read without waiting. Ordinary bytes become character keys, a lone ESC is
-// key 27, and the usual function- and cursor-key sequences become function-key
-// words. With no terminal no key is ever waiting.
+// read without waiting, its bytes decoded into the firmware's key words
+// (platform/terminal_keys.hpp). With no terminal no key is ever waiting.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,11 +9,6 @@
 #include "platform/firmware.hpp"
 
 namespace vel::platform {
-
-// Splits what the terminal delivered into key words; returns how many it
-// stored (at most capacity).
-size_t decode_terminal_keys(const unsigned char* bytes, size_t length, uint16_t* keys,
-                            size_t capacity);
 
 class TerminalKeyboard final : public KeyboardFirmware {
  public:

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/input_keys.hpp"
 #include "core/interpreter.hpp"
 #include "vdi/binding.hpp"
 
@@ -10,8 +11,8 @@ namespace vel {
 namespace {
 
 constexpr int kLocatorDevice = 1;
+constexpr int kTransparentMode = 2;
 constexpr int kXorMode = 3;
-constexpr int kReplaceMode = 2;
 
 // The longest "%d,%d " piece of a vertex: "-32768,-32768 ".
 constexpr size_t kLongestPiece = 14;
@@ -36,7 +37,7 @@ void capture_vertices(Interpreter& in, const char* word, OutputOperation draw) {
     ++n;
     length += static_cast<size_t>(
         std::snprintf(record + length, kLongestRecord + 1 - length, "%d,%d ", x, y));
-    if (key == kReturnKey || n == kMaxCaptureVertices || length + kLongestPiece > kLongestRecord) {
+    if (key == kKeyReturn || n == kMaxCaptureVertices || length + kLongestPiece > kLongestRecord) {
       break;
     }
   }
@@ -60,7 +61,7 @@ int pick_point(Interpreter& in, int16_t& x, int16_t& y) {
     int16_t key = 0;
     in.vdi.input_locator(kLocatorDevice, cursor[0], cursor[1], key, cursor[0], cursor[1]);
     const int low = key & 0xFF;
-    if (low == kReturnKey || low == kSpaceKey) {
+    if (low == kKeyReturn || low == kKeySpace) {
       toggle_marker(in, cursor[0], cursor[1]);
       x = cursor[0];
       y = cursor[1];
@@ -73,7 +74,7 @@ void toggle_marker(Interpreter& in, int16_t x, int16_t y) {
   const int16_t point[2] = {x, y};
   in.vdi.set_writing_mode(kXorMode);
   in.vdi.polymarker(1, point);
-  in.vdi.set_writing_mode(kReplaceMode);
+  in.vdi.set_writing_mode(kTransparentMode);
 }
 
 // The radius is the x difference alone, wrapped to 16 bits.

@@ -10,18 +10,16 @@ namespace vel {
 
 struct Interpreter;
 
-inline constexpr int kReturnKey = 13;
-inline constexpr int kSpaceKey = 32;
-
 // Vertices a polyline or fill capture takes at most: what lin and fil read
 // back into point_buffer.
 inline constexpr int kMaxCaptureVertices = 50;
 
 // Asks for the locator from sketch_cursor until a request ends with Return
-// or space, marks that point and hands it back; returns the key (13 or 32).
+// or space, marks that point and hands it back; returns the key (kKeyReturn
+// or kKeySpace).
 int pick_point(Interpreter&, int16_t& x, int16_t& y);
 
-// One point marker in XOR mode. Leaves writing mode 2 in force.
+// One point marker in XOR mode. Leaves the transparent writing mode in force.
 void toggle_marker(Interpreter&, int16_t x, int16_t y);
 
 void capture_circle(Interpreter&);

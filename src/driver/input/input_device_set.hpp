@@ -9,12 +9,14 @@
 //                 locator's position (no key word), the last valuator value
 //                 (0 at first), the last choice (1 at first), and an empty
 //                 string. No source is asked.
-// Every class starts in request mode and the locator at 16000,16000. A request
-// for another device number gets no reply words and does not wait.
+// Every class starts in request mode and the locator at kLocatorStart on both
+// axes. A request for another device number gets no reply words and does not
+// wait.
 
 #include <cstdio>
 #include <vector>
 
+#include "base/input_keys.hpp"
 #include "driver/input/input_source.hpp"
 #include "driver/input_devices.hpp"
 
@@ -53,7 +55,7 @@ class InputDeviceSet : public InputDevices {
   std::vector<InputSource*> sources_;
   InputMode modes_[4] = {InputMode::request, InputMode::request, InputMode::request,
                          InputMode::request};
-  int16_t x_ = 16000, y_ = 16000;
+  int16_t x_ = kLocatorStart, y_ = kLocatorStart;
   int16_t value_ = 0;
   int16_t choice_ = 1;
   unsigned char text_[kLongestString] = {};

@@ -4,9 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/input_keys.hpp"
 #include "driver/input/reply_text.hpp"
 
 namespace vel::driver::input {
+
+using platform::next_terminal_key;
+using platform::TerminalKey;
 
 namespace {
 
@@ -19,6 +23,10 @@ constexpr int kSequenceWaitMs = 50;
 // there and clears the rest of the line.
 constexpr const char* kSavePlace = "\x1b" "7";
 constexpr const char* kBackToPlace = "\x1b" "8\x1b[K";
+
+// The terminal's line-editing keys besides Return and Backspace.
+constexpr uint16_t kEndOfInputKey = 4;  // Ctrl-D
+constexpr uint16_t kKillLineKey = 21;   // Ctrl-U
 
 // Raw mode for the length of one request, whichever way the request ends.
 class RawSession {
@@ -40,7 +48,7 @@ int16_t step(int16_t from, int direction, int size) {
   return static_cast<int16_t>(std::clamp(from + direction * size, 0, 32767));
 }
 
-bool is_character(uint16_t word) { return word >= 0x20 && word <= 0xFF && word != 0x7F; }
+bool is_character(uint16_t word) { return word >= kKeySpace && word <= 0xFF && word != kKeyDelete; }
 
 }  // namespace
 
@@ -88,7 +96,7 @@ bool TerminalSource::locator(int16_t& x, int16_t& y, int16_t& key) {
       key = static_cast<int16_t>(k.word);
       return true;
     }
-    const int size = k.fine ? kFineStep : kCoarseStep;
+    const int size = k.fine ? kLocatorFineStep : kLocatorCoarseStep;
     px = step(px, k.dx, size);
     py = step(py, k.dy, size);
   }
@@ -101,11 +109,11 @@ bool TerminalSource::read_line(std::span<unsigned char> text, bool echo, size_t&
   TerminalKey k;
   while (next_key(k)) {
     if (k.moves()) continue;
-    if (k.word == kKeyReturn || k.word == 4) {
+    if (k.word == kKeyReturn || k.word == kEndOfInputKey) {
       if (echo) put("\r\n");
       return true;
     }
-    if (k.word == kKeyBackspace || k.word == 21) {
+    if (k.word == kKeyBackspace || k.word == kKillLineKey) {
       // One character at a time, a UTF-8 sequence as one; Ctrl-U all of them.
       while (length > 0) {
         --length;

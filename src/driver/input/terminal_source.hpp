@@ -1,10 +1,10 @@
 #pragma once
 // The terminal as an input source, when a terminal exists.
-//   locator:  the cursor keys move the position, 1000 units a press, 100 with
-//             Shift, Ctrl or Alt held, always within 0..32767; any other key
-//             ends the request with that key. The position stands on the
-//             terminal's current line while the request waits and is erased
-//             when it ends.
+//   locator:  the cursor keys move the position the coarse step a press, the
+//             fine step with Shift, Ctrl or Alt held (base/input_keys.hpp),
+//             always within 0..32767; any other key ends the request with
+//             that key. The position stands on the terminal's current line
+//             while the request waits and is erased when it ends.
 //   string:   a line, echoed when the echo flag is set; Backspace and Ctrl-U
 //             edit it, Return or Ctrl-D ends it, and keys beyond the maximum
 //             length are refused.
@@ -16,12 +16,9 @@
 
 #include "driver/input/input_source.hpp"
 #include "driver/input/terminal_io.hpp"
-#include "driver/input/terminal_keys.hpp"
+#include "platform/terminal_keys.hpp"
 
 namespace vel::driver::input {
-
-inline constexpr int kCoarseStep = 1000;
-inline constexpr int kFineStep = 100;
 
 class TerminalSource final : public InputSource {
  public:
@@ -32,7 +29,7 @@ class TerminalSource final : public InputSource {
   bool string(std::span<unsigned char> text, bool echo, size_t& length) override;
 
  private:
-  bool next_key(TerminalKey& key);  // false when the terminal is gone
+  bool next_key(platform::TerminalKey& key);  // false when the terminal is gone
   bool read_line(std::span<unsigned char> text, bool echo, size_t& length);
   void put(const char* text);
 

@@ -1,16 +1,19 @@
-// What the terminal's bytes mean: keys, cursor moves and cut-off sequences.
-#include "driver/input/terminal_keys.hpp"
+// What the terminal's bytes mean: keys, cursor moves and cut-off sequences,
+// and the keyboard firmware's words for a whole read.
+#include "platform/terminal_keys.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "core/keyboard.hpp"
 #include "platform/firmware.hpp"
 
-namespace vel::driver::input {
+namespace vel::platform {
 namespace {
 
-constexpr uint16_t F(uint16_t code) { return platform::kFunctionKeyBit | code; }
+constexpr uint16_t F(uint16_t code) { return kFunctionKeyBit | code; }
 
 struct Case {
   std::string bytes;
@@ -68,5 +71,44 @@ TEST(TerminalKeys, Decoding) {
   }
 }
 
+std::vector<uint16_t> firmware_words(const std::string& bytes) {
+  uint16_t words[64];
+  const size_t n = firmware_key_words(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                      bytes.size(), words, 64);
+  return {words, words + n};
+}
+
+TEST(TerminalKeys, FirmwareWords) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<uint16_t> words;
+  } cases[] = {
+      {"lone ESC", "\x1b", {27}},
+      {"letters", "ab", {'a', 'b'}},
+      {"ESC then a letter", "\x1bx", {27, 'x'}},
+      {"cursor up, two forms", "\x1b[A\x1bOA", {F(0x32), F(0x32)}},
+      {"cursor keys", "\x1b[B\x1b[D\x1b[C", {F(0x35), F(0x38), F(0x3B)}},
+      {"F1 xterm and VT220", "\x1bOP\x1b[11~", {F(0x05), F(0x05)}},
+      {"F5 and F10", "\x1b[15~\x1b[21~", {F(0x0D), F(0x17)}},
+      {"Home, End, Delete", "\x1b[H\x1b[4~\x1b[3~", {F(0x3E), F(0x41), F(0x4D)}},
+      {"cursor key with a modifier: no code of its own", "\x1b[1;2A", {F(0x66)}},
+      {"Return through ICRNL", "\n", {13}},
+      {"unknown sequence", "\x1b[99;5~", {F(0x66)}},
+      {"key after a sequence", "\x1b[Aq", {F(0x32), 'q'}},
+      {"ESC at the end after a key", "q\x1b", {'q', 27}},
+      {"8-bit byte", "\xe9", {0xE9}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(firmware_words(c.bytes), c.words) << c.what;
+}
+
+// The words the terminal delivers mean what the interpreter expects of them.
+TEST(TerminalKeys, FunctionKeysGetNumbersFromTheMap) {
+  for (uint16_t word : firmware_words("\x1bOP\x1b[A\x1b[21~")) {
+    const unsigned code = word & 0xFF;
+    EXPECT_NE(vel::function_key_map[code], 0xFF) << "code " << code;
+  }
+}
+
 }  // namespace
-}  // namespace vel::driver::input
+}  // namespace vel::platform
