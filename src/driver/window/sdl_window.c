@@ -129,16 +129,16 @@ static void present(vel_window* w, const unsigned char* indices, const unsigned 
   redraw(w);
 }
 
-/* The character code of a key that has no text of its own, a VEL_WINDOW_KEY_
-   name, or 0 for the keys whose text comes as a text event. */
+/* The VEL_WINDOW_KEY_ name of a key that has no text of its own, a control
+   character, or 0 for the keys whose text comes as a text event. */
 static int key_code(const SDL_Keysym* k) {
   switch (k->sym) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    case SDLK_DELETE: return 127;
+    case SDLK_KP_ENTER: return VEL_WINDOW_KEY_RETURN;
+    case SDLK_ESCAPE: return VEL_WINDOW_KEY_ESCAPE;
+    case SDLK_BACKSPACE: return VEL_WINDOW_KEY_BACKSPACE;
+    case SDLK_TAB: return VEL_WINDOW_KEY_TAB;
+    case SDLK_DELETE: return VEL_WINDOW_KEY_DELETE;
     case SDLK_LEFT: return VEL_WINDOW_KEY_LEFT;
     case SDLK_RIGHT: return VEL_WINDOW_KEY_RIGHT;
     case SDLK_UP: return VEL_WINDOW_KEY_UP;

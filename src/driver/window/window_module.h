@@ -14,14 +14,21 @@ extern "C" {
 #define VEL_WINDOW_ABI 1
 
 enum {
-  VEL_WINDOW_EVENT_KEY = 1,   /* key: a character code or a VEL_WINDOW_KEY_ name */
+  VEL_WINDOW_EVENT_KEY = 1,   /* key: a character or a VEL_WINDOW_KEY_ name */
   VEL_WINDOW_EVENT_MOVE = 2,  /* x, y */
   VEL_WINDOW_EVENT_PRESS = 3, /* button, x, y */
   VEL_WINDOW_EVENT_CLOSE = 4  /* the user closed the window */
 };
 
-/* Keys without a character code; F1 to F10 are VEL_WINDOW_KEY_F1 + 0 to 9. */
+/* Keys that do not come as text; F1 to F10 are VEL_WINDOW_KEY_F1 + 0 to 9.
+   Text comes as its character, and Ctrl with a letter as its control
+   character (1 to 26). */
 enum {
+  VEL_WINDOW_KEY_RETURN = 0x0F0,
+  VEL_WINDOW_KEY_ESCAPE = 0x0F1,
+  VEL_WINDOW_KEY_BACKSPACE = 0x0F2,
+  VEL_WINDOW_KEY_TAB = 0x0F3,
+  VEL_WINDOW_KEY_DELETE = 0x0F4,
   VEL_WINDOW_KEY_LEFT = 0x100,
   VEL_WINDOW_KEY_RIGHT = 0x101,
   VEL_WINDOW_KEY_UP = 0x102,

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "base/input_keys.hpp"
+
 #include "platform/clock.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/terminal.hpp"
@@ -39,6 +41,18 @@ NamedKey named_key(int key) {
   return NamedKey::none;
 }
 
+// The key code the input devices know for a key the window names.
+uint16_t key_code(int key) {
+  switch (key) {
+    case VEL_WINDOW_KEY_RETURN: return kKeyReturn;
+    case VEL_WINDOW_KEY_ESCAPE: return kKeyEscape;
+    case VEL_WINDOW_KEY_BACKSPACE: return kKeyBackspace;
+    case VEL_WINDOW_KEY_TAB: return kKeyTab;
+    case VEL_WINDOW_KEY_DELETE: return kKeyDelete;
+    default: return key > 0 && key < 0x80 ? static_cast<uint16_t>(key) : 0;
+  }
+}
+
 ViewEvent view_event(const vel_window_event& e) {
   ViewEvent v;
   v.shift = (e.modifiers & VEL_WINDOW_SHIFT) != 0;
@@ -49,7 +63,7 @@ ViewEvent view_event(const vel_window_event& e) {
     case VEL_WINDOW_EVENT_KEY:
       v.kind = ViewEvent::Kind::key;
       v.named = named_key(e.key);
-      if (v.named == NamedKey::none) v.code = static_cast<uint16_t>(e.key & 0xFF);
+      if (v.named == NamedKey::none) v.code = key_code(e.key);
       break;
     case VEL_WINDOW_EVENT_MOVE: v.kind = ViewEvent::Kind::move; break;
     case VEL_WINDOW_EVENT_PRESS: v.kind = ViewEvent::Kind::press; break;

@@ -65,6 +65,8 @@ TEST_F(WindowViewTest, KeysArriveWithTheirCodesOrNames) {
   key(SDLK_RETURN);
   key(SDLK_ESCAPE);
   key(SDLK_BACKSPACE);
+  key(SDLK_TAB);
+  key(SDLK_DELETE);
   key(SDLK_a);  // its character comes as text
   text("qZ");
   key(SDLK_c, KMOD_LCTRL);
@@ -72,7 +74,7 @@ TEST_F(WindowViewTest, KeysArriveWithTheirCodesOrNames) {
   key(SDLK_DOWN);
   key(SDLK_F1);
   key(SDLK_F10);
-  const uint16_t codes[] = {13, 27, 8, 'q', 'Z', 3};
+  const uint16_t codes[] = {13, 27, 8, 9, 127, 'q', 'Z', 3};
   for (uint16_t c : codes) {
     const ViewEvent e = next();
     EXPECT_EQ(e.kind, ViewEvent::Kind::key);
