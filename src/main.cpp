@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "core/command_table.hpp"
 #include "core/console.hpp"
 #include "core/edited_console.hpp"
 #include "core/interpreter.hpp"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
   using namespace vel;
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kUsage, stdout);
+    std::fputs("\nCommands (the first three letters are enough; hel lists the help file vel.doc):\n", stdout);
+    for (const Command& c : commands) std::printf("  %s %-26s %s\n", c.keyword, c.arguments, c.meaning);
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {

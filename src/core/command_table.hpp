@@ -11,8 +11,8 @@ using CommandHandler = void (*)(Interpreter&);
 struct Command {
   const char* keyword;
   CommandHandler handler;
-  const char* arguments;  // the argument form, for the help file and the tests
-  const char* meaning;    // one line
+  const char* arguments;  // the argument form, as --help lists it
+  const char* meaning;    // one line, as --help lists it
 };
 
 inline constexpr int kCommandCount = 42;

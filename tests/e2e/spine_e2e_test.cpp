@@ -60,6 +60,10 @@ TEST(SpineE2E, VersionAndHelpOptions) {
   for (const char* setting : {"VEL_TRACE", "VEL_INPUT", "VEL_OUTPUT", "VEL_SIZE", "VEL_DISPLAY"}) {
     EXPECT_NE(h.out.find(setting), std::string::npos) << setting;
   }
+  // The commands are listed from the command table, each with its arguments.
+  for (const char* row : {"  lin x,y x,y ...", "  cir x,y r", "  imo mode device", "  ver [n]", "  app file"}) {
+    EXPECT_NE(h.out.find(row), std::string::npos) << row;
+  }
 }
 
 TEST(SpineE2E, CommandFileNamedOnTheCommandLineRunsFirst) {
