@@ -4,10 +4,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 dir=build
-flags=(-DCMAKE_BUILD_TYPE=Release)
+# CI sets VEL_WERROR=1: a warning fails the build there.
+werror=OFF
+if [ -n "${VEL_WERROR:-}" ] && [ "${VEL_WERROR}" != 0 ]; then werror=ON; fi
+flags=(-DCMAKE_BUILD_TYPE=Release -DVEL_WERROR=$werror)
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL_SANITIZE=ON)
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL_WERROR=$werror -DVEL_SANITIZE=ON)
 fi
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)"

@@ -3,8 +3,8 @@
 // device that answers it, writes CONTRL words 2 and 4, and traces it when a
 // trace is open.
 
+#include "base/vdi_call.hpp"
 #include "driver/opcode_table.hpp"
-#include "vdi/call_block.hpp"
 
 namespace vel::driver {
 

@@ -5,25 +5,9 @@
 #include <cstdint>
 #include <span>
 
+#include "base/vdi_call.hpp"
+
 namespace vel::vdi {
-
-// The block holds five spans, so the driver learns how many words each entry
-// designates and can never step past.
-struct ParamBlock {
-  std::span<int16_t> contrl;
-  std::span<const int16_t> intin;
-  std::span<const int16_t> ptsin;
-  std::span<int16_t> intout;
-  std::span<int16_t> ptsout;
-};
-
-// What the binding calls: takes one request, answers through CONTRL words 2
-// and 4, INTOUT and PTSOUT, and returns its result word.
-class Driver {
- public:
-  virtual ~Driver() = default;
-  virtual int16_t request(const ParamBlock& block) = 0;
-};
 
 inline constexpr int kContrlWords = 10;
 // Large enough for the longest text a 511-character command line can carry.

@@ -62,15 +62,16 @@ class XServer : public ::testing::Test {
     if (!have("Xvfb") || !have("xdotool") || !have("import")) return;
     for (int n = 90 + getpid() % 40; n < 200 && pid_ <= 0; ++n) {
       struct stat st;
-      if (stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) == 0) continue;
-      display_ = ":" + std::to_string(n);
+      const std::string socket = std::string("/tmp/.X11-unix/X").append(std::to_string(n));
+      if (stat(socket.c_str(), &st) == 0) continue;
+      display_ = std::string(":").append(std::to_string(n));
       pid_ = fork();
       if (pid_ == 0) {
         execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
       }
-      for (int i = 0; i < 50 && stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) != 0; ++i) pause_ms(100);
+      for (int i = 0; i < 50 && stat(socket.c_str(), &st) != 0; ++i) pause_ms(100);
     }
   }
   static void TearDownTestSuite() {

@@ -77,7 +77,10 @@ class SketchScript {
 
 inline std::string join(const std::vector<int16_t>& words) {
   std::string s;
-  for (size_t i = 0; i < words.size(); ++i) s += (i ? "," : "") + std::to_string(words[i]);
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) s += ',';
+    s += std::to_string(words[i]);
+  }
   return s;
 }
 
