@@ -3,33 +3,29 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 namespace vel::driver::raster {
 namespace {
 
-uint8_t xor_bits(uint8_t color) { return color != 0 ? color : 0x0F; }
-
 constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kAll = ~uint64_t{0};
 
-// What one pixel becomes under mode M, given whether it is ink.
-template <WritingMode M>
-inline void apply(uint8_t& px, bool ink, uint8_t color, uint8_t flip) {
-  if constexpr (M == WritingMode::kReplace) px = ink ? color : 0;
-  if constexpr (M == WritingMode::kTransparent) { if (ink) px = color; }
-  if constexpr (M == WritingMode::kXor) { if (ink) px ^= flip; }
-  if constexpr (M == WritingMode::kReverseTransparent) { if (!ink) px = color; }
-}
-
-// The same for eight pixels at once, ink where the byte of the mask is 0xFF;
-// colors and flips hold the colour and the XOR bits in every byte.
-template <WritingMode M>
-inline uint64_t apply8(uint64_t px, uint64_t ink, uint64_t colors, uint64_t flips) {
-  if constexpr (M == WritingMode::kReplace) return colors & ink;
-  if constexpr (M == WritingMode::kTransparent) return (px & ~ink) | (colors & ink);
-  if constexpr (M == WritingMode::kXor) return px ^ (flips & ink);
-  if constexpr (M == WritingMode::kReverseTransparent) return (px & ink) | (colors & ~ink);
-  return px;
-}
+// The paint of one primitive as the funnels use it: the colour and the XOR
+// bits (all four for colour 0), alone and in every byte of a word, and the
+// tile. A stage keeps it as a local, which the pixel stores cannot alias, so
+// none of it is reloaded after a store.
+struct Brush {
+  explicit Brush(const Paint& paint)
+      : color(paint.color),
+        flip(paint.color != 0 ? paint.color : 0x0F),
+        colors(color * kOnes),
+        flips(flip * kOnes),
+        tile(paint.tile != nullptr ? paint.tile : &solid_tile()) {}
+  uint8_t color, flip;
+  uint64_t colors, flips;
+  const Tile* tile;  // for Coverage::kPattern
+};
 
 // Byte k of entry b is 0xFF when bit k of b is set: eight tile bits as a mask
 // of eight pixels, the same in memory order whatever the byte order.
@@ -44,124 +40,165 @@ constexpr ExpandTable make_expand() {
 }
 constexpr ExpandTable kExpand = make_expand();
 
-inline uint64_t load8(const uint8_t* p) {
+// The first n (0 to 8) bytes of a word set, in memory order.
+constexpr std::array<uint8_t, 16> kFirstBytes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+inline uint64_t first_bytes(int32_t n) {
   uint64_t v;
-  std::memcpy(&v, p, 8);
+  std::memcpy(&v, kFirstBytes.data() + 8 - n, 8);
   return v;
 }
-inline void store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
-// A run of n >= 1 pixels of one value. Short runs, the most common by far,
-// are written as two overlapping stores instead of a loop.
-inline void fill(uint8_t* p, size_t n, uint8_t v) {
-  if (n <= 3) {
-    p[0] = v;
-    p[n / 2] = v;
-    p[n - 1] = v;
-  } else if (n <= 8) {
-    const uint32_t w = v * 0x01010101u;
-    std::memcpy(p, &w, 4);
-    std::memcpy(p + n - 4, &w, 4);
-  } else if (n <= 16) {
-    const uint64_t w = v * kOnes;
-    store8(p, w);
-    store8(p + n - 8, w);
-  } else {
-    std::memset(p, v, n);
+// Whether coverage C changes any pixel under mode M. The stamped stage calls
+// the funnels for the others too: there a pixel that stays as it was must
+// still be marked written.
+template <WritingMode M, Coverage C>
+constexpr bool changes_pixels() {
+  if constexpr (C == Coverage::kInk) return M != WritingMode::kReverseTransparent;
+  if constexpr (C == Coverage::kGap) return M == WritingMode::kReplace || M == WritingMode::kReverseTransparent;
+  return true;
+}
+
+// Whether the word coverage C writes under mode M is the same whatever was
+// there: then a run can be written as overlapping stores, and the old pixels
+// are never read.
+template <WritingMode M, Coverage C>
+constexpr bool opaque() {
+  return M == WritingMode::kReplace || (M == WritingMode::kTransparent && C == Coverage::kInk) ||
+         (M == WritingMode::kReverseTransparent && C == Coverage::kGap);
+}
+
+// The two funnels. Every pixel write goes through one of them, so the
+// writing modes and the fill tile are applied here and nowhere else.
+
+// Pixel (x, y), of coverage C, under mode M.
+template <WritingMode M, Coverage C>
+inline void put_pixel(uint8_t& px, int32_t x, int32_t y, const Brush& b) {
+  const bool ink = C == Coverage::kInk || (C == Coverage::kPattern && b.tile->ink(x, y));
+  if constexpr (M == WritingMode::kReplace) px = ink ? b.color : 0;
+  if constexpr (M == WritingMode::kTransparent) { if (ink) px = b.color; }
+  if constexpr (M == WritingMode::kXor) { if (ink) px ^= b.flip; }
+  if constexpr (M == WritingMode::kReverseTransparent) { if (!ink) px = b.color; }
+}
+
+// The word of pixels of row y from column x, at p, of coverage C, under mode
+// M: eight pixels, or four for the short runs of the opaque writes. Only the
+// pixels whose byte of cover is 0xFF are written; the others keep their
+// value. Covered whole and opaque, the word is a plain store.
+template <WritingMode M, Coverage C, typename Word = uint64_t>
+inline void put_word(uint8_t* p, Word cover, int32_t x, int32_t y, const Brush& b) {
+  Word ink = C == Coverage::kInk ? static_cast<Word>(kAll) : 0;
+  if constexpr (C == Coverage::kPattern) {
+    const uint32_t bits = b.tile->rows[y & 15] * 0x10001u;  // two periods, so any 8 from x & 15 are in it
+    std::memcpy(&ink, kExpand.bytes[(bits >> (x & 15)) & 0xFF].data(), sizeof(Word));
   }
+  const Word colors = static_cast<Word>(b.colors), flips = static_cast<Word>(b.flips);
+  Word px;
+  std::memcpy(&px, p, sizeof(Word));
+  Word out = px;
+  if constexpr (M == WritingMode::kReplace) out = (px & ~cover) | (colors & ink & cover);
+  if constexpr (M == WritingMode::kTransparent) out = (px & ~(ink & cover)) | (colors & ink & cover);
+  if constexpr (M == WritingMode::kXor) out = px ^ (flips & ink & cover);
+  if constexpr (M == WritingMode::kReverseTransparent) out = (px & ~(~ink & cover)) | (colors & ~ink & cover);
+  std::memcpy(p, &out, sizeof(Word));
 }
 
-inline void flip_run(uint8_t* p, size_t n, uint8_t f) {
-  const uint64_t w = f * kOnes;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) store8(p + i, load8(p + i) ^ w);
-  for (; i < n; ++i) p[i] ^= f;
-}
-
-// Where the runs go: the pixels and their row length.
+// Where the runs go: the pixels, their row length and their number.
 struct Target {
   uint8_t* base;
-  size_t width;
-  uint8_t* at(int32_t line, int32_t from, bool vertical) const {
-    return vertical ? base + static_cast<size_t>(from) * width + line : base + static_cast<size_t>(line) * width + from;
-  }
+  size_t width, size;
 };
 
-using Runs = RunBuffer;
+// Columns [from, to) of row y. Opaque, a run is written as overlapping
+// pixels or words: short runs, the most common by far, take two or three
+// stores and no loop. Otherwise each pixel is written once, as XOR needs,
+// eight pixels a word and the rest as one word covered up to the end of the
+// run (which may reach into the next row and leaves it as it was), or pixel
+// by pixel in the raster's last eight bytes.
+template <WritingMode M, Coverage C>
+inline void put_row(Target t, int32_t y, int32_t from, int32_t to, const Brush& b) {
+  const size_t start = static_cast<size_t>(y) * t.width;
+  uint8_t* const row = t.base + start;
+  if constexpr (opaque<M, C>()) {
+    const uint32_t n = static_cast<uint32_t>(to - from);
+    if (n <= 3) {
+      const int32_t mid = from + static_cast<int32_t>(n / 2);
+      put_pixel<M, C>(row[from], from, y, b);
+      put_pixel<M, C>(row[mid], mid, y, b);
+      put_pixel<M, C>(row[to - 1], to - 1, y, b);
+    } else if (n <= 8) {
+      put_word<M, C, uint32_t>(row + from, ~uint32_t{0}, from, y, b);
+      put_word<M, C, uint32_t>(row + to - 4, ~uint32_t{0}, to - 4, y, b);
+    } else {
+      for (int32_t x = from; x + 8 < to; x += 8) put_word<M, C>(row + x, kAll, x, y, b);
+      put_word<M, C>(row + to - 8, kAll, to - 8, y, b);
+    }
+    return;
+  }
+  int32_t x = from;
+  for (; x + 8 <= to; x += 8) put_word<M, C>(row + x, kAll, x, y, b);
+  if (x == to) return;
+  if (start + static_cast<size_t>(x) + 8 <= t.size) {
+    put_word<M, C>(row + x, first_bytes(to - x), x, y, b);
+  } else {
+    for (; x < to; ++x) put_pixel<M, C>(row[x], x, y, b);
+  }
+}
 
-// The solid stages: one value, or one flip, along every run of a bucket.
-void fill_rows(const Target& t, const Runs& runs, uint8_t v) {
-  for (const Run& s : runs) fill(t.at(s.line, s.from, false), static_cast<size_t>(s.to - s.from), v);
-}
-// Column loops count down a local length: the byte stores may alias the
-// run itself, and reloading its end after every store costs more than the
-// store.
-void fill_columns(const Target& t, const Runs& runs, uint8_t v) {
-  const size_t w = t.width;
-  for (const Run& s : runs) {
-    uint8_t* p = t.at(s.line, s.from, true);
-    for (int32_t i = s.to - s.from; i > 0; --i, p += w) *p = v;
-  }
-}
-void flip_rows(const Target& t, const Runs& runs, uint8_t f) {
-  for (const Run& s : runs) flip_run(t.at(s.line, s.from, false), static_cast<size_t>(s.to - s.from), f);
-}
-void flip_columns(const Target& t, const Runs& runs, uint8_t f) {
-  const size_t w = t.width;
-  for (const Run& s : runs) {
-    uint8_t* p = t.at(s.line, s.from, true);
-    for (int32_t i = s.to - s.from; i > 0; --i, p += w) *p ^= f;
-  }
+// Rows [from, to) of column x.
+template <WritingMode M, Coverage C>
+inline void put_column(Target t, int32_t x, int32_t from, int32_t to, const Brush& b) {
+  uint8_t* p = t.base + static_cast<size_t>(from) * t.width + static_cast<size_t>(x);
+  int32_t y = from;
+  for (int32_t n = to - from; n > 0; --n, ++y, p += t.width) put_pixel<M, C>(*p, x, y, b);
 }
 
-// The pattern stages: the tile decides ink or gap at each absolute pixel,
-// eight pixels at a time along a row.
-template <WritingMode M>
-void pattern_rows(const Target& t, const Runs& runs, const Tile& tile, uint8_t color, uint8_t flip) {
-  const uint64_t colors = color * kOnes, flips = flip * kOnes;
-  for (const Run& s : runs) {
-    const uint32_t bits = tile.rows[s.line & 15] * 0x10001u;  // two periods, so any 8 from x & 15 are in it
-    uint8_t* row = t.base + static_cast<size_t>(s.line) * t.width;
-    const int32_t to = s.to;
-    int32_t x = s.from;
-    auto eight = [&](int32_t at) {
-      uint64_t ink;
-      std::memcpy(&ink, kExpand.bytes[(bits >> (at & 15)) & 0xFF].data(), 8);
-      store8(row + at, apply8<M>(load8(row + at), ink, colors, flips));
-    };
-    for (; x + 8 <= to; x += 8) eight(x);
-    // The rest as the last eight of the run, over some done already: the
-    // same again, except under XOR.
-    if (x < to && to - s.from >= 8 && M != WritingMode::kXor) eight(to - 8);
-    else for (; x < to; ++x) apply<M>(row[x], (bits >> (x & 15)) & 1u, color, flip);
-  }
-}
-template <WritingMode M>
-void pattern_columns(const Target& t, const Runs& runs, const Tile& tile, uint8_t color, uint8_t flip) {
-  const size_t w = t.width;
-  for (const Run& s : runs) {
-    uint8_t* p = t.at(s.line, s.from, true);
-    const int32_t column = s.line, to = s.to;
-    for (int32_t y = s.from; y < to; ++y, p += w) apply<M>(*p, tile.ink(column, y), color, flip);
+// One bucket of runs, each run whole.
+template <WritingMode M, Coverage C>
+inline void put_runs(Target t, const RunBuffer& runs, bool vertical, const Brush& b) {
+  if (vertical) {
+    for (const Run& s : runs) put_column<M, C>(t, s.line, s.from, s.to, b);
+  } else {
+    for (const Run& s : runs) put_row<M, C>(t, s.line, s.from, s.to, b);
   }
 }
 
 // One bucket pixel by pixel through the stamps: a pixel already written by
 // this primitive is left alone.
-template <WritingMode M>
-void stamped_runs(const Target& t, uint16_t* stamps, uint16_t epoch, const Runs& runs, Coverage coverage,
-                  bool vertical, const Tile& tile, uint8_t color, uint8_t flip) {
+template <WritingMode M, Coverage C>
+inline void put_stamped_runs(Target t, uint16_t* stamps, uint16_t epoch, const RunBuffer& runs, bool vertical,
+                             const Brush& b) {
   const size_t stride = vertical ? t.width : 1;
   for (const Run& s : runs) {
-    size_t index = static_cast<size_t>(t.at(s.line, s.from, vertical) - t.base);
     const int32_t line = s.line, to = s.to;
+    size_t index = vertical ? static_cast<size_t>(s.from) * t.width + static_cast<size_t>(line)
+                            : static_cast<size_t>(line) * t.width + static_cast<size_t>(s.from);
     for (int32_t i = s.from; i < to; ++i, index += stride) {
       if (stamps[index] == epoch) continue;
       stamps[index] = epoch;
-      bool ink = coverage == Coverage::kInk;
-      if (coverage == Coverage::kPattern) ink = vertical ? tile.ink(line, i) : tile.ink(i, line);
-      apply<M>(t.base[index], ink, color, flip);
+      if (vertical) put_pixel<M, C>(t.base[index], line, i, b);
+      else put_pixel<M, C>(t.base[index], i, line, b);
     }
+  }
+}
+
+// Calls f with the mode, or the coverage, as a constant.
+template <typename F>
+void with_mode(WritingMode mode, F&& f) {
+  switch (mode) {
+    case WritingMode::kReplace: f(std::integral_constant<WritingMode, WritingMode::kReplace>{}); break;
+    case WritingMode::kTransparent: f(std::integral_constant<WritingMode, WritingMode::kTransparent>{}); break;
+    case WritingMode::kXor: f(std::integral_constant<WritingMode, WritingMode::kXor>{}); break;
+    case WritingMode::kReverseTransparent:
+      f(std::integral_constant<WritingMode, WritingMode::kReverseTransparent>{});
+      break;
+  }
+}
+template <typename F>
+void with_coverage(Coverage coverage, F&& f) {
+  switch (coverage) {
+    case Coverage::kInk: f(std::integral_constant<Coverage, Coverage::kInk>{}); break;
+    case Coverage::kGap: f(std::integral_constant<Coverage, Coverage::kGap>{}); break;
+    case Coverage::kPattern: f(std::integral_constant<Coverage, Coverage::kPattern>{}); break;
   }
 }
 
@@ -185,74 +222,54 @@ void Blitter::next_epoch() {
   }
 }
 
-// The span funnel: every pixel of every primitive is written here, under one
-// writing mode per call, so the mode and the tile are applied in one place.
-// Gaps go first, then pattern, then ink, so that where runs overlap in the
-// idempotent modes the stronger coverage is what stays.
+// Each bucket whole, one writing mode per call. Gaps go first, then pattern,
+// then ink, so that where runs overlap in the modes where writing twice is
+// writing once, the stronger coverage is what stays.
 template <WritingMode M>
 void Blitter::direct(const SpanList& list, const Paint& paint) {
-  const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width)};
-  const uint8_t color = paint.color, flip = xor_bits(paint.color);
-  if constexpr (M == WritingMode::kReplace || M == WritingMode::kReverseTransparent) {
-    const uint8_t v = M == WritingMode::kReplace ? 0 : color;
-    fill_rows(t, list.runs(Coverage::kGap, false), v);
-    fill_columns(t, list.runs(Coverage::kGap, true), v);
-  }
-  if (list.has(Coverage::kPattern)) {
-    const Tile& tile = paint.tile != nullptr ? *paint.tile : solid_tile();
-    pattern_rows<M>(t, list.runs(Coverage::kPattern, false), tile, color, flip);
-    pattern_columns<M>(t, list.runs(Coverage::kPattern, true), tile, color, flip);
-  }
-  if constexpr (M == WritingMode::kReplace || M == WritingMode::kTransparent) {
-    fill_rows(t, list.runs(Coverage::kInk, false), color);
-    fill_columns(t, list.runs(Coverage::kInk, true), color);
-  }
-  if constexpr (M == WritingMode::kXor) {
-    flip_rows(t, list.runs(Coverage::kInk, false), flip);
-    flip_columns(t, list.runs(Coverage::kInk, true), flip);
-  }
+  const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width), surface_.pixels.size()};
+  const Brush b(paint);
+  auto bucket = [&](auto c) {
+    constexpr Coverage C = decltype(c)::value;
+    if constexpr (changes_pixels<M, C>()) {
+      put_runs<M, C>(t, list.runs(C, false), false, b);
+      put_runs<M, C>(t, list.runs(C, true), true, b);
+    }
+  };
+  bucket(std::integral_constant<Coverage, Coverage::kGap>{});
+  bucket(std::integral_constant<Coverage, Coverage::kPattern>{});
+  bucket(std::integral_constant<Coverage, Coverage::kInk>{});
 }
 
 // Ink first, so that a pixel it shares with pattern or gap stays ink.
 template <WritingMode M>
 void Blitter::stamped(const SpanList& list, const Paint& paint) {
   next_epoch();
-  const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width)};
-  const uint8_t color = paint.color, flip = xor_bits(paint.color);
-  const Tile& tile = paint.tile != nullptr ? *paint.tile : solid_tile();
+  const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width), surface_.pixels.size()};
+  const Brush b(paint);
   for (Coverage c : {Coverage::kInk, Coverage::kPattern, Coverage::kGap})
-    for (bool vertical : {false, true})
-      stamped_runs<M>(t, stamps_.data(), epoch_, list.runs(c, vertical), c, vertical, tile, color, flip);
+    with_coverage(c, [&](auto k) {
+      constexpr Coverage C = decltype(k)::value;
+      for (bool vertical : {false, true})
+        put_stamped_runs<M, C>(t, stamps_.data(), epoch_, list.runs(C, vertical), vertical, b);
+    });
 }
 
 void Blitter::write(const SpanList& list, const Paint& paint) {
   if (list.empty()) return;
-  const int kinds = list.has(Coverage::kInk) + list.has(Coverage::kGap) + list.has(Coverage::kPattern);
-  // XOR toggles, and reverse transparent must see the pixel as it was under
-  // the ink: there an overlapping list is written through the stamps.
-  const bool once = !list.disjoint() && (paint.mode == WritingMode::kXor ||
-                                         (kinds > 1 && paint.mode == WritingMode::kReverseTransparent));
-  switch (paint.mode) {
-    case WritingMode::kReplace: direct<WritingMode::kReplace>(list, paint); break;
-    case WritingMode::kTransparent: direct<WritingMode::kTransparent>(list, paint); break;
-    case WritingMode::kXor:
-      if (once) stamped<WritingMode::kXor>(list, paint);
-      else direct<WritingMode::kXor>(list, paint);
-      break;
-    case WritingMode::kReverseTransparent:
-      if (once) stamped<WritingMode::kReverseTransparent>(list, paint);
-      else direct<WritingMode::kReverseTransparent>(list, paint);
-      break;
-  }
-}
-
-void Blitter::write_by_pixel(const SpanList& list, const Paint& paint) {
-  switch (paint.mode) {
-    case WritingMode::kReplace: stamped<WritingMode::kReplace>(list, paint); break;
-    case WritingMode::kTransparent: stamped<WritingMode::kTransparent>(list, paint); break;
-    case WritingMode::kXor: stamped<WritingMode::kXor>(list, paint); break;
-    case WritingMode::kReverseTransparent: stamped<WritingMode::kReverseTransparent>(list, paint); break;
-  }
+  with_mode(paint.mode, [&](auto m) {
+    constexpr WritingMode M = decltype(m)::value;
+    // XOR toggles, and reverse transparent must see the pixel as it was
+    // under the ink: there an overlapping list is written through the stamps.
+    if constexpr (M == WritingMode::kXor || M == WritingMode::kReverseTransparent) {
+      const int kinds = list.has(Coverage::kInk) + list.has(Coverage::kGap) + list.has(Coverage::kPattern);
+      if (!list.disjoint() && (M == WritingMode::kXor || kinds > 1)) {
+        stamped<M>(list, paint);
+        return;
+      }
+    }
+    direct<M>(list, paint);
+  });
 }
 
 void Blitter::hspan(int y, int x0, int x1, Coverage coverage, const Paint& paint) {
@@ -261,34 +278,16 @@ void Blitter::hspan(int y, int x0, int x1, Coverage coverage, const Paint& paint
 
 void Blitter::rect(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint) {
   if (x0 >= x1) return;
-  uint8_t* const base = surface_.pixels.data();
-  const size_t w = static_cast<size_t>(surface_.width), n = static_cast<size_t>(x1 - x0);
-  const uint8_t color = paint.color, flip = xor_bits(paint.color);
-  const bool ink = coverage == Coverage::kInk;
-  for (int y = y0; y < y1; ++y) {
-    uint8_t* p = base + static_cast<size_t>(y) * w + x0;
-    if (coverage == Coverage::kPattern) {
-      const Tile& tile = paint.tile != nullptr ? *paint.tile : solid_tile();
-      for (int x = x0; x < x1; ++x) {
-        uint8_t& px = p[x - x0];
-        switch (paint.mode) {
-          case WritingMode::kReplace: apply<WritingMode::kReplace>(px, tile.ink(x, y), color, flip); break;
-          case WritingMode::kTransparent: apply<WritingMode::kTransparent>(px, tile.ink(x, y), color, flip); break;
-          case WritingMode::kXor: apply<WritingMode::kXor>(px, tile.ink(x, y), color, flip); break;
-          case WritingMode::kReverseTransparent:
-            apply<WritingMode::kReverseTransparent>(px, tile.ink(x, y), color, flip);
-            break;
-        }
-      }
-      continue;
-    }
-    switch (paint.mode) {
-      case WritingMode::kReplace: fill(p, n, ink ? color : 0); break;
-      case WritingMode::kTransparent: if (ink) fill(p, n, color); break;
-      case WritingMode::kXor: if (ink) flip_run(p, n, flip); break;
-      case WritingMode::kReverseTransparent: if (!ink) fill(p, n, color); break;
-    }
-  }
+  const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width), surface_.pixels.size()};
+  const Brush b(paint);
+  with_mode(paint.mode, [&](auto m) {
+    with_coverage(coverage, [&](auto c) {
+      constexpr WritingMode M = decltype(m)::value;
+      constexpr Coverage C = decltype(c)::value;
+      if constexpr (changes_pixels<M, C>())
+        for (int y = y0; y < y1; ++y) put_row<M, C>(t, y, x0, x1, b);
+    });
+  });
 }
 
 }  // namespace vel::driver::raster

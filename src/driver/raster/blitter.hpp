@@ -1,7 +1,8 @@
 #pragma once
-// The only code that writes pixels: a span funnel applying the writing mode
-// and the fill tile. Everything drawn reaches the surface as the span list of
-// one primitive (or, for the cell array and clear, as single runs).
+// The only code that writes pixels. Everything drawn reaches the surface as
+// the span list of one primitive (or, for the cell array and clear, as single
+// runs), and every path ends in one of two funnels, a pixel or a word of
+// eight, which alone apply the writing mode and the fill tile.
 
 #include <cstdint>
 #include <vector>
@@ -38,10 +39,6 @@ class Blitter {
   // that (XOR; reverse transparent with more than one coverage), a stamp per
   // pixel remembers the primitive that wrote it.
   void write(const SpanList& list, const Paint& paint);
-
-  // The same result by the stamps alone, one pixel at a time: the plain
-  // statement of what write() does, kept to check its fast paths against.
-  void write_by_pixel(const SpanList& list, const Paint& paint);
 
   // One horizontal run, already clipped, with no overlap to care about.
   void hspan(int y, int x0, int x1, Coverage coverage, const Paint& paint);

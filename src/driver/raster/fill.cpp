@@ -129,30 +129,15 @@ void fill_rectangle(SpanList& out, int64_t x0, int64_t y0, int64_t x1, int64_t y
   }
 }
 
-namespace {
-
-// The half width of row dy from that of a neighbouring row: stepped to the
-// exact value rather than taken from a square root, since from one row to the
-// next it moves little.
-int64_t next_half_width(int64_t r, int64_t dy, int64_t near) {
-  const int64_t v = r * r + r - dy * dy;
-  if (v < 0) return -1;
-  int64_t k = std::max<int64_t>(near, 0);
-  while (k * k > v) --k;
-  while ((k + 1) * (k + 1) <= v) ++k;
-  return k;
-}
-
-}  // namespace
-
 void fill_disc(SpanList& out, PixelPoint c, int64_t radius, Coverage interior, bool with_rim, Coverage rim) {
   const int64_t top = std::max(-radius, -c.y);
   const int64_t bottom = std::min(radius, out.height() - 1 - c.y);
   if (top > bottom) return;
-  // The half widths of the rows above, at and below dy.
-  int64_t above = disc_half_width(radius, top - 1), k = disc_half_width(radius, top);
+  // The half widths of the rows above, at and below dy, each row's found
+  // from its neighbour's.
+  int64_t k = disc_half_width(radius, top), above = disc_half_width(radius, top - 1, k);
   for (int64_t dy = top; dy <= bottom; ++dy) {
-    const int64_t below = next_half_width(radius, dy + 1, k);
+    const int64_t below = disc_half_width(radius, dy + 1, k);
     if (!with_rim) {
       out.hspan(c.y + dy, c.x - k, c.x + k + 1, interior);
     } else {

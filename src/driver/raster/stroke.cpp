@@ -295,32 +295,25 @@ struct JointRows {
 };
 constexpr JointRows make_joint_rows() {
   JointRows t{};
-  for (int64_t r = 0; r <= kMaxLineWidth / 2; ++r)
+  for (int64_t r = 0; r <= kMaxLineWidth / 2; ++r) {
+    int64_t k = 0;
     for (int64_t dy = -r; dy <= r; ++dy) {
-      int64_t k = 0;
-      while ((k + 1) * (k + 1) <= r * r + r - dy * dy) ++k;
+      k = disc_half_width(r, dy, k);
       t.half[static_cast<size_t>(r)][static_cast<size_t>(dy + r)] = k;
     }
+  }
   return t;
 }
 constexpr JointRows kJointRows = make_joint_rows();
 
 }  // namespace
 
-int64_t disc_half_width(int64_t r, int64_t dy) {
-  const int64_t v = r * r + r - dy * dy;
-  if (v < 0) return -1;
-  int64_t k = static_cast<int64_t>(std::sqrt(static_cast<double>(v)));
-  while (k * k > v) --k;
-  while ((k + 1) * (k + 1) <= v) ++k;
-  return k;
-}
-
 void add_disc(SpanList& out, PixelPoint c, int64_t radius, Coverage coverage) {
   const int64_t top = std::max(-radius, -c.y);
   const int64_t bottom = std::min(radius, out.height() - 1 - c.y);
+  int64_t k = -1;
   for (int64_t dy = top; dy <= bottom; ++dy) {
-    const int64_t k = disc_half_width(radius, dy);
+    k = disc_half_width(radius, dy, k);
     out.hspan(c.y + dy, c.x - k, c.x + k + 1, coverage);
   }
 }

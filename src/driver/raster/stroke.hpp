@@ -3,6 +3,7 @@
 // axis, wide lines as a brush across that step, the line type mask advancing
 // one step per pixel and carried from segment to segment.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,7 +31,18 @@ void stroke_segment(SpanList& out, PixelPoint a, PixelPoint b);
 void add_disc(SpanList& out, PixelPoint centre, int64_t radius, Coverage coverage);
 
 // Half the width of row dy of a disc of radius r: the largest k with
-// k*k + dy*dy <= r*r + r, or -1 when the row is outside.
-int64_t disc_half_width(int64_t r, int64_t dy);
+// k*k + dy*dy <= r*r + r, or -1 when the row is outside. The one rule for
+// every disc: line joints, wide discs and filled circles. The search starts
+// from near, the half width of a row close by, so walking the rows costs a
+// step or two each; with no row to start from (near < 0), from the square
+// root.
+constexpr int64_t disc_half_width(int64_t r, int64_t dy, int64_t near = -1) {
+  const int64_t v = r * r + r - dy * dy;
+  if (v < 0) return -1;
+  int64_t k = near >= 0 ? near : static_cast<int64_t>(std::sqrt(static_cast<double>(v)));
+  while (k * k > v) --k;
+  while ((k + 1) * (k + 1) <= v) ++k;
+  return k;
+}
 
 }  // namespace vel::driver::raster

@@ -1,9 +1,11 @@
-// The blitter's fast paths (a loop per bucket, runs of one value, eight
-// pattern pixels at a time) against its plain statement, one pixel at a time
-// through the stamps, on random span lists over random pictures.
+// The blitter (buckets whole, words of eight, the stamps) against the writing
+// modes applied here pixel by pixel to the set a span list stands for, on
+// random span lists over random pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "driver/raster/blitter.hpp"
@@ -54,40 +56,98 @@ void random_list(SpanList& list, std::mt19937& g, const Case& c) {
   if (c.disjoint) list.mark_disjoint();
 }
 
-TEST(BlitterFastPaths, WriteEqualsOnePixelAtATime) {
+// The list's pixel set, each pixel once with its strongest coverage (ink,
+// then pattern, then gap), painted by the rules of the modes as stated.
+void reference_write(Surface& s, const SpanList& list, const Paint& paint) {
+  constexpr int kRank[] = {2, 0, 1};  // by Coverage: ink, gap, pattern
+  std::vector<int> rank(s.pixels.size(), -1);
+  for (const Span& sp : list.spans())
+    for (int i = sp.from; i < sp.to; ++i) {
+      const int x = sp.vertical ? sp.line : i, y = sp.vertical ? i : sp.line;
+      const size_t at = static_cast<size_t>(y) * s.width + x;
+      rank[at] = std::max(rank[at], kRank[static_cast<int>(sp.coverage)]);
+    }
+  const Tile& tile = paint.tile != nullptr ? *paint.tile : solid_tile();
+  for (size_t at = 0; at < rank.size(); ++at) {
+    if (rank[at] < 0) continue;
+    const int x = static_cast<int>(at % s.width), y = static_cast<int>(at / s.width);
+    const bool ink = rank[at] == 2 || (rank[at] == 1 && tile.ink(x, y));
+    uint8_t& px = s.pixels[at];
+    switch (paint.mode) {
+      case WritingMode::kReplace: px = ink ? paint.color : 0; break;
+      case WritingMode::kTransparent: if (ink) px = paint.color; break;
+      case WritingMode::kXor: if (ink) px ^= paint.color != 0 ? paint.color : 0x0F; break;
+      case WritingMode::kReverseTransparent: if (!ink) px = paint.color; break;
+    }
+  }
+}
+
+Paint random_paint(std::mt19937& g) {
+  auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+  Paint paint;
+  paint.color = static_cast<uint8_t>(r(0, 15));
+  paint.mode = static_cast<WritingMode>(r(1, 4));
+  const int tile = r(0, 2);
+  paint.tile = tile == 0 ? nullptr : tile == 1 ? &pattern_tile(r(1, kPatternStyles)) : &hatch_tile(r(1, kHatchStyles));
+  return paint;
+}
+
+TEST(Blitter, WriteEqualsTheModesPixelByPixel) {
   std::mt19937 g(2024);
   auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
   const Case cases[] = {{1, 1, false}, {7, 5, true}, {23, 17, false}, {23, 17, true}, {64, 9, false}, {61, 40, true}};
   SpanList list;
   for (const Case& c : cases) {
-    Surface fast, plain;
-    fast.reset(c.width, c.height);
-    plain.reset(c.width, c.height);
-    Blitter fast_blitter(fast), plain_blitter(plain);
-    fast_blitter.attach();
-    plain_blitter.attach();
-    for (uint8_t& px : fast.pixels) px = static_cast<uint8_t>(r(0, 15));
-    plain.pixels = fast.pixels;
+    Surface drawn, expected;
+    drawn.reset(c.width, c.height);
+    expected.reset(c.width, c.height);
+    Blitter blitter(drawn);
+    blitter.attach();
+    for (uint8_t& px : drawn.pixels) px = static_cast<uint8_t>(r(0, 15));
+    expected.pixels = drawn.pixels;
     for (int round = 0; round < 1500; ++round) {
       random_list(list, g, c);
-      Paint paint;
-      paint.color = static_cast<uint8_t>(r(0, 15));
-      paint.mode = static_cast<WritingMode>(r(1, 4));
-      const int tile = r(0, 2);
-      paint.tile = tile == 0   ? nullptr
-                   : tile == 1 ? &pattern_tile(r(1, kPatternStyles))
-                               : &hatch_tile(r(1, kHatchStyles));
-      fast_blitter.write(list, paint);
-      plain_blitter.write_by_pixel(list, paint);
-      ASSERT_EQ(fast.pixels, plain.pixels) << c.width << "x" << c.height << (c.disjoint ? " disjoint" : "")
-                                           << " round " << round << " mode " << static_cast<int>(paint.mode);
+      const Paint paint = random_paint(g);
+      blitter.write(list, paint);
+      reference_write(expected, list, paint);
+      ASSERT_EQ(drawn.pixels, expected.pixels) << c.width << "x" << c.height << (c.disjoint ? " disjoint" : "")
+                                               << " round " << round << " mode " << static_cast<int>(paint.mode);
+    }
+  }
+}
+
+// Rectangles and single runs, the cell array's and clear's way in, by the
+// same rules.
+TEST(Blitter, RectEqualsTheModesPixelByPixel) {
+  std::mt19937 g(7);
+  auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+  for (const auto& [width, height] : {std::pair{1, 1}, {5, 3}, {23, 17}, {64, 9}}) {
+    Surface drawn, expected;
+    drawn.reset(width, height);
+    expected.reset(width, height);
+    Blitter blitter(drawn);
+    blitter.attach();
+    for (uint8_t& px : drawn.pixels) px = static_cast<uint8_t>(r(0, 15));
+    expected.pixels = drawn.pixels;
+    SpanList list;
+    for (int round = 0; round < 600; ++round) {
+      const int x0 = r(0, width), x1 = r(x0, width), y0 = r(0, height - 1), y1 = r(y0, height);
+      const Coverage coverage = static_cast<Coverage>(r(0, 2));
+      const Paint paint = random_paint(g);
+      const bool single = r(0, 1) == 0;
+      if (single) blitter.hspan(y0, x0, x1, coverage, paint);
+      else blitter.rect(x0, y0, x1, y1, coverage, paint);
+      list.begin(width, height);
+      list.rect(x0, y0, x1, single ? y0 + 1 : y1, coverage);
+      reference_write(expected, list, paint);
+      ASSERT_EQ(drawn.pixels, expected.pixels) << width << "x" << height << " round " << round;
     }
   }
 }
 
 // Drawing a list whose runs overlap in XOR mode writes each pixel once,
 // whatever surface the blitter was attached to before.
-TEST(BlitterFastPaths, StampsFollowTheSurfaceSize) {
+TEST(Blitter, StampsFollowTheSurfaceSize) {
   Surface s;
   Blitter b(s);
   Paint xor_paint;

@@ -147,7 +147,7 @@ std::string case_name(const ::testing::TestParamInfo<Golden>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Features, GoldenImage, ::testing::ValuesIn(all_goldens()), case_name);
 
-TEST(GoldenImages, EveryFeatureOfTheIssueHasAReference) {
+TEST(GoldenImages, EveryFeatureHasAReference) {
   std::vector<std::string> features;
   for (const Golden& g : all_goldens()) features.push_back(g.feature);
   for (const char* f : {"line_types", "line_widths", "markers", "fonts", "heights", "directions", "interiors",

@@ -1,5 +1,5 @@
-// Any request content reaches the renderer safely and in bounded time: the
-// issue's list of hostile values, each on a full-size raster. (Sanitizer runs
+// Any request content reaches the renderer safely and in bounded time: a
+// list of hostile values, each on a full-size raster. (Sanitizer runs
 // check the memory side; the clock bound here is loose on purpose.)
 #include <gtest/gtest.h>
 

@@ -131,5 +131,21 @@ TEST(StrokeRuns, SegmentRunsLieOnTheRaster) {
   }
 }
 
+// The disc rows every disc is made of, wherever the search starts: the
+// largest k with k*k + dy*dy <= r*r + r, found here by counting.
+TEST(DiscRows, HalfWidthIsTheLargestInsideFromAnyStart) {
+  for (int64_t r : {0, 1, 2, 3, 7, 19, 20, 64, 1000}) {
+    int64_t walked = -1;
+    for (int64_t dy = -r - 2; dy <= r + 2; ++dy) {
+      int64_t k = -1;
+      while ((k + 1) * (k + 1) + dy * dy <= r * r + r) ++k;
+      walked = disc_half_width(r, dy, walked);  // from the row above, as the discs walk
+      ASSERT_EQ(walked, k) << "r " << r << " dy " << dy;
+      for (int64_t near : {int64_t{-1}, int64_t{0}, r, 2 * r + 5})
+        ASSERT_EQ(disc_half_width(r, dy, near), k) << "r " << r << " dy " << dy << " near " << near;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vel::testing
