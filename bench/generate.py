@@ -1,6 +1,6 @@
 """Writes a mixed command file of N primitives for the benchmark.
 
-The mix (issue 5): 40% polylines of 2 to 20 points, 20% filled polygons of 3
+The mix: 40% polylines of 2 to 20 points, 20% filled polygons of 3
 to 12 points, 15% circles, 15% bars, 10% short texts, an attribute change
 before a quarter of them, a few hundred pixels of ink each on the default
 1024x768 raster (32 x units and about 43 y units per pixel).
