@@ -1,0 +1,76 @@
+#pragma once
+// The workstations a device id opens: the screen, and the printer and the
+// metafile when the build has them. Requests carry no workstation handle, so
+// the one opened last takes them all; opening a workstation of another kind
+// closes the one that was open, finishing its output. Until the first open
+// the screen answers.
+
+#include <cstdio>
+#include <vector>
+
+#include "driver/screen.hpp"
+
+namespace vel::driver {
+
+class Workstations final : public Screen {
+ public:
+  Workstations(Screen& screen, std::FILE* diagnostics) : current_(&screen), diagnostics_(diagnostics) {}
+
+  // Device ids first..last open workstation; a null workstation fails to open
+  // them (result -1), saying once on the diagnostics stream what the build
+  // lacks.
+  void add(int first, int last, Screen* workstation, const char* lacking = nullptr);
+
+  void open_workstation(const Request&, Reply&) override;
+  void close_workstation(const Request& q, Reply& r) override { current_->close_workstation(q, r); }
+  void clear_workstation(const Request& q, Reply& r) override { current_->clear_workstation(q, r); }
+  void update_workstation(const Request& q, Reply& r) override { current_->update_workstation(q, r); }
+
+  void polyline(const Request& q, Reply& r) override { current_->polyline(q, r); }
+  void polymarker(const Request& q, Reply& r) override { current_->polymarker(q, r); }
+  void text(const Request& q, Reply& r) override { current_->text(q, r); }
+  void fill_area(const Request& q, Reply& r) override { current_->fill_area(q, r); }
+  void cell_array(const Request& q, Reply& r) override { current_->cell_array(q, r); }
+  void bar(const Request& q, Reply& r) override { current_->bar(q, r); }
+  void arc(const Request& q, Reply& r) override { current_->arc(q, r); }
+  void pie_slice(const Request& q, Reply& r) override { current_->pie_slice(q, r); }
+  void circle(const Request& q, Reply& r) override { current_->circle(q, r); }
+  void graphic_characters(const Request& q, Reply& r) override { current_->graphic_characters(q, r); }
+
+  void set_character_height(const Request& q, Reply& r) override { current_->set_character_height(q, r); }
+  void set_character_direction(const Request& q, Reply& r) override { current_->set_character_direction(q, r); }
+  void set_color_representation(const Request& q, Reply& r) override { current_->set_color_representation(q, r); }
+  void set_line_type(const Request& q, Reply& r) override { current_->set_line_type(q, r); }
+  void set_line_width(const Request& q, Reply& r) override { current_->set_line_width(q, r); }
+  void set_line_color(const Request& q, Reply& r) override { current_->set_line_color(q, r); }
+  void set_marker_type(const Request& q, Reply& r) override { current_->set_marker_type(q, r); }
+  void set_marker_scale(const Request& q, Reply& r) override { current_->set_marker_scale(q, r); }
+  void set_marker_color(const Request& q, Reply& r) override { current_->set_marker_color(q, r); }
+  void set_text_font(const Request& q, Reply& r) override { current_->set_text_font(q, r); }
+  void set_text_color(const Request& q, Reply& r) override { current_->set_text_color(q, r); }
+  void set_fill_interior(const Request& q, Reply& r) override { current_->set_fill_interior(q, r); }
+  void set_fill_style(const Request& q, Reply& r) override { current_->set_fill_style(q, r); }
+  void set_fill_color(const Request& q, Reply& r) override { current_->set_fill_color(q, r); }
+  void inquire_color_representation(const Request& q, Reply& r) override {
+    current_->inquire_color_representation(q, r);
+  }
+  void set_writing_mode(const Request& q, Reply& r) override { current_->set_writing_mode(q, r); }
+
+  void hard_copy(const Request& q, Reply& r) override { current_->hard_copy(q, r); }
+  void place_graphic_cursor(const Request& q, Reply& r) override { current_->place_graphic_cursor(q, r); }
+  void remove_graphic_cursor(const Request& q, Reply& r) override { current_->remove_graphic_cursor(q, r); }
+  void shut_down() override;
+
+ private:
+  struct Range {
+    int first, last;
+    Screen* workstation;
+    const char* lacking;
+    bool said = false;
+  };
+  std::vector<Range> ranges_;
+  Screen* current_;
+  std::FILE* diagnostics_;
+};
+
+}  // namespace vel::driver
