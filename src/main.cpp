@@ -95,8 +95,9 @@ int main(int argc, char** argv) {
   driver::raster::RasterScreen screen(driver::raster::settings_from_environment(stderr));
   driver::AlphaScreen alpha(stdout, out_terminal);
   driver::input::StandardInput input(std::getenv("VEL_INPUT"), stderr);
-  const std::unique_ptr<driver::View> view =
-      driver::window::make_window_view(driver::decide_display(driver::DisplayEnvironment::of_process()), stderr);
+  const driver::DisplayDecision display = driver::decide_display(driver::DisplayEnvironment::of_process());
+  if (!display.problem.empty()) std::fprintf(stderr, "vel: %s\n", display.problem.c_str());
+  const std::unique_ptr<driver::View> view = driver::window::make_window_view(display, stderr);
   std::unique_ptr<driver::input::ViewSource> view_input;
   if (view) {
     screen.set_view(view.get());

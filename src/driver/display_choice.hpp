@@ -1,8 +1,18 @@
 #pragma once
-// Where the picture is shown, decided once from the environment: VEL_DISPLAY
-// (window or none; anything else lets the display variables decide), DISPLAY
-// and WAYLAND_DISPLAY (a display is reachable), and SDL_VIDEODRIVER (a video
-// system named outright, which counts only when the window is insisted on).
+// Where the picture is shown, decided once from the environment:
+//   VEL_DISPLAY=window    the window (said on the error stream when there is
+//                         no display to put it on)
+//   VEL_DISPLAY=terminal  the terminal view
+//   VEL_DISPLAY=none      neither
+//   VEL_DISPLAY=auto      the default: the window when a display is reachable
+//                         (DISPLAY or WAYLAND_DISPLAY), else the terminal view
+//                         when standard input and output are both terminals
+//                         and TERM is not dumb, else neither.
+// Any other value is said on the error stream and taken as auto.
+// SDL_VIDEODRIVER names a video system outright; it counts as a reachable
+// display only when the window is insisted on.
+
+#include <string>
 
 namespace vel::driver {
 
@@ -11,18 +21,21 @@ struct DisplayEnvironment {
   const char* display = nullptr;
   const char* wayland_display = nullptr;
   const char* sdl_videodriver = nullptr;
+  const char* term = nullptr;
+  bool terminals = false;  // standard input and output are both terminals
 
   static DisplayEnvironment of_process();
 };
 
+enum class ViewKind { none, window, terminal };
+
 struct DisplayDecision {
-  bool window = false;
-  // Set when VEL_DISPLAY=window asked for the window: why there is none, or
-  // nullptr when there may be one. A window that was only hoped for fails
-  // quietly.
-  bool insisted = false;
-  const char* missing = nullptr;
-  // The video system the window is to use: nullptr leaves it to
+  ViewKind view = ViewKind::none;
+  bool insisted = false;  // the view was named outright: say why there is none
+  // What to say on the error stream about the setting ("vel: " before it);
+  // empty when nothing needs saying.
+  std::string problem;
+  // The video system a window is to use: nullptr leaves it to
   // SDL_VIDEODRIVER; otherwise x11 when DISPLAY is set, else wayland, and
   // never some other system when the named display cannot be reached.
   const char* video = nullptr;

@@ -203,10 +203,7 @@ bool WindowView::pointer(PicturePoint& at) const {
 }
 
 std::unique_ptr<View> make_window_view(const DisplayDecision& decision, std::FILE* err) {
-  if (decision.missing != nullptr) {
-    std::fprintf(err, "vel: no window: %s; carrying on without a display\n", decision.missing);
-  }
-  if (!decision.window) return nullptr;
+  if (decision.view != ViewKind::window) return nullptr;
   void* module = nullptr;
   for (const std::string& path : {beside_program("vel-window.so"), std::string(VEL_INSTALLED_WINDOW_MODULE)}) {
     if (!path.empty() && (module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) != nullptr) break;

@@ -18,7 +18,7 @@ class WindowViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    view = make_window_view(DisplayDecision{.window = true, .insisted = true}, stderr);
+    view = make_window_view(DisplayDecision{.view = ViewKind::window, .insisted = true}, stderr);
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->open(64, 48));
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
