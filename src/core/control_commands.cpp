@@ -18,9 +18,15 @@ const char* file_name_of(Interpreter& in) {
 }
 
 // sav and app: a save file already open is closed first (every line in it
-// was flushed when written), and the new one is armed.
+// is on disk already), and the new one is armed.
 void start_recording(Interpreter& in, const char* mode, const char* failure) {
   const char* name = file_name_of(in);
+  // Each line read would be recorded at the end of the file and read again;
+  // sav would empty it first.
+  if (same_file(name, in.main.command_file.get())) {
+    in.console.print("\ncan't record into %s: it is being loaded\n", name);
+    return;
+  }
   File f = open_text_file(name, mode);
   if (!f) {
     in.console.print(failure, name);
@@ -28,7 +34,7 @@ void start_recording(Interpreter& in, const char* mode, const char* failure) {
   }
   in.main.save_file = std::move(f);
   in.main.save_mode = 1;
-  in.main.save_failure_reported = false;
+  std::snprintf(in.main.save_name, sizeof in.main.save_name, "%s", name);
 }
 
 bool copy_to_console(Interpreter& in, const char* path) {
@@ -59,6 +65,14 @@ void loa_command(Interpreter& in) {
   File f = open_text_file(name, "r");
   if (!f) {
     in.console.print("\ncan't open file %s\n", name);
+    return;
+  }
+  // Every line replayed would be recorded into the file again, without end.
+  // The line is not recorded either: a replay of the recording would load the
+  // recording itself.
+  if (same_file(f.get(), in.main.save_file.get())) {
+    in.console.print("\ncan't load %s: it is being recorded\n", name);
+    in.main.line_buffer[0] = '\0';
     return;
   }
   in.main.command_file = std::move(f);

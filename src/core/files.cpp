@@ -1,8 +1,38 @@
 #include "core/files.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/terminal.hpp"
 
 namespace vel {
+
+namespace {
+
+// Takes back the part of a line that went out before its write failed, so that
+// the file ends with a whole line; errno stays the write's.
+void cut_back(int fd, size_t written) {
+  if (written == 0) return;
+  const int reason = errno;
+  // lseek fails on a pipe or a device: what went out there stays out.
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  if (end >= static_cast<off_t>(written) && ftruncate(fd, end - static_cast<off_t>(written)) != 0) {
+    // The cut failed too; the write's reason is the one worth telling.
+  }
+  errno = reason;
+}
+
+bool identity(std::FILE* file, struct stat& st) { return file != nullptr && fstat(fileno(file), &st) == 0; }
+
+bool same_identity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
 
 File open_text_file(const char* name, const char* mode) {
   struct stat st;
@@ -11,6 +41,40 @@ File open_text_file(const char* name, const char* mode) {
   File f(std::fopen(name, mode));
   if (f && mode[0] == 'r') std::setvbuf(f.get(), nullptr, _IOFBF, 1 << 16);
   return f;
+}
+
+bool append_line(std::FILE* file, const char* text, size_t length) {
+  char line[kLineBufferSize];
+  length = std::min(length, sizeof line - 1);
+  std::memcpy(line, text, length);
+  line[length++] = '\n';
+  const int fd = fileno(file);
+  size_t written = 0;
+  while (written < length) {
+    const ssize_t n = ::write(fd, line + written, length - written);
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+      continue;
+    }
+    // Only a pipe waits long enough to be interrupted; a signal that ends the
+    // program ends the wait.
+    if (n < 0 && errno == EINTR && platform::pending_exit_signal() == 0) continue;
+    if (n == 0) errno = EIO;
+    cut_back(fd, written);
+    platform::end_if_signalled();
+    return false;
+  }
+  return true;
+}
+
+bool same_file(std::FILE* a, std::FILE* b) {
+  struct stat sa, sb;
+  return identity(a, sa) && identity(b, sb) && same_identity(sa, sb);
+}
+
+bool same_file(const char* name, std::FILE* file) {
+  struct stat sa, sb;
+  return identity(file, sb) && stat(name, &sa) == 0 && same_identity(sa, sb);
 }
 
 }  // namespace vel

@@ -28,7 +28,7 @@ struct MainState {
   File command_file;
   uint8_t save_mode = 0;  // 0 off, 1 armed, 2 recording
   File save_file;
-  bool save_failure_reported = false;
+  char save_name[kLineBufferSize] = {};  // save_file's name, for its messages
 };
 
 // Shared by the control commands.
@@ -73,8 +73,9 @@ struct Interpreter {
 // the console. Returns the exit status: 1 after qui, 0 for every other end.
 int run_interpreter(Interpreter& in, int argc, const char* const* argv);
 
-// Writes one line (up to its first "\n") and a line end to the save file,
-// flushed at once; the first failure is reported once.
+// Writes one line (up to its first "\n") and a line end to the save file, on
+// disk at once. A failed write stops the recording, as nos does, with the
+// reason on standard error; the file keeps the whole lines written before.
 void record_line(Interpreter& in, const char* line);
 
 }  // namespace vel

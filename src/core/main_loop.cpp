@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 
 #include "base/input_keys.hpp"
@@ -48,15 +49,17 @@ void run_turn(Interpreter& in) {
 }  // namespace
 
 void record_line(Interpreter& in, const char* line) {
-  std::FILE* f = in.main.save_file.get();
-  if (f == nullptr) return;
+  MainState& m = in.main;
+  if (!m.save_file) return;
   const char* end = std::strchr(line, '\n');
   const size_t n = end != nullptr ? static_cast<size_t>(end - line) : std::strlen(line);
-  const bool ok = std::fwrite(line, 1, n, f) == n && std::fputc('\n', f) != EOF && std::fflush(f) == 0;
-  if (!ok && !in.main.save_failure_reported) {
-    in.main.save_failure_reported = true;
-    in.console.diagnose("cannot write to the save file %s", in.control.file_name);
-  }
+  if (append_line(m.save_file.get(), line, n)) return;
+  // Lines written after a lost one would make a replay wrong, not shorter.
+  const int reason = errno;
+  m.save_mode = 0;
+  m.save_file.reset();
+  in.console.diagnose("cannot write to the save file %s: %s; recording stopped", m.save_name,
+                      std::strerror(reason));
 }
 
 int run_interpreter(Interpreter& in, int argc, const char* const* argv) {

@@ -1,11 +1,15 @@
 #include "core/control_commands.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
+#include "core/files.hpp"
 #include "core/interpreter.hpp"
 #include "support/interpreter_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -96,14 +100,57 @@ TEST(ControlCommands, EachRecordedLineIsOnDiskAtOnce) {
   EXPECT_EQ(TempDir::read("s.txt"), "lin 0,0 1,1\n") << "flushed without closing";
 }
 
-TEST(ControlCommands, FirstFailedWriteToTheSaveFileIsReportedOnce) {
-  InterpreterFixture f("sav /dev/full\nver\nver n\nfoo\n");
+// The message names the save file, not the file named last (here by loa).
+TEST(ControlCommands, AFailedWriteStopsTheRecordingWithTheReason) {
+  InterpreterFixture f("sav /dev/full\nloa nope.vel\nver\nver n\nfoo\n");
   const char* argv[] = {"vel"};
   run_interpreter(f.in, 1, argv);
   const std::string err = f.streams.err_text();
-  EXPECT_NE(err.find("/dev/full"), std::string::npos) << err;
+  EXPECT_EQ(err.rfind("vel: cannot write to the save file /dev/full: " + std::string(std::strerror(ENOSPC)), 0),
+            0u)
+      << err;
   EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
   EXPECT_EQ(f.out().find("save"), std::string::npos) << "standard output stays the program's text";
+  EXPECT_EQ(f.in.main.save_mode, 0);
+  EXPECT_FALSE(f.in.main.save_file);
+}
+
+// Replaying the save file would record it into itself without end, whichever
+// path reaches it; the refused line is not recorded either.
+TEST(ControlCommands, LoaRefusesTheFileBeingRecorded) {
+  TempDir dir;
+  TempDir::write("g.vel", "");
+  ASSERT_EQ(link("g.vel", "hard.vel"), 0);
+  ASSERT_EQ(symlink("g.vel", "soft.vel"), 0);
+  for (const std::string name : {"g.vel", "./g.vel", "hard.vel", "soft.vel"}) {
+    InterpreterFixture f("");
+    f.set_line("sav g.vel");
+    sav_command(f.in);
+    f.set_line("loa " + name);
+    loa_command(f.in);
+    EXPECT_EQ(f.out(), "\ncan't load " + name + ": it is being recorded\n");
+    EXPECT_FALSE(f.in.main.command_file) << name;
+    EXPECT_EQ(f.in.main.reading_file, 0) << name;
+    EXPECT_EQ(f.in.main.line_buffer[0], '\0') << name;
+    EXPECT_TRUE(f.in.main.save_file) << "recording goes on";
+  }
+}
+
+TEST(ControlCommands, SavAndAppRefuseTheFileBeingLoaded) {
+  TempDir dir;
+  TempDir::write("g.vel", "ver\n");
+  ASSERT_EQ(link("g.vel", "hard.vel"), 0);
+  for (const std::string line : {"sav g.vel", "app g.vel", "sav hard.vel", "app ./g.vel"}) {
+    InterpreterFixture f("");
+    f.in.main.command_file = open_text_file("g.vel", "r");
+    f.in.main.reading_file = 1;
+    f.set_line(line);
+    (line[0] == 's' ? sav_command : app_command)(f.in);
+    EXPECT_EQ(f.out(), "\ncan't record into " + line.substr(4) + ": it is being loaded\n");
+    EXPECT_FALSE(f.in.main.save_file) << line;
+    EXPECT_EQ(f.in.main.save_mode, 0) << line;
+    EXPECT_EQ(TempDir::read("g.vel"), "ver\n") << line;
+  }
 }
 
 TEST(ControlCommands, HelpListsTheFileUnchangedAndIsNotRecorded) {

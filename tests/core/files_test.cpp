@@ -1,0 +1,77 @@
+#include "core/files.hpp"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "support/temp_dir.hpp"
+
+namespace vel {
+namespace {
+
+using testing::TempDir;
+
+TEST(Files, AppendedLinesAreOnDiskWithoutAFlush) {
+  TempDir dir;
+  File f = open_text_file("s.vel", "w");
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(append_line(f.get(), "lin 0,0 1,1", 11));
+  EXPECT_TRUE(append_line(f.get(), "", 0));
+  EXPECT_EQ(TempDir::read("s.vel"), "lin 0,0 1,1\n\n");
+}
+
+// A write past the file size limit is cut short and then fails, as on a full
+// disk: the part of the line that went out is taken back.
+TEST(Files, AFailedAppendLeavesTheWholeLinesBefore) {
+  TempDir dir;
+  File f = open_text_file("s.vel", "a");
+  ASSERT_TRUE(f);
+  struct rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  struct rlimit capped = old;
+  capped.rlim_cur = 30;
+  const sighandler_t old_signal = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &capped);
+  const std::string line = "lin 749,0 32018,10000";  // 22 bytes with its line end
+  const bool first = append_line(f.get(), line.data(), line.size());
+  const bool second = append_line(f.get(), line.data(), line.size());
+  const int reason = errno;
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, old_signal);
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+  EXPECT_EQ(reason, EFBIG);
+  EXPECT_EQ(TempDir::read("s.vel"), line + "\n");
+}
+
+TEST(Files, SameFileByIdentityNotByName) {
+  TempDir dir;
+  TempDir::write("g.vel", "");
+  TempDir::write("other.vel", "");
+  ASSERT_EQ(link("g.vel", "hard.vel"), 0);
+  ASSERT_EQ(symlink("g.vel", "soft.vel"), 0);
+  File g = open_text_file("g.vel", "r");
+  File other = open_text_file("other.vel", "r");
+  const struct {
+    const char* name;
+    bool same;
+  } cases[] = {{"g.vel", true},  {"./g.vel", true},    {"hard.vel", true},
+               {"soft.vel", true}, {"other.vel", false}, {"missing.vel", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(same_file(c.name, g.get()), c.same) << c.name;
+    File opened = open_text_file(c.name, "r");
+    EXPECT_EQ(same_file(opened.get(), g.get()), c.same) << c.name;
+  }
+  EXPECT_FALSE(same_file("g.vel", nullptr));
+  EXPECT_FALSE(same_file(g.get(), nullptr));
+  EXPECT_FALSE(same_file(g.get(), other.get()));
+}
+
+}  // namespace
+}  // namespace vel
