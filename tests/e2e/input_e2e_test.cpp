@@ -76,7 +76,7 @@ TEST(InputE2E, ALineThatDoesNotFitEndsTheProgramNamingTheLine) {
 
 TEST(InputE2E, IstRepliesStayWithinTheLengthAndTheBuffer) {
   const ProgramRun r = run("ope 1\nist 30000 1\nist -5 1\nist 0 1\nist 3 0\n",
-                           std::string(400, 'Q') + "\nabcdef\n");
+                           std::string(400, 'Q') + "\nskipped\nskipped too\nabcdef\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   ASSERT_TRUE(r.trace_ok);
@@ -85,7 +85,7 @@ TEST(InputE2E, IstRepliesStayWithinTheLengthAndTheBuffer) {
   EXPECT_EQ(strings[0].intout, std::vector<int>(131, 'Q'));
   EXPECT_TRUE(strings[1].intout.empty());
   EXPECT_TRUE(strings[2].intout.empty());
-  EXPECT_EQ(strings[3].intout, std::vector<int>({'a', 'b', 'c'})) << "maximum 0 or less uses no line";
+  EXPECT_EQ(strings[3].intout, std::vector<int>({'a', 'b', 'c'})) << "a maximum of 0 or less takes its line too";
   EXPECT_EQ(r.body(), "* * * * * * ") << "ist prints nothing";
 }
 

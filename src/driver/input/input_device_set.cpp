@@ -61,13 +61,14 @@ void InputDeviceSet::valuator(const Request& q, Reply& r) { read_number(DeviceCl
 void InputDeviceSet::choice(const Request& q, Reply& r) { read_number(DeviceClass::choice, q, r, choice_); }
 
 // At most the maximum length asked for, what INTOUT holds, and what the
-// binding's string buffer takes; a maximum of 0 or less reads nothing.
+// binding's string buffer takes. A maximum of 0 or less still takes its
+// answer (one script line, one typed line), so every request in request mode
+// uses exactly one, and replies with no words.
 void InputDeviceSet::string(const Request& q, Reply& r) {
   if (q.word(0) != kDevice || sampling(DeviceClass::string)) return;
   const int asked = q.word(1);
   const size_t limit = std::min({asked <= 0 ? size_t{0} : static_cast<size_t>(asked),
                                  r.word_capacity(), kLongestString});
-  if (limit == 0) return;
   const bool echo = q.word(2) != 0;
   const std::span<unsigned char> text(text_, limit);
   size_t length = 0;

@@ -133,20 +133,20 @@ TEST(InputDeviceSet, StringRepliesNeverExceedTheLimits) {
     int16_t max;
     size_t capacity;
     size_t words;
-    bool uses_line;
   };
   const Case cases[] = {
-      {20, 132, 20, true},     {131, 132, 131, true},    {132, 132, 131, true},
-      {30000, 132, 131, true}, {32767, 300, 131, true},  {1, 132, 1, true},
-      {200, 50, 50, true},     {0, 132, 0, false},       {-5, 132, 0, false},
-      {-32768, 132, 0, false}, {20, 0, 0, false},
+      {20, 132, 20},     {131, 132, 131},    {132, 132, 131},
+      {30000, 132, 131}, {32767, 300, 131},  {1, 132, 1},
+      {200, 50, 50},     {0, 132, 0},        {-5, 132, 0},
+      {-32768, 132, 0},  {20, 0, 0},
   };
   for (const auto& c : cases) {
     Scripted s(long_line + "\nabc\n");
     const Answer a = s.string(c.max, 1, 1, c.capacity);
     EXPECT_EQ(a.words, std::vector<int16_t>(c.words, 'Q')) << c.max << " into " << c.capacity;
-    // The next request gets the next unused line.
-    EXPECT_EQ(s.string(10).words, words_of(c.uses_line ? "abc" : long_line.substr(0, 10))) << c.max;
+    // Every request takes one line, an empty answer included: the next one
+    // gets the next line.
+    EXPECT_EQ(s.string(10).words, words_of("abc")) << c.max;
   }
 }
 
