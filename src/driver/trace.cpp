@@ -1,5 +1,8 @@
 #include "driver/trace.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -35,13 +38,22 @@ void format_trace_line(const Request& q, const Reply& reply, std::string& out) {
   append_words(out, std::span<const int16_t>(&reply.result, 1));
 }
 
-std::unique_ptr<Trace> Trace::open(const char* path, std::string& error) {
-  std::FILE* f = std::fopen(path, "w");
+std::unique_ptr<Trace> Trace::open(const char* path, std::string& error, std::FILE* diagnostics) {
+  // As fopen "w" would, but O_NONBLOCK for the open: a pipe without a reader
+  // fails at once (ENXIO) instead of holding the program; writes then block.
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+  std::FILE* f = nullptr;
+  if (fd >= 0) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    f = fdopen(fd, "w");
+  }
   if (f == nullptr) {
     error = std::string("cannot open trace file ") + path + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
     return nullptr;
   }
-  return std::make_unique<Trace>(f);
+  return std::make_unique<Trace>(f, path, diagnostics);
 }
 
 Trace::~Trace() {
@@ -49,10 +61,14 @@ Trace::~Trace() {
 }
 
 void Trace::record(const Request& q, const Reply& reply) {
+  if (failed_) return;
   format_trace_line(q, reply, line_);
   line_ += '\n';
-  std::fwrite(line_.data(), 1, line_.size(), file_);
-  std::fflush(file_);
+  if (std::fwrite(line_.data(), 1, line_.size(), file_) == line_.size() && std::fflush(file_) == 0) return;
+  failed_ = true;
+  if (diagnostics_ != nullptr) {
+    std::fprintf(diagnostics_, "vel: cannot write the trace to %s: %s\n", path_.c_str(), std::strerror(errno));
+  }
 }
 
 }  // namespace vel::driver

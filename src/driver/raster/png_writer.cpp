@@ -1,13 +1,16 @@
 #include "driver/raster/png_writer.hpp"
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <bit>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace vel::driver::raster {
@@ -20,6 +23,7 @@ struct Job {
   const unsigned char* rows;  // packed, (width + 1) / 2 bytes each
   size_t stride;
   png_color palette[kColors];
+  int write_errno;  // the system's reason when a write failed
   char message[200];
 };
 
@@ -29,6 +33,22 @@ void on_error(png_structp png, png_const_charp msg) {
   png_longjmp(png, 1);
 }
 void on_warning(png_structp, png_const_charp) {}
+
+// libpng's own writer says only "Write Error"; these keep the system's reason.
+void on_write(png_structp png, png_bytep data, size_t length) {
+  Job* job = static_cast<Job*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, length, job->file) != length) {
+    job->write_errno = errno;
+    png_error(png, "write failed");
+  }
+}
+void on_flush(png_structp png) {
+  Job* job = static_cast<Job*>(png_get_io_ptr(png));
+  if (std::fflush(job->file) != 0) {
+    job->write_errno = errno;
+    png_error(png, "write failed");
+  }
+}
 
 bool encode(Job& job) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, on_error, on_warning);
@@ -41,7 +61,7 @@ bool encode(Job& job) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, job.file);
+  png_set_write_fn(png, &job, on_write, on_flush);
   // Level 1, no filter, and runs only: an indexed picture is mostly runs of
   // one index, and matching runs alone is faster than the general search and
   // makes a smaller file of such pictures.
@@ -58,7 +78,45 @@ bool encode(Job& job) {
   return true;
 }
 
+// The umask, read once at start-up: asking for it sets it for a moment, which
+// must not happen while other threads may create files.
+mode_t process_umask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// Standard output or error itself (VEL_OUTPUT=/dev/stdout into a file):
+// renaming over it would leave the stream on a file no longer there.
+bool is_standard_stream(const struct stat& target) {
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino) return true;
+  }
+  return false;
+}
+
+// A device, a pipe or a stream, written where it is. O_NONBLOCK only for the
+// open: a pipe without a reader fails at once (ENXIO) instead of waiting for
+// one; the writes then block as usual.
+int open_in_place(const char* path) {
+  const int fd = open(path, O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+// Closes fd and removes the temporary file, if there is one.
+void discard(int fd, const std::string& temporary) {
+  close(fd);
+  if (!temporary.empty()) unlink(temporary.c_str());
+}
+
 }  // namespace
+
+PngWriter::PngWriter() : new_file_mode_(0666 & ~process_umask()) {}
 
 bool PngWriter::write(const Surface& s, const std::string& path, std::string& error) {
   const size_t stride = (static_cast<size_t>(s.width) + 1) / 2;
@@ -93,26 +151,51 @@ bool PngWriter::write(const Surface& s, const std::string& path, std::string& er
     job.palette[i].green = level_from_thousandths(s.palette[i].g);
     job.palette[i].blue = level_from_thousandths(s.palette[i].b);
   }
-  // A file that exists and is not a regular one (a device, a pipe) is written
-  // in place: renaming over it would replace the device itself.
-  struct stat st;
-  const bool in_place = stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-  const std::string temporary = in_place ? path : path + ".tmp";
-  job.file = std::fopen(temporary.c_str(), "wb");
+  struct stat target;
+  const bool exists = stat(path.c_str(), &target) == 0;
+  const bool in_place = exists && (!S_ISREG(target.st_mode) || is_standard_stream(target));
+  std::string temporary;
+  int fd = -1;
+  if (in_place) {
+    fd = open_in_place(path.c_str());
+    if (fd < 0) {
+      const int reason = errno;
+      error = path + ": " + (reason == ENXIO && S_ISFIFO(target.st_mode) ? "no reader on the pipe: " : "") +
+              std::strerror(reason);
+      return false;
+    }
+  } else {
+    // O_CREAT|O_EXCL under a name nobody could know: the file is a new one,
+    // never a link's target. It takes the target's permission bits, or those
+    // a plain create would have given.
+    temporary = path + ".XXXXXX";
+    fd = mkostemp(temporary.data(), O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || fchmod(fd, exists ? target.st_mode & 0777 : new_file_mode_) != 0) {
+      error = path + ": " + std::strerror(errno);
+      if (fd >= 0) discard(fd, temporary);
+      return false;
+    }
+  }
+  job.file = fdopen(fd, "wb");
   if (job.file == nullptr) {
-    error = temporary + ": " + std::strerror(errno);
+    error = path + ": " + std::strerror(errno);
+    discard(fd, temporary);
     return false;
   }
   const bool encoded = encode(job);
   const bool closed = std::fclose(job.file) == 0;
+  const int close_errno = errno;
   if (!encoded || !closed) {
-    error = temporary + ": " + (encoded ? std::string(std::strerror(errno)) : std::string(job.message));
-    if (!in_place) std::remove(temporary.c_str());
+    error = path + ": " +
+            (job.write_errno != 0 ? std::strerror(job.write_errno)
+             : encoded            ? std::strerror(close_errno)
+                                  : job.message);
+    if (!in_place) unlink(temporary.c_str());
     return false;
   }
   if (!in_place && std::rename(temporary.c_str(), path.c_str()) != 0) {
     error = path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
+    unlink(temporary.c_str());
     return false;
   }
   return true;

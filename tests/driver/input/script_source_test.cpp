@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/program_exit.hpp"
@@ -102,12 +105,74 @@ TEST(ScriptSource, ALineThatDoesNotFitEndsTheProgramNamingIt) {
   }
 }
 
+TEST(ScriptSource, ALineLongerThanTheBoundFitsNoRequestAndIsNotReadToItsEnd) {
+  struct Case {
+    std::string line;
+    bool fits;
+  };
+  const std::string longest(kLongestScriptLine, '7');
+  const Case cases[] = {
+      {longest + "\n", true},
+      {longest + "\r\n", true},
+      {longest, true},
+      {longest + "7\n", false},
+      {longest + "\r7\n", false},
+      {longest + std::string(100000, '7') + "\n", false},
+  };
+  for (const auto& c : cases) {
+    MemoryConsole io("1\n" + c.line);
+    ScriptSource s(io.in(), io.err());
+    int16_t value = 0;
+    ASSERT_TRUE(s.number(DeviceClass::valuator, value));
+    int status = -1;
+    try {
+      const bool answered = s.number(DeviceClass::valuator, value);
+      EXPECT_TRUE(answered) << c.line.size();
+    } catch (const ProgramExit& e) {
+      status = e.status;
+    }
+    const std::string err = io.err_text();
+    if (c.fits) {
+      // A fitting line is read whole: it is a number out of range.
+      EXPECT_EQ(value, 32767) << c.line.size();
+      EXPECT_EQ(err, "") << c.line.size();
+      continue;
+    }
+    EXPECT_EQ(status, 0) << c.line.size();
+    EXPECT_NE(err.find("line 2 does not fit the valuator request (a line of at most 4096 bytes)"),
+              std::string::npos)
+        << err;
+    EXPECT_LE(std::ftell(io.in()), static_cast<long>(2 + kLongestScriptLine + 2)) << c.line.size();
+  }
+}
+
 TEST(ScriptSource, AFileThatCannotBeOpenedIsReportedAndGivesNoSource) {
+  struct Case {
+    const char* path;
+    int reason;
+  };
+  const Case cases[] = {{"/nonexistent/dir/input.txt", ENOENT}, {"/", EISDIR}};
+  for (const auto& c : cases) {
+    MemoryConsole io;
+    EXPECT_EQ(ScriptSource::open(c.path, io.err()), nullptr);
+    EXPECT_EQ(io.err_text(), std::string("vel: can't open the input script ") + c.path + ": " +
+                                 std::strerror(c.reason) + "\n");
+  }
+}
+
+TEST(ScriptSource, AFailedReadIsReportedOnceAndUsesTheScriptUp) {
+  std::FILE* dir = std::fopen("/", "r");  // opens, but every read fails
+  ASSERT_NE(dir, nullptr);
   MemoryConsole io;
-  EXPECT_EQ(ScriptSource::open("/nonexistent/dir/input.txt", io.err()), nullptr);
-  const std::string err = io.err_text();
-  EXPECT_NE(err.find("/nonexistent/dir/input.txt"), std::string::npos) << err;
-  EXPECT_EQ(err.rfind("vel: ", 0), 0u) << err;
+  {
+    ScriptSource s(dir, io.err());
+    int16_t value = 4;
+    EXPECT_FALSE(s.number(DeviceClass::choice, value));
+    EXPECT_FALSE(s.number(DeviceClass::choice, value));
+    EXPECT_EQ(value, 4);
+  }
+  std::fclose(dir);
+  EXPECT_EQ(io.err_text(), std::string("vel: cannot read the input script: ") + std::strerror(EISDIR) + "\n");
 }
 
 }  // namespace

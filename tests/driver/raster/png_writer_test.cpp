@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,6 +72,52 @@ TEST(RasterPicture, EveryIndexComesBackAtEveryWidth) {
     EXPECT_EQ(h, 5);
     EXPECT_EQ(indices, s.pixels) << "width " << width;
   }
+}
+
+TEST(RasterPicture, AFailedWriteSaysTheSystemsReason) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  struct Case {
+    const char* path;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"/dev/full", std::string("/dev/full: ") + std::strerror(ENOSPC)},
+      {"pipe", std::string("pipe: no reader on the pipe: ") + std::strerror(ENXIO)},
+      {"no/such/dir/pic.png", std::string("no/such/dir/pic.png: ") + std::strerror(ENOENT)},
+  };
+  Surface s;
+  s.reset(64, 64);
+  PngWriter writer;
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(writer.write(s, c.path, error));
+    EXPECT_EQ(error, c.said);
+  }
+}
+
+// VEL_OUTPUT=/dev/stdout with standard output in a file: renaming over the
+// name would fail, or as root replace the link itself.
+TEST(RasterPicture, StandardOutputInAFileIsWrittenWhereItIs) {
+  TempDir dir;
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int file = open("out.png", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  dup2(file, STDOUT_FILENO);
+  close(file);
+  Surface s;
+  s.reset(9, 4);
+  s.pixels[5] = 7;
+  std::string error;
+  const bool written = PngWriter().write(s, "/proc/self/fd/1", error);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  ASSERT_TRUE(written) << error;
+  int w = 0, h = 0;
+  std::vector<uint8_t> indices;
+  ASSERT_TRUE(read_indices("out.png", w, h, indices));
+  EXPECT_EQ(indices, s.pixels);
 }
 
 }  // namespace

@@ -1,0 +1,224 @@
+// The files the program writes and reads beside its streams, as a user meets
+// them when something is in the way: a link planted beside the picture, a
+// pipe nobody reads, a device, an endless input script, a full disk. Nothing
+// hangs, nothing but the named file is written, and every failure is said
+// once with the system's reason.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "support/run_program.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vel::testing {
+namespace {
+
+ProgramRun run(const std::string& input, const std::map<std::string, std::string>& env, int timeout = 10) {
+  return run_program({.input = input, .env = env, .timeout_seconds = timeout});
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+bool is_png(const std::string& bytes) { return bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0; }
+
+std::set<std::string> names_in(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
+}
+
+TEST(OutputFilesE2E, ALinkPlantedBesideThePictureLeadsNowhere) {
+  TempDir dir;
+  const std::string victim = dir.path() + "/victim";
+  TempDir::write(victim, "keep me");
+  ASSERT_EQ(symlink(victim.c_str(), (dir.path() + "/pic.png.tmp").c_str()), 0);
+  const ProgramRun r = run("ope 1\nbar 0,0 9000,9000\nupd\n", {{"VEL_OUTPUT", dir.path() + "/pic.png"}});
+  EXPECT_EQ(r.err, "");
+  const std::string kept = TempDir::read(victim);
+  EXPECT_TRUE(kept == "keep me") << "the link's target now holds " << kept.size() << " bytes";
+  struct stat st;
+  ASSERT_EQ(lstat((dir.path() + "/pic.png").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(is_png(TempDir::read(dir.path() + "/pic.png")));
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"pic.png", "pic.png.tmp", "victim"}));
+}
+
+TEST(OutputFilesE2E, ThePictureKeepsTheTargetsPermissions) {
+  struct Case {
+    int existing_mode;  // -1: no file yet
+    mode_t umask_bits;
+    int expected;
+  };
+  const Case cases[] = {{0600, 022, 0600}, {0664, 077, 0664}, {-1, 027, 0640}, {-1, 002, 0664}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string pic = dir.path() + "/pic.png";
+    if (c.existing_mode >= 0) {
+      TempDir::write(pic, "old");
+      chmod(pic.c_str(), static_cast<mode_t>(c.existing_mode));
+    }
+    const mode_t old_mask = umask(c.umask_bits);
+    const ProgramRun r = run("ope 1\nbar 0,0 9000,9000\n", {{"VEL_OUTPUT", pic}});
+    umask(old_mask);
+    EXPECT_EQ(r.err, "");
+    struct stat st;
+    ASSERT_EQ(stat(pic.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.expected)) << std::oct << c.existing_mode;
+    EXPECT_TRUE(is_png(TempDir::read(pic)));
+  }
+}
+
+TEST(OutputFilesE2E, APipeWithoutAReaderIsReportedOnceAndSkipped) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Three writes: two updates and the end.
+  const ProgramRun r = run("ope 1\nupd\nbar 0,0 9000,9000\nupd\ncle\n", {{"VEL_OUTPUT", fifo}}, 5);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(count(r.err, "vel: cannot write the picture"), 1u) << r.err;
+  EXPECT_NE(r.err.find(fifo), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(std::strerror(ENXIO)), std::string::npos) << r.err;
+}
+
+// Everything written into the pipe at path by the next writer, until it
+// closes it; the reader is there before the program starts.
+class PipeReader {
+ public:
+  explicit PipeReader(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK)) {
+    thread_ = std::thread([this] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      char buf[65536];
+      while (std::chrono::steady_clock::now() < deadline) {
+        // No POLLHUP before a writer has come: it waits for the program.
+        struct pollfd p = {fd_, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        const ssize_t n = read(fd_, buf, sizeof buf);
+        if (n == 0) break;
+        if (n > 0) bytes_.append(buf, static_cast<size_t>(n));
+      }
+    });
+  }
+  ~PipeReader() {
+    if (thread_.joinable()) thread_.join();
+    close(fd_);
+  }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+  const std::string& bytes() {
+    thread_.join();
+    return bytes_;
+  }
+
+ private:
+  int fd_;
+  std::string bytes_;
+  std::thread thread_;
+};
+
+TEST(OutputFilesE2E, DevicesAndPipesWithAReaderAreWrittenWhereTheyAre) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PipeReader reader(fifo);
+  const std::string draw = "ope 1\nbar 0,0 9000,9000\n";
+  const ProgramRun piped = run(draw, {{"VEL_OUTPUT", fifo}});
+  EXPECT_EQ(piped.err, "");
+  EXPECT_TRUE(is_png(reader.bytes())) << reader.bytes().size();
+
+  const ProgramRun null = run(draw + "upd\n", {{"VEL_OUTPUT", "/dev/null"}});
+  EXPECT_EQ(null.err, "");
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device itself stays";
+
+  // Standard output is a pipe here, as in "| cat".
+  const ProgramRun out = run(draw, {{"VEL_OUTPUT", "/dev/stdout"}});
+  EXPECT_EQ(out.err, "");
+  EXPECT_NE(out.out.find("\x89PNG\r\n\x1a\n"), std::string::npos);
+  ASSERT_EQ(lstat("/dev/stdout", &st), 0);
+  EXPECT_FALSE(S_ISREG(st.st_mode)) << "the name itself stays";
+}
+
+TEST(OutputFilesE2E, AnEndlessScriptLineIsAMisfitAndReadingStopsAtTheBound) {
+  const ProgramRun r = run("ope 1\ninl\n", {{"VEL_INPUT", "/dev/zero"}}, 3);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("vel: input script line 1 does not fit the locator request (a line of at most 4096 bytes)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(count(r.err, "\n"), 1u) << r.err;
+  struct rusage usage;
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 256L * 1024) << "kilobytes at the peak of the largest run";
+}
+
+TEST(OutputFilesE2E, AFailedTraceOrAnUnreadableScriptIsSaidOnceWithTheReason) {
+  TempDir dir;
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{{"VEL_TRACE", "/dev/full"}}, "vel: cannot write the trace to /dev/full: " + std::string(std::strerror(ENOSPC))},
+      {{{"VEL_INPUT", dir.path()}},
+       "vel: can't open the input script " + dir.path() + ": " + std::strerror(EISDIR)},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = run("ope 1\nbar 0,0 9000,9000\nupd\ncle\nupd\n", c.env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.said + "\n") << c.said;
+    EXPECT_EQ(r.body(), "* * * * * * ") << "the program goes on";
+  }
+}
+
+// A 16 KB file system, mounted for the test; only root may.
+class OutputFilesFullDiskE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    if (mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=16k") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+TEST_F(OutputFilesFullDiskE2E, APictureThatDoesNotFitIsSaidWithTheReasonAndTheOldOneStays) {
+  const std::string pic = path() + "/pic.png";
+  TempDir::write(pic, "old");
+  // Hatching the whole raster makes a picture of some 80 KB.
+  const ProgramRun r = run("ope 1\nfin 3\nfst 1\nbar 0,0 32767,32767\nupd\n",
+                           {{"VEL_OUTPUT", pic}, {"VEL_SIZE", "1024x1024"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "vel: cannot write the picture: " + pic + ": " + std::strerror(ENOSPC) + "\n");
+  EXPECT_EQ(TempDir::read(pic), "old");
+  EXPECT_EQ(names_in(path()), std::set<std::string>{"pic.png"}) << "no half-written file is left";
+}
+
+}  // namespace
+}  // namespace vel::testing
