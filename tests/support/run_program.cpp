@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace vel::testing {
@@ -41,18 +40,30 @@ std::string read_file(const std::string& path) {
 
 }  // namespace
 
+// One trace line, field by field in their fixed order: "op=N contrl=L
+// intin=L ptsin=L -> intout=L ptsout=L result=N", L a list of signed decimals.
 bool parse_trace_line(const std::string& line, TraceLine& t) {
-  static const std::regex re(
-      R"(^op=(-?\d+) contrl=([-\d,]*) intin=([-\d,]*) ptsin=([-\d,]*) -> intout=([-\d,]*) ptsout=([-\d,]*) result=(-?\d+)$)");
-  std::smatch m;
-  if (!std::regex_match(line, m, re)) return false;
-  t.op = std::stoi(m[1]);
-  t.contrl = words(m[2]);
-  t.intin = words(m[3]);
-  t.ptsin = words(m[4]);
-  t.intout = words(m[5]);
-  t.ptsout = words(m[6]);
-  t.result = std::stoi(m[7]);
+  static const char* const kFields[] = {"op=", " contrl=", " intin=", " ptsin=", " -> intout=", " ptsout=", " result="};
+  std::string values[7];
+  size_t at = 0;
+  for (size_t f = 0; f < 7; ++f) {
+    const std::string name = kFields[f];
+    if (line.compare(at, name.size(), name) != 0) return false;
+    at += name.size();
+    const size_t end = f + 1 < 7 ? line.find(' ', at) : line.size();  // every next field starts with a blank
+    if (end == std::string::npos) return false;
+    values[f] = line.substr(at, end - at);
+    if (values[f].find_first_not_of("-0123456789,") != std::string::npos) return false;
+    at = end;
+  }
+  if (values[0].empty() || values[6].empty()) return false;
+  t.op = std::stoi(values[0]);
+  t.contrl = words(values[1]);
+  t.intin = words(values[2]);
+  t.ptsin = words(values[3]);
+  t.intout = words(values[4]);
+  t.ptsout = words(values[5]);
+  t.result = std::stoi(values[6]);
   return true;
 }
 
