@@ -49,6 +49,10 @@ class ViewFlushingPauser final : public vel::platform::Pauser {
     if (view_ != nullptr) view_->flush();
     sleeper_.pause_units(units);
   }
+  void pause_briefly() override {
+    if (view_ != nullptr) view_->flush();
+    sleeper_.pause_briefly();
+  }
 
  private:
   vel::driver::View* view_;

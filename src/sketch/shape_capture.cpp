@@ -4,6 +4,9 @@
 
 #include "base/input_keys.hpp"
 #include "core/interpreter.hpp"
+#include "core/keyboard.hpp"
+#include "platform/program_exit.hpp"
+#include "platform/terminal.hpp"
 #include "vdi/binding.hpp"
 
 namespace vel {
@@ -55,12 +58,25 @@ void pick_two(Interpreter& in, int16_t (&p)[4]) {
 
 }  // namespace
 
-int pick_point(Interpreter& in, int16_t& x, int16_t& y) {
+// ESC ends the program as it ends a command file. Turns that waited for a
+// key are left alone: the keyboard poll would take typed-ahead keys from the
+// request that reads them.
+int16_t request_locator(Interpreter& in) {
   int16_t* cursor = in.sketch.sketch_cursor;
+  int16_t key = 0;
+  const int16_t words = in.vdi.input_locator(kLocatorDevice, cursor[0], cursor[1], key, cursor[0], cursor[1]);
+  platform::end_if_signalled();
+  if (words == 0) {
+    if (read_key(in.services.keyboard) == kKeyEscape) throw ProgramExit{0};
+    in.services.pauser.pause_briefly();
+  }
+  return key;
+}
+
+int pick_point(Interpreter& in, int16_t& x, int16_t& y) {
+  const int16_t* cursor = in.sketch.sketch_cursor;
   for (;;) {
-    int16_t key = 0;
-    in.vdi.input_locator(kLocatorDevice, cursor[0], cursor[1], key, cursor[0], cursor[1]);
-    const int low = key & 0xFF;
+    const int low = request_locator(in) & 0xFF;
     if (low == kKeyReturn || low == kKeySpace) {
       toggle_marker(in, cursor[0], cursor[1]);
       x = cursor[0];

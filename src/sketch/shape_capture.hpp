@@ -14,6 +14,13 @@ struct Interpreter;
 // back into point_buffer.
 inline constexpr int kMaxCaptureVertices = 50;
 
+// One locator request from sketch_cursor, which moves to the position that
+// came back; returns the key word. A reply without a key word came at once
+// (the locator is in sample mode): the loop asking again would spin, so ESC
+// and the signals are looked at, as between the lines of a command file, and
+// the processor is given away for a moment.
+int16_t request_locator(Interpreter&);
+
 // Asks for the locator from sketch_cursor until a request ends with Return
 // or space, marks that point and hands it back; returns the key (kKeyReturn
 // or kKeySpace).

@@ -10,7 +10,7 @@ namespace vel {
 
 namespace {
 
-constexpr int kInputDevice = 1;  // the locator and the string device
+constexpr int kStringDevice = 1;
 constexpr int kStringLength = 80;
 constexpr int kEcho = 1;
 constexpr int kPointMarker = 3;
@@ -25,7 +25,7 @@ static_assert(20 + sizeof(vdi::Binding::string_input_buffer) - 1 <=
 // end, should the driver return one, so that the record stays one line.
 void sketch_text(Interpreter& in) {
   const int16_t* cursor = in.sketch.sketch_cursor;
-  const char* string = in.vdi.input_string(kInputDevice, kStringLength, kEcho);
+  const char* string = in.vdi.input_string(kStringDevice, kStringLength, kEcho);
   in.vdi.text(cursor[0], cursor[1], string);
   std::snprintf(in.sketch.sketch_record, sizeof in.sketch.sketch_record, "text %d,%d /%.*s",
                 cursor[0], cursor[1], static_cast<int>(std::strcspn(string, "\n")), string);
@@ -68,10 +68,7 @@ void run_sketch(Interpreter& in) {
   in.vdi.set_marker_type(kPointMarker);
   in.vdi.set_marker_scale(kMarkerHeight);
   while (!leave) {
-    int16_t key = 0;
-    in.vdi.input_locator(kInputDevice, s.sketch_cursor[0], s.sketch_cursor[1], key,
-                         s.sketch_cursor[0], s.sketch_cursor[1]);
-    if (const KeyAction action = action_for(fold_key(key))) action(in, leave);
+    if (const KeyAction action = action_for(fold_key(request_locator(in)))) action(in, leave);
     if (in.main.save_mode == 2 && s.sketch_record[0] != '\0') record_line(in, s.sketch_record);
     s.sketch_record[0] = '\0';
   }

@@ -55,41 +55,65 @@ std::string run_output(const std::string& cmd) {
   return out;
 }
 
+// Starts Xvfb on the first free display from `from` on and waits for its
+// socket; its pid, or -1.
+pid_t start_xvfb(int from, std::string& display) {
+  for (int n = from; n < 200; ++n) {
+    struct stat st;
+    const std::string socket = std::string("/tmp/.X11-unix/X").append(std::to_string(n));
+    if (stat(socket.c_str(), &st) == 0) continue;
+    display = std::string(":").append(std::to_string(n));
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 50 && stat(socket.c_str(), &st) != 0; ++i) pause_ms(100);
+    return pid;
+  }
+  return -1;
+}
+
+void stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+// An X server of one test's own, stopped at the latest when the test ends.
+struct OwnServer {
+  explicit OwnServer(int from) : pid(start_xvfb(from, display)) {}
+  OwnServer(const OwnServer&) = delete;
+  OwnServer& operator=(const OwnServer&) = delete;
+  ~OwnServer() { end(); }
+  void end() {
+    if (pid > 0) stop(pid);
+    pid = -1;
+  }
+  std::string display;
+  pid_t pid;
+};
+
 // An X server of the test's own, for the whole suite.
 class XServer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!have("Xvfb") || !have("xdotool") || !have("import")) return;
-    for (int n = 90 + getpid() % 40; n < 200 && pid_ <= 0; ++n) {
-      struct stat st;
-      const std::string socket = std::string("/tmp/.X11-unix/X").append(std::to_string(n));
-      if (stat(socket.c_str(), &st) == 0) continue;
-      display_ = std::string(":").append(std::to_string(n));
-      pid_ = fork();
-      if (pid_ == 0) {
-        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int i = 0; i < 50 && stat(socket.c_str(), &st) != 0; ++i) pause_ms(100);
-    }
+    pid_ = start_xvfb(90 + getpid() % 40, display_);
   }
   static void TearDownTestSuite() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0) stop(pid_);
     pid_ = -1;
   }
   void SetUp() override {
     if (pid_ <= 0) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
   }
 
-  // Starts vel in the current directory on the test's display.
-  pid_t start_vel(const char* file) {
+  // Starts vel in the current directory on the test's display, or another.
+  pid_t start_vel(const char* file, const std::string& display = display_) {
     const pid_t pid = fork();
     if (pid == 0) {
-      setenv("DISPLAY", display_.c_str(), 1);
+      setenv("DISPLAY", display.c_str(), 1);
       setenv("VEL_DISPLAY", "window", 1);
       setenv("VEL_SIZE", "320x240", 1);
       setenv("VEL_OUTPUT", "picture.png", 1);
@@ -107,15 +131,17 @@ class XServer : public ::testing::Test {
     }
     return pid;
   }
-  std::string window_id() {
+  std::string window_id(const std::string& display = display_) {
     for (int i = 0; i < 50; ++i) {
-      const std::string id = run_output("DISPLAY=" + display_ + " xdotool search --name '^vel' 2>/dev/null | head -n 1");
+      const std::string id = run_output("DISPLAY=" + display + " xdotool search --name '^vel' 2>/dev/null | head -n 1");
       if (!id.empty()) return id;
       pause_ms(100);
     }
     return "";
   }
-  std::string title(const std::string& id) { return run_output("DISPLAY=" + display_ + " xdotool getwindowname " + id); }
+  std::string title(const std::string& id, const std::string& display = display_) {
+    return run_output("DISPLAY=" + display + " xdotool getwindowname " + id);
+  }
   void x(const std::string& cmd) { ASSERT_EQ(std::system(("DISPLAY=" + display_ + " " + cmd).c_str()), 0) << cmd; }
   static int finish(pid_t pid) {
     for (int i = 0; i < 100; ++i) {
@@ -127,6 +153,8 @@ class XServer : public ::testing::Test {
     waitpid(pid, nullptr, 0);
     return -1;
   }
+
+  static int display_number() { return std::atoi(display_.c_str() + 1); }
 
   static inline pid_t pid_ = -1;
   static inline std::string display_;
@@ -223,6 +251,56 @@ TEST_F(XServer, EscapeInTheWindowEndsACommandFileWithThePictureWritten) {
   EXPECT_TRUE(green[1] > 150 && green[0] < 100 && green[2] < 100)
       << int(green[0]) << "," << int(green[1]) << "," << int(green[2]);
   EXPECT_EQ(TempDir::read("s.txt").rfind("loa loop.vel\nfin 1\nfco 3\n", 0), 0u);
+}
+
+// Draws a red bar, writes the picture, draws a green one and waits in the
+// window for the locator: the picture written at the end has both bars.
+constexpr const char* kDrawThenWait =
+    "ope 1\nsav s.txt\nfin 1\nfco 2\nbar 0,0 16000,16000\nupd\nfco 3\nbar 16000,16000 32767,32767\ninl\n";
+constexpr const char* kRecordedBeforeTheWait =
+    "fin 1\nfco 2\nbar 0,0 16000,16000\nupd\nfco 3\nbar 16000,16000 32767,32767\n";
+
+// Both bars of kDrawThenWait in the picture written at the end.
+void expect_both_bars() {
+  RgbImage picture;
+  ASSERT_TRUE(read_png_rgb("picture.png", picture));
+  const uint8_t* red = picture.at(10, 230);
+  const uint8_t* green = picture.at(310, 10);
+  EXPECT_TRUE(red[0] > 150 && red[1] < 100 && red[2] < 100) << int(red[0]) << "," << int(red[1]) << "," << int(red[2]);
+  EXPECT_TRUE(green[1] > 150 && green[0] < 100 && green[2] < 100)
+      << int(green[0]) << "," << int(green[1]) << "," << int(green[2]);
+}
+
+// Destroyed by another client rather than closed through the window manager:
+// the program ends as after a close.
+TEST_F(XServer, AWindowDestroyedFromOutsideEndsTheProgramAsAClose) {
+  TempDir dir;
+  TempDir::write("wait.vel", kDrawThenWait);
+  const pid_t pid = start_vel("wait.vel");
+  const std::string id = window_id();
+  ASSERT_FALSE(id.empty()) << TempDir::read("err.txt");
+  ASSERT_TRUE(wait_until([&] { return title(id).rfind("vel: locator", 0) == 0; })) << TempDir::read("err.txt");
+  x("xdotool windowclose " + id);
+  EXPECT_EQ(finish(pid), 0) << TempDir::read("err.txt");
+  expect_both_bars();
+  EXPECT_EQ(TempDir::read("s.txt"), kRecordedBeforeTheWait);
+}
+
+// The X server going away ends the program as a close does too.
+TEST_F(XServer, TheDisplayGoingAwayEndsTheProgramAsAClose) {
+  TempDir dir;
+  TempDir::write("wait.vel", kDrawThenWait);
+  OwnServer server(display_number() + 1);
+  ASSERT_GT(server.pid, 0);
+  const pid_t pid = start_vel("wait.vel", server.display);
+  const std::string id = window_id(server.display);
+  ASSERT_FALSE(id.empty()) << TempDir::read("err.txt");
+  ASSERT_TRUE(wait_until([&] { return title(id, server.display).rfind("vel: locator", 0) == 0; }))
+      << TempDir::read("err.txt");
+  server.end();
+  EXPECT_EQ(finish(pid), 0) << TempDir::read("err.txt");
+  expect_both_bars();
+  EXPECT_EQ(TempDir::read("s.txt"), kRecordedBeforeTheWait);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The sketch loop on the fake driver: entry, key table and folding, the text
-// action, the recording step and the cursor that carries over.
+// action, the recording step, the cursor that carries over, and the replies
+// that come back at once.
 #include "sketch/sketch.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_exit.hpp"
 #include "sketch_script.hpp"
 
 namespace vel::testing {
@@ -174,6 +176,49 @@ TEST(SketchLoop, CursorCarriesFromOneScrToTheNextAndMarkersAreSetEachTime) {
   const Lines tail(all.end() - 3, all.end());
   EXPECT_EQ(tail, (Lines{"mtype 3", "mscale 0,1000", "locator 123,456"}));
   EXPECT_EQ(s.in().sketch.sketch_cursor[0], 0);
+}
+
+// A reply without a key word did not wait: each one is followed by one
+// keyboard poll and one brief pause, in the loop and in a capture's picks
+// alike. A reply with a key touches neither.
+TEST(SketchLoop, RepliesWithoutAKeyPollTheKeyboardAndPauseKeyedOnesDoNot) {
+  SketchFixture s;
+  s.script.sample(10, 20).sample(30, 40).at(1, 1, 'b').sample(50, 60).at(2, 2, kReturn);
+  s.script.at(3, 3, kReturn).at(0, 0, 'x');
+  run_sketch(s.in());
+  EXPECT_EQ(s.f.pauser.brief_pauses, 3);
+  EXPECT_EQ(s.f.keyboard.functions, (std::vector<int>{6, 6, 6}));
+  EXPECT_EQ(s.f.driver.with(11, 1).size(), 1u) << "the bar was drawn";
+  EXPECT_TRUE(s.f.pauser.pauses.empty());
+
+  SketchFixture keyed;
+  keyed.script.at(1, 1, 'q').at(1, 1, 'b').at(2, 2, kReturn).at(3, 3, kReturn).at(0, 0, 'x');
+  run_sketch(keyed.in());
+  EXPECT_EQ(keyed.f.pauser.brief_pauses, 0);
+  EXPECT_TRUE(keyed.f.keyboard.functions.empty()) << "typed-ahead keys stay for the request";
+}
+
+// ESC polled between replies that did not wait ends the program (status 0)
+// wherever sketch mode is; another key polled there is dropped.
+TEST(SketchLoop, EscapeBetweenRepliesWithoutAKeyEndsTheProgram) {
+  const platform::FirmwareRegisters other{'a', 0x00FF}, escape{27, 0x00FF};
+  for (const bool in_a_pick : {false, true}) {
+    SketchFixture s;
+    s.record(true);
+    if (in_a_pick) s.script.at(1, 1, 'c');
+    s.script.sample(5, 5).sample(6, 6).sample(7, 7);
+    s.f.keyboard.answers = {other, escape};
+    try {
+      run_sketch(s.in());
+      ADD_FAILURE() << "sketch mode returned";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_EQ(s.f.pauser.brief_pauses, 1) << in_a_pick;
+    EXPECT_EQ(s.f.driver.with(28).size(), in_a_pick ? 3u : 2u);
+    EXPECT_EQ(s.in().sketch.sketch_cursor[0], 6) << "the cursor followed the samples";
+    EXPECT_EQ(s.saved(), "");
+  }
 }
 
 }  // namespace

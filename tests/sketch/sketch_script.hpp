@@ -38,6 +38,12 @@ class SketchScript {
     locator_.push_back({static_cast<int16_t>(key), std::nullopt});
     return *this;
   }
+  // The locator request comes back at once with (x, y) and no key word, as
+  // in sample mode.
+  SketchScript& sample(int x, int y) {
+    locator_.push_back({0, Point{static_cast<int16_t>(x), static_cast<int16_t>(y)}, false});
+    return *this;
+  }
   // The next string request returns one word per character of s.
   SketchScript& string(const std::string& s) {
     strings_.push_back(s);
@@ -51,6 +57,7 @@ class SketchScript {
   struct Locator {
     int16_t key;
     std::optional<Point> at;
+    bool has_key = true;
   };
 
   ScriptedReply answer(const RecordedRequest& r) {
@@ -59,6 +66,7 @@ class SketchScript {
       const Locator l = locator_.front();
       locator_.pop_front();
       const Point p = l.at ? *l.at : Point{r.ptsin.at(0), r.ptsin.at(1)};
+      if (!l.has_key) return {{}, {p.x, p.y}};
       return {{l.key}, {p.x, p.y}};
     }
     if (r.opcode() == 31) {

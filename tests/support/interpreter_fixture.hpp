@@ -33,7 +33,9 @@ class FakeKeyboard final : public platform::KeyboardFirmware {
 class FakePauser final : public platform::Pauser {
  public:
   std::vector<int> pauses;
+  int brief_pauses = 0;
   void pause_units(int units) override { pauses.push_back(units); }
+  void pause_briefly() override { ++brief_pauses; }
 };
 
 // Memory-backed standard streams: input from a string, output collected.

@@ -2,9 +2,16 @@
    scaled to the window's size, and reports keys, pointer moves, clicks and the
    close. Written in C so that the module brings no C++ runtime of its own. */
 #include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <errno.h>
+#include <setjmp.h>
 #include <stdlib.h>
 #include <string.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <dlfcn.h>
+#endif
 
 #include "driver/window/window_module.h"
 
@@ -22,7 +29,133 @@ struct vel_window {
   Uint32* argb;
   int pending[PENDING_KEYS];
   int pending_head, pending_count;
+  unsigned long x_window; /* the X window behind it, 0 when not on X */
 };
+
+/* A window lost to its display: destroyed by another client, an X error that
+   SDL does not catch, or the connection gone. Xlib's own handlers would end
+   the program there and then (status 1, no picture). Instead the window is
+   given up: once the call under way is over, every call does nothing but
+   report the close, and touches neither SDL nor X again, since SDL can wait
+   for ever on a window or a connection that is gone (hiding a window waits
+   for its unmap). Xlib's handlers are per process, so this state is too;
+   there is one window. */
+static int lost;
+static int lost_said;
+static char lost_reason[160];
+/* The module call under way, where a broken connection leaves the SDL call in
+   it; NULL between calls. */
+static jmp_buf* escape;
+
+static void lose(const char* reason) {
+  if (!lost) snprintf(lost_reason, sizeof lost_reason, "%s", reason);
+  lost = 1;
+}
+
+/* Runs step(w, data) so that a broken connection in it comes back here;
+   returns 0 when the window is lost, before or during the step. */
+static int guarded(struct vel_window* w, void (*step)(struct vel_window*, void*), void* data) {
+  if (lost) return 0;
+  jmp_buf here;
+  jmp_buf* const outer = escape;
+  if (setjmp(here) == 0) {
+    escape = &here;
+    step(w, data);
+  }
+  escape = outer;
+  if (!lost) return 1;
+  if (!lost_said) {
+    fprintf(w->err, "vel: lost the window: %s; ending as if it were closed\n", lost_reason);
+    fflush(w->err);
+  }
+  lost_said = 1;
+  return 0;
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+static int (*x_error_text)(Display*, int, char*, int);
+
+/* Only the errors SDL does not expect come here: SDL puts its own handler in
+   place around the requests that may fail. Xlib goes on normally after it
+   returns; leaving through escape would leave Xlib pointing into a stack
+   frame that is gone, which the GL library trips over at exit. */
+static int on_x_error(Display* display, XErrorEvent* e) {
+  char name[80] = "";
+  /* Looked up in Xlib's own tables: no request is made. */
+  if (x_error_text != NULL) x_error_text(display, e->error_code, name, (int)sizeof name);
+  char reason[140];
+  if (name[0] != '\0') {
+    snprintf(reason, sizeof reason, "the display refused request %d: %s", e->request_code, name);
+  } else {
+    snprintf(reason, sizeof reason, "the display refused request %d with error %d", e->request_code, e->error_code);
+  }
+  lose(reason);
+  return 0;
+}
+
+static int on_x_io_error(Display* display) {
+  (void)display;
+  const int error = errno;
+  char reason[120];
+  if (error != 0 && error != EAGAIN) {
+    snprintf(reason, sizeof reason, "the connection to the display broke: %s", strerror(error));
+  } else {
+    snprintf(reason, sizeof reason, "the connection to the display broke");
+  }
+  lose(reason);
+  /* Xlib carries on with a dead connection only after this returns, which
+     may leave SDL waiting for an event that cannot come. */
+  if (escape != NULL) longjmp(*escape, 1);
+  return 0;
+}
+
+/* Should a broken connection ever be noticed between calls, the program goes
+   on and the next call reports the close. */
+static void on_x_io_exit(Display* display, void* data) {
+  (void)display;
+  (void)data;
+}
+
+/* Puts the handlers in place of Xlib's (and of SDL's, which ends in Xlib's),
+   and remembers the X window so that its destruction is seen as an event.
+   Each start of SDL's video puts SDL's handler back, so this follows each
+   window made. Without libX11's entry points the window is not watched. */
+static void watch_x11(struct vel_window* w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(w->window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (x11 == NULL) return;
+  typedef int (*ErrorHandler)(Display*, XErrorEvent*);
+  typedef int (*IOErrorHandler)(Display*);
+  typedef void (*IOErrorExitHandler)(Display*, void*);
+  ErrorHandler (*set_error)(ErrorHandler) = (ErrorHandler(*)(ErrorHandler))dlsym(x11, "XSetErrorHandler");
+  IOErrorHandler (*set_io_error)(IOErrorHandler) = (IOErrorHandler(*)(IOErrorHandler))dlsym(x11, "XSetIOErrorHandler");
+  /* libX11 1.7 and later */
+  void (*set_io_exit)(Display*, IOErrorExitHandler, void*) =
+      (void (*)(Display*, IOErrorExitHandler, void*))dlsym(x11, "XSetIOErrorExitHandler");
+  if (set_error == NULL || set_io_error == NULL) return;
+  x_error_text = (int (*)(Display*, int, char*, int))dlsym(x11, "XGetErrorText");
+  set_error(on_x_error);
+  set_io_error(on_x_io_error);
+  if (set_io_exit != NULL) set_io_exit(info.info.x11.display, on_x_io_exit, NULL);
+  w->x_window = (unsigned long)info.info.x11.window;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+static int destroyed_from_outside(const struct vel_window* w, const SDL_Event* e) {
+  const XEvent* x = &e->syswm.msg->msg.x11.event;
+  return e->syswm.msg->subsystem == SDL_SYSWM_X11 && x->type == DestroyNotify && w->x_window != 0 &&
+         x->xdestroywindow.window == (Window)w->x_window;
+}
+#else
+static void watch_x11(struct vel_window* w) { (void)w; }
+static int destroyed_from_outside(const struct vel_window* w, const SDL_Event* e) {
+  (void)w;
+  (void)e;
+  return 0;
+}
+#endif
 
 static void release(struct vel_window* w) {
   if (w->texture != NULL) SDL_DestroyTexture(w->texture);
@@ -31,6 +164,7 @@ static void release(struct vel_window* w) {
   w->texture = NULL;
   w->renderer = NULL;
   w->window = NULL;
+  w->x_window = 0;
   free(w->argb);
   w->argb = NULL;
 }
@@ -48,18 +182,13 @@ static vel_window* create(FILE* err) {
   return w;
 }
 
-static void close_window(vel_window* w) {
+static void close_sdl(struct vel_window* w) {
   release(w);
   if (w->video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   w->video = 0;
 }
 
-static void destroy(vel_window* w) {
-  close_window(w);
-  free(w);
-}
-
-static int open_window(vel_window* w, int width, int height, const char* video) {
+static int open_sdl(struct vel_window* w, int width, int height, const char* video) {
   if (w->failed) return 0;
   if (!w->video) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -83,6 +212,8 @@ static int open_window(vel_window* w, int width, int height, const char* video) 
     w->renderer = SDL_CreateRenderer(w->window, -1, 0);
     if (w->renderer == NULL) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
     if (w->renderer == NULL) return fail(w, "cannot draw in the window");
+    /* After the renderer, which may have made the X window anew. */
+    watch_x11(w);
   } else {
     SDL_SetWindowSize(w->window, width, height);
     SDL_ShowWindow(w->window);
@@ -107,8 +238,8 @@ static void redraw(struct vel_window* w) {
 }
 
 /* The crosshairs invert what is under them. */
-static void present(vel_window* w, const unsigned char* indices, const unsigned int* colors, int width, int height,
-                    const int* cross_xy, int cross_count) {
+static void present_sdl(struct vel_window* w, const unsigned char* indices, const unsigned int* colors, int width,
+                        int height, const int* cross_xy, int cross_count) {
   if (w->texture == NULL || width != w->width || height != w->height) return;
   Uint32 lut[16];
   for (int i = 0; i < 16; ++i) lut[i] = 0xFF000000u | (colors[i] & 0x00FFFFFFu);
@@ -198,12 +329,15 @@ static int translate(struct vel_window* w, const SDL_Event* e, vel_window_event*
         }
       }
       return 0;
+    case SDL_SYSWMEVENT:
+      if (destroyed_from_outside(w, e)) lose("it was destroyed from outside");
+      return 0;
     default:
       return 0;
   }
 }
 
-static int next_event(vel_window* w, vel_window_event* event, int timeout_ms) {
+static int next_event_sdl(struct vel_window* w, vel_window_event* event, int timeout_ms) {
   for (;;) {
     if (w->pending_count > 0) {
       memset(event, 0, sizeof *event);
@@ -213,7 +347,7 @@ static int next_event(vel_window* w, vel_window_event* event, int timeout_ms) {
       --w->pending_count;
       return 1;
     }
-    if (w->window == NULL) return 0;
+    if (w->window == NULL || lost) return 0;
     SDL_Event e;
     if (timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) == 0 : SDL_PollEvent(&e) == 0) return 0;
     if (translate(w, &e, event)) return 1;
@@ -222,9 +356,85 @@ static int next_event(vel_window* w, vel_window_event* event, int timeout_ms) {
   }
 }
 
-static void set_title(vel_window* w, const char* title) {
-  if (w->window != NULL) SDL_SetWindowTitle(w->window, title);
+/* The entry points: each SDL call is made through guarded, and a lost window
+   reads as a closed one. */
+
+static void close_step(struct vel_window* w, void* data) {
+  (void)data;
+  close_sdl(w);
 }
+
+static void close_window(vel_window* w) { guarded(w, close_step, NULL); }
+
+static void destroy(vel_window* w) {
+  close_window(w);
+  free(w);
+}
+
+struct open_call {
+  int width, height;
+  const char* video;
+  int opened;
+};
+
+static void open_step(struct vel_window* w, void* data) {
+  struct open_call* c = data;
+  c->opened = open_sdl(w, c->width, c->height, c->video);
+}
+
+/* A lost window is still called open, so that the program reads its close. */
+static int open_window(vel_window* w, int width, int height, const char* video) {
+  struct open_call c = {width, height, video, 0};
+  return guarded(w, open_step, &c) ? c.opened : 1;
+}
+
+struct present_call {
+  const unsigned char* indices;
+  const unsigned int* colors;
+  int width, height;
+  const int* cross_xy;
+  int cross_count;
+};
+
+static void present_step(struct vel_window* w, void* data) {
+  const struct present_call* c = data;
+  present_sdl(w, c->indices, c->colors, c->width, c->height, c->cross_xy, c->cross_count);
+}
+
+static void present(vel_window* w, const unsigned char* indices, const unsigned int* colors, int width, int height,
+                    const int* cross_xy, int cross_count) {
+  struct present_call c = {indices, colors, width, height, cross_xy, cross_count};
+  guarded(w, present_step, &c);
+}
+
+struct event_call {
+  vel_window_event* event;
+  int timeout_ms;
+  int got;
+};
+
+static void event_step(struct vel_window* w, void* data) {
+  struct event_call* c = data;
+  c->got = next_event_sdl(w, c->event, c->timeout_ms);
+}
+
+/* The close of a lost window comes once, like the user's. */
+static int next_event(vel_window* w, vel_window_event* event, int timeout_ms) {
+  static int close_reported;
+  struct event_call c = {event, timeout_ms, 0};
+  if (guarded(w, event_step, &c)) return c.got;
+  if (close_reported) return 0;
+  close_reported = 1;
+  memset(event, 0, sizeof *event);
+  event->kind = VEL_WINDOW_EVENT_CLOSE;
+  return 1;
+}
+
+static void title_step(struct vel_window* w, void* data) {
+  if (w->window != NULL) SDL_SetWindowTitle(w->window, data);
+}
+
+static void set_title(vel_window* w, const char* title) { guarded(w, title_step, (void*)title); }
 
 static const vel_window_api api = {
     VEL_WINDOW_ABI, create, destroy, open_window, close_window, present, next_event, set_title,

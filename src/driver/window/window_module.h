@@ -1,7 +1,9 @@
 /* The window module's entry: one table of plain C functions, so that nothing
    of either side's C++ runtime crosses the boundary of the loaded module. The
    module draws what it is given and reports what the user does; everything
-   the input devices make of it is the program's. */
+   the input devices make of it is the program's. A window lost to its display
+   (destroyed by another client, the connection gone) is said once on err and
+   reported as a close; every call after that does nothing. */
 #ifndef VEL_WINDOW_MODULE_H
 #define VEL_WINDOW_MODULE_H
 
@@ -17,7 +19,7 @@ enum {
   VEL_WINDOW_EVENT_KEY = 1,   /* key: a character or a VEL_WINDOW_KEY_ name */
   VEL_WINDOW_EVENT_MOVE = 2,  /* x, y */
   VEL_WINDOW_EVENT_PRESS = 3, /* button, x, y */
-  VEL_WINDOW_EVENT_CLOSE = 4  /* the user closed the window */
+  VEL_WINDOW_EVENT_CLOSE = 4  /* the user closed the window, or it was lost */
 };
 
 /* Keys that do not come as text; F1 to F10 are VEL_WINDOW_KEY_F1 + 0 to 9.
@@ -57,7 +59,8 @@ typedef struct vel_window_api {
   void (*destroy)(vel_window* w);
   /* Shows (or resizes) the window for a picture of width x height. video names
      the video system to use, or is NULL for the one the environment names.
-     Returns 1, or 0 after saying on err why there is no window. */
+     Returns 1, or 0 after saying on err why there is no window; 1 for a lost
+     window, whose close next_event reports. */
   int (*open)(vel_window* w, int width, int height, const char* video);
   void (*close)(vel_window* w);
   /* Shows width x height colour indices through colors (16 entries, 0xRRGGBB),

@@ -2,8 +2,9 @@
 // The window as a view: the SDL window module, loaded only when a window is
 // wanted, behind the view interface. Pictures are presented at most once a
 // frame while drawing goes on; events wait in a small queue of their own.
-// Closing the window ends the program (ProgramExit, status 0) from whichever
-// call noticed, and so does a terminating signal while a wait is under way.
+// Closing the window, or losing it to the display, ends the program
+// (ProgramExit, status 0) from whichever call noticed, and so does a
+// terminating signal while a wait is under way.
 
 #include <cstdio>
 #include <memory>
