@@ -1,10 +1,13 @@
 // Wiring: the console, the driver behind the binding, and the interpreter.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/command_table.hpp"
@@ -72,10 +75,20 @@ std::string installed_help_path() {
   return path.substr(0, path.rfind('/') + 1) + "vel.doc";
 }
 
+// A descriptor 0, 1 or 2 left closed by whoever started the program would go
+// to the first file opened, and diagnostics would land in the save file.
+void open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    // The lowest free descriptor is fd, the ones below it being open.
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) (void)!open("/dev/null", O_RDWR);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vel;
+  open_standard_descriptors();
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kUsage, stdout);
     std::fputs("\nCommands (the first three letters are enough; hel lists the help file vel.doc):\n", stdout);
@@ -88,6 +101,7 @@ int main(int argc, char** argv) {
   }
   if (platform::is_terminal(stdin)) platform::remember_terminal_mode(fileno(stdin));
   platform::install_exit_signals();
+  platform::watch_output(stdout);
 
   std::unique_ptr<driver::Trace> trace;
   if (const char* path = std::getenv("VEL_TRACE"); path != nullptr && *path != '\0') {
@@ -123,5 +137,6 @@ int main(int argc, char** argv) {
   const int status = run_interpreter(interpreter, argc, argv);
   screen.shut_down();
   std::fflush(stdout);
-  return status;
+  // Output that found no reader on the way out says so too.
+  return platform::pending_exit_signal() == SIGPIPE ? 128 + SIGPIPE : status;
 }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 
 namespace vel {
@@ -21,7 +22,9 @@ void Console::wait_for_input() {
   struct pollfd p = {fileno(in_), POLLIN, 0};
   while (platform::pending_exit_signal() == 0) {
     wait_hook_(wait_context_);
-    if (poll(&p, 1, 16) != 0) return;
+    // A stop and a continue interrupt the wait; it goes on.
+    const int ready = poll(&p, 1, 16);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
   }
 }
 

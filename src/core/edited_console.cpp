@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include <unistd.h>
 
@@ -16,11 +17,28 @@ namespace {
 EditedConsole* reading = nullptr;
 }  // namespace
 
+// The editor has set its own terminal mode by the time it asks for a
+// character; held, it is set again when the program continues after a stop.
+// What this returns is taken as one wide character, so the bytes are decoded
+// in the program's locale, and bytes that make no character are dropped, as
+// the editor's own reader does.
 int EditedConsole::read_character(std::FILE* in) {
-  if (reading != nullptr) reading->wait_for_input();
-  if (platform::pending_exit_signal() != 0) return EOF;
-  unsigned char c;
-  return ::read(fileno(in), &c, 1) == 1 ? c : EOF;
+  platform::hold_terminal_mode(fileno(in));
+  std::mbstate_t state{};
+  for (;;) {
+    if (reading != nullptr) reading->wait_for_input();
+    if (platform::pending_exit_signal() != 0) return EOF;
+    char c;
+    if (::read(fileno(in), &c, 1) != 1) return EOF;
+    wchar_t w;
+    const size_t n = std::mbrtowc(&w, &c, 1, &state);
+    if (n == static_cast<size_t>(-2)) continue;
+    if (n == static_cast<size_t>(-1)) {
+      state = std::mbstate_t{};
+      continue;
+    }
+    return static_cast<int>(w);
+  }
 }
 
 std::unique_ptr<Console> make_console(std::FILE* in, std::FILE* out, std::FILE* err) {
@@ -35,6 +53,8 @@ EditedConsole::EditedConsole(std::FILE* in, std::FILE* out, std::FILE* err)
   rl_outstream = out;
   // Our own handlers restore the terminal and end the program.
   rl_catch_signals = 0;
+  // Before using_history, which sets the editor up with the reader it finds.
+  rl_getc_function = read_character;
   using_history();
 }
 
@@ -44,8 +64,8 @@ bool EditedConsole::read_command_line(const char* prompt, char* buffer, int size
   if (line_ == nullptr) {
     flush();
     reading = this;
-    rl_getc_function = read_character;
     line_ = readline(prompt);
+    platform::let_terminal_mode_go();
     reading = nullptr;
     if (line_ == nullptr) return false;
     if (line_[0] != '\0') add_history(line_);

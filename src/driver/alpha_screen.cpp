@@ -28,9 +28,18 @@ void AlphaScreen::set_cursor_address(const Request& q, Reply&) {
   std::fflush(out_);
 }
 
+// The words are whatever INTIN holds, so a control byte would reach the
+// terminal as a command of its own: it is shown as ^X (DEL as ^?), and a byte
+// above 127, which may be a control too or half a character, as \xNN.
 void AlphaScreen::cursor_text(const Request& q, Reply&) {
   if (!terminal_) return;
-  for (int16_t w : q.intin) std::fputc(static_cast<unsigned char>(w & 0xFF), out_);
+  for (int16_t w : q.intin) {
+    const unsigned char c = static_cast<unsigned char>(w & 0xFF);
+    if (c >= 0x20 && c < 0x7F) std::fputc(c, out_);
+    else if (c < 0x20) std::fprintf(out_, "^%c", c + 0x40);
+    else if (c == 0x7F) std::fputs("^?", out_);
+    else std::fprintf(out_, "\\x%02X", c);
+  }
   std::fflush(out_);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The alpha (text) screen is the terminal on standard output: escapes 1 to 16
-// become VT100/ANSI sequences or answers. When standard output is not a
-// terminal they write nothing, so piped output stays clean text.
+// become VT100/ANSI sequences or answers, and cursor text reaches it as
+// printable characters only. When standard output is not a terminal they
+// write nothing, so piped output stays clean text.
 
 #include <cstdio>
 

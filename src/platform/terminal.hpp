@@ -19,9 +19,10 @@ bool query_cursor_position(int& row, int& column);
 // The controlling terminal, opened once; -1 when there is none.
 int controlling_terminal();
 
-// Runs fn with the controlling terminal in non-canonical, no-echo mode and puts
-// the saved mode back before returning. Signals that end the program restore
-// it too, so the terminal is never left in raw mode.
+// Holds the terminal behind fd in non-canonical, no-echo mode and puts the
+// saved mode back when it ends. Signals that end or stop the program restore
+// it too, so the terminal is never left in raw mode, and a continue after a
+// stop sets raw mode again.
 class RawModeScope {
  public:
   explicit RawModeScope(int fd);
@@ -36,20 +37,36 @@ class RawModeScope {
 };
 
 // Remembers the mode of the terminal behind fd as the program found it, so
-// that a signal that ends the program puts it back whatever changed it since
-// (the line editor, an input request).
+// that a signal that ends or stops the program puts it back whatever changed
+// it since (the line editor, an input request).
 void remember_terminal_mode(int fd);
 
-// Installs handlers for SIGINT, SIGTERM and SIGHUP. A signal restores the
-// terminal at once and asks the program to end with 128 plus its number at the
-// next safe point (end_if_signalled), so that the picture is written and the
-// files are closed; if that takes more than a few seconds, or a second signal
-// comes, the program ends there and then.
+// Records that the program now holds the terminal behind fd in the mode it has
+// (the line editor has set its own), so that a continue after a stop sets that
+// mode again; let_terminal_mode_go ends it.
+void hold_terminal_mode(int fd);
+void let_terminal_mode_go();
+
+// Installs handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT. A signal restores
+// the terminal at once and asks the program to end with 128 plus its number at
+// the next safe point (end_if_signalled), so that the picture is written and
+// the files are closed; if that takes more than a few seconds, or a second
+// signal comes, the program ends there and then.
+// SIGTSTP puts the terminal back as it was found before the program stops, and
+// SIGCONT sets the mode held at the time again. SIGPIPE is ignored: a write to
+// a reader that went away fails instead (see watch_output).
 void install_exit_signals();
 
-// The signal that asked the program to end, 0 for none.
+// Once a write to out has failed because nobody reads it any more (a pipe
+// whose reader closed it), the session's output is lost: the program ends at
+// the next safe point as if SIGPIPE had asked it to, with 128 + SIGPIPE.
+void watch_output(std::FILE* out);
+
+// The signal that asked the program to end (SIGPIPE once the watched output is
+// lost), 0 for none.
 int pending_exit_signal();
-// Where the signal is kept, for code that must watch it without calling in.
+// Where the signal is kept, for code that must watch it without calling in
+// (a lost output shows there only once pending_exit_signal has seen it).
 const std::atomic<int>* exit_signal_flag();
 
 // Throws ProgramExit with 128 plus the signal when one asked the program to end.
