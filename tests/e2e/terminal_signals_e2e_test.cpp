@@ -108,8 +108,13 @@ TEST(TerminalSignalsE2E, StopAndContinueGiveTheWaitingRequestItsModeBack) {
       {{"ist", false, "sav s.txt\rope 1\rist 20 1\r", "ope 1\n", ""},
        [](TerminalJob& j, size_t mark) {
          j.type("abx\x7f" "c\r");
-         ASSERT_TRUE(j.wait_until([] { return holds("s.txt", "ope 1\nist 20 1\n"); }));
-         EXPECT_EQ(j.screen.substr(mark), "abx\b \bc\r\r\n");  // "\r\n", its "\n" sent as "\r\n"
+         // The line is recorded when the request has ended; its echo may reach
+         // the terminal a moment later.
+         const std::string echoed = "abx\b \bc\r\r\n";  // "\r\n", its "\n" sent as "\r\n"
+         ASSERT_TRUE(j.wait_until([&] {
+           return holds("s.txt", "ope 1\nist 20 1\n") && j.screen.size() >= mark + echoed.size();
+         }));
+         EXPECT_EQ(j.screen.substr(mark), echoed);
          EXPECT_EQ(string_reply(), (std::vector<int>{'a', 'b', 'c'}));
          j.type("qui\r");
        },
