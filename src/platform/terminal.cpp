@@ -23,6 +23,7 @@ struct termios saved_mode;
 int startup_fd = -1;
 struct termios startup_mode;
 std::atomic<int> exit_signal{0};
+std::atomic<void (*)()> restore_hook{nullptr};
 
 // How long the program has to reach a safe point after a signal.
 constexpr unsigned kGraceSeconds = 3;
@@ -31,6 +32,7 @@ void restore_terminal() {
   const int fd = saved_fd.load();
   if (fd >= 0) tcsetattr(fd, TCSANOW, &saved_mode);
   if (startup_fd >= 0) tcsetattr(startup_fd, TCSANOW, &startup_mode);
+  if (void (*hook)() = restore_hook.load()) hook();
 }
 
 extern "C" void on_exit_signal(int sig) {
@@ -100,6 +102,8 @@ bool query_cursor_position(int& row, int& column) {
 void remember_terminal_mode(int fd) {
   if (tcgetattr(fd, &startup_mode) == 0) startup_fd = fd;
 }
+
+void set_terminal_restore_hook(void (*hook)()) { restore_hook.store(hook); }
 
 // No SA_RESTART: a read that waits is interrupted, so the program notices.
 void install_exit_signals() {

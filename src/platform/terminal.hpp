@@ -40,6 +40,10 @@ class RawModeScope {
 // (the line editor, an input request).
 void remember_terminal_mode(int fd);
 
+// Also run whenever a signal restores the terminal (so async-signal-safe only):
+// what else the program changed on the terminal, put back. nullptr for none.
+void set_terminal_restore_hook(void (*hook)());
+
 // Installs handlers for SIGINT, SIGTERM and SIGHUP. A signal restores the
 // terminal at once and asks the program to end with 128 plus its number at the
 // next safe point (end_if_signalled), so that the picture is written and the
