@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "driver/terminal/chafa_encoder.hpp"
 #include "platform/clock.hpp"
@@ -27,22 +28,23 @@ constexpr int kAnswerWaitMs = 200;   // how long the terminal may take to answer
 constexpr const char* kSaveCursor = "\x1b" "7";
 constexpr const char* kRestoreCursor = "\x1b" "8";
 // Button presses and drags, reported in SGR form; and the text cursor hidden.
-constexpr const char* kBeginInput = "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?25l";
-constexpr const char* kEndInput = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?25h";
+constexpr char kBeginInput[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?25l";
+constexpr char kEndInput[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?25h";
 // The whole terminal scrolls again; the cursor stays where the console left it.
-constexpr const char* kWholeScreen = "\x1b" "7\x1b[r\x1b" "8";
+constexpr char kWholeScreen[] = "\x1b" "7\x1b[r\x1b" "8";
 constexpr const char* kDeleteKittyImages = "\x1b_Ga=d\x1b\\";
 
 int64_t now_ns() { return platform::coarse_now_ns(); }
 
-// Where a terminating signal puts the terminal back, and the bytes that do it.
+// Where a terminating signal puts the terminal back: the mouse, the cursor
+// and the scrolling rows as a wait and leaving would.
 std::atomic<int> restore_fd{-1};
-constexpr char kRestoreBytes[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?25h\x1b" "7\x1b[r\x1b" "8";
 
 void restore_on_signal() {
   const int fd = restore_fd.load();
-  if (fd >= 0) {
-    const ssize_t ignored = ::write(fd, kRestoreBytes, sizeof kRestoreBytes - 1);
+  if (fd < 0) return;
+  for (const auto& bytes : {std::string_view(kEndInput), std::string_view(kWholeScreen)}) {
+    const ssize_t ignored = ::write(fd, bytes.data(), bytes.size());
     (void)ignored;
   }
 }
@@ -120,7 +122,7 @@ void TerminalView::close() {
   count_ = 0;
 }
 
-void TerminalView::write(const std::string& bytes) {
+void TerminalView::write(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), out_);
   std::fflush(out_);
 }
@@ -412,8 +414,10 @@ std::unique_ptr<View> make_terminal_view(std::FILE* err) {
 
   TerminalSetup setup;
   setup.out = stdout;
-  setup.input = platform::controlling_terminal();
+  // Keys are read only where the picture can be seen: with standard output
+  // elsewhere, input requests go to the terminal's own prompts.
   setup.interactive = platform::is_terminal(stdout);
+  setup.input = setup.interactive ? platform::controlling_terminal() : -1;
   setup.assumed = assumed_geometry();
   setup.basic_blocks = basic_blocks_only(clues.term);
   std::string attributes;

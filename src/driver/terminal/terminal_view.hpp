@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/terminal/picture_scaler.hpp"
@@ -76,7 +77,7 @@ class TerminalView final : public View {
   void draw_picture(const Picture& p, std::string& o);
   void draw_status(std::string& o) const;
   void leave();
-  void write(const std::string& bytes);
+  void write(std::string_view bytes);
   // Reads what the terminal sent within timeout_ms; false when nothing came.
   bool read_input(int timeout_ms);
   void decode(bool complete);
@@ -118,9 +119,13 @@ class TerminalView final : public View {
   size_t head_ = 0, count_ = 0;
 };
 
-// The terminal view on standard output, reading the controlling terminal, in
-// the format the terminal and VEL_TERMINAL choose. nullptr in a build without
-// libchafa, said on err (when not nullptr) in terminal_view_missing()'s words.
+// The terminal view on standard output, reading the controlling terminal when
+// standard output is a terminal, in the format the terminal and VEL_TERMINAL
+// choose. Standard output that is no terminal (a file, a pipe) still gets the
+// picture's bytes, for an 80 x 24 terminal unless LINES and COLUMNS say
+// otherwise. nullptr, said on err when err is not nullptr, in a build without
+// libchafa (in terminal_view_missing()'s words) or when the library cannot be
+// loaded.
 std::unique_ptr<View> make_terminal_view(std::FILE* err);
 
 // Why this build has no terminal view; nullptr when it has one.

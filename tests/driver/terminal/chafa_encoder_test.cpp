@@ -104,14 +104,16 @@ TEST_F(ChafaEncoderTest, SymbolsSplitACell) {
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
       const bool left = x < 4;
-      pixels.insert(pixels.end(), {static_cast<uint8_t>(left ? 0xFF : 0), 0, static_cast<uint8_t>(left ? 0 : 0xFF), 0xFF});
+      const uint8_t red = left ? 0xFF : 0, blue = left ? 0 : 0xFF;
+      pixels.insert(pixels.end(), {red, 0, blue, 0xFF});
     }
   }
   for (bool basic : {false, true}) {
     ChafaEncoder encoder(Format::symbols, basic);
     const std::string& out = encoder.encode(pixels.data(), 8, 8, 1, 1, 10, 20);
     const std::set<int> colors = sgr_colors(out);
-    EXPECT_TRUE(colors.count(91) + colors.count(101) == 1 && colors.count(94) + colors.count(104) == 1) << out.substr(1);
+    EXPECT_EQ(colors.count(91) + colors.count(101), 1u) << out.substr(1);
+    EXPECT_EQ(colors.count(94) + colors.count(104), 1u) << out.substr(1);
     EXPECT_TRUE(out.find("\u258C") != std::string::npos || out.find("\u2590") != std::string::npos) << out.substr(1);
   }
 }

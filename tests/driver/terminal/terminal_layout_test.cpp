@@ -25,7 +25,8 @@ TEST(TerminalLayout, PictureAtTheTopConsoleBelow) {
       {"80x24 symbols", {24, 80, 0, 0}, Format::symbols, 1024, 768, {24, 80, 45, 17, 360, 136, 10, 20, 18, 19}},
       // Sixel images are whole bands of 6 pixels: 340 rounds down to 336.
       {"80x24 sixel", {24, 80, 0, 0}, Format::sixel, 1024, 768, {24, 80, 45, 17, 450, 336, 10, 20, 18, 19}},
-      {"kitty, cells as reported", {50, 200, 9, 18}, Format::kitty, 1024, 768, {50, 200, 99, 37, 891, 666, 9, 18, 38, 39}},
+      {"kitty, cells as reported", {50, 200, 9, 18}, Format::kitty, 1024, 768,
+       {50, 200, 99, 37, 891, 666, 9, 18, 38, 39}},
       // A wide picture is as wide as the terminal.
       {"wide", {24, 80, 0, 0}, Format::symbols, 1000, 100, {24, 80, 80, 4, 640, 32, 10, 20, 18, 19}},
       // Tall terminals give the console a quarter.

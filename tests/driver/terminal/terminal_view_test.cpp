@@ -59,7 +59,9 @@ class TerminalViewTest : public ::testing::Test {
     seen_ = all.size();
     return fresh;
   }
-  void type(const std::string& bytes) { ASSERT_EQ(::write(keys_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void type(const std::string& bytes) {
+    ASSERT_EQ(::write(keys_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   void change() { ++picture_.changes; }
 
   std::FILE* out_ = nullptr;
