@@ -30,6 +30,7 @@ std::atomic<int> held_fd{-1};
 struct termios held_mode;
 std::atomic<int> exit_signal{0};
 std::FILE* watched_output = nullptr;
+std::atomic<void (*)()> restore_hook{nullptr};
 
 // How long the program has to reach a safe point after a signal.
 constexpr unsigned kGraceSeconds = 3;
@@ -60,6 +61,7 @@ bool reader_gone(int fd) {
 void restore_terminal() {
   set_mode(saved_fd.load(), saved_mode);
   set_mode(startup_fd, startup_mode);
+  if (void (*hook)() = restore_hook.load()) hook();
 }
 
 extern "C" void on_exit_signal(int sig) {
@@ -177,6 +179,8 @@ void hold_terminal_mode(int fd) {
 }
 
 void let_terminal_mode_go() { held_fd.store(-1); }
+
+void set_terminal_restore_hook(void (*hook)()) { restore_hook.store(hook); }
 
 // No SA_RESTART for the signals that end the program: a read that waits is
 // interrupted, so the program notices. A stop and a continue leave it waiting.

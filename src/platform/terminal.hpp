@@ -41,6 +41,10 @@ class RawModeScope {
 // it since (the line editor, an input request).
 void remember_terminal_mode(int fd);
 
+// Also run whenever a signal restores the terminal (so async-signal-safe only):
+// what else the program changed on the terminal, put back. nullptr for none.
+void set_terminal_restore_hook(void (*hook)());
+
 // Records that the program now holds the terminal behind fd in the mode it has
 // (the line editor has set its own), so that a continue after a stop sets that
 // mode again; let_terminal_mode_go ends it.
