@@ -22,7 +22,7 @@
 #include "driver/trace.hpp"
 #include "driver/vdi_driver.hpp"
 #include "driver/view_keyboard.hpp"
-#include "driver/window/window_view.hpp"
+#include "driver/views.hpp"
 #include "platform/pause.hpp"
 #include "platform/terminal.hpp"
 #include "platform/terminal_keyboard.hpp"
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   driver::input::StandardInput input(std::getenv("VEL_INPUT"), stderr);
   const driver::DisplayDecision display = driver::decide_display(driver::DisplayEnvironment::of_process());
   if (!display.problem.empty()) std::fprintf(stderr, "vel: %s\n", display.problem.c_str());
-  const std::unique_ptr<driver::View> view = driver::window::make_window_view(display, stderr);
+  const std::unique_ptr<driver::View> view = driver::make_view(display, stderr);
   std::unique_ptr<driver::input::ViewSource> view_input;
   if (view) {
     screen.set_view(view.get());
