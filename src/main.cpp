@@ -1,79 +1,47 @@
-// Wiring: the console, the driver behind the binding, and the interpreter.
+// Wiring: the command line, then one session at the prompt or one per file of
+// a batch.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "cli/options.hpp"
+#include "cli/session.hpp"
 #include "core/command_table.hpp"
-#include "core/console.hpp"
-#include "core/edited_console.hpp"
-#include "core/interpreter.hpp"
-#include "driver/alpha_screen.hpp"
-#include "driver/display_choice.hpp"
-#include "driver/input/standard_input.hpp"
-#include "driver/input/view_source.hpp"
-#include "driver/raster/raster_screen.hpp"
-#include "driver/trace.hpp"
-#include "driver/vdi_driver.hpp"
-#include "driver/view_keyboard.hpp"
-#include "driver/views.hpp"
-#include "platform/pause.hpp"
 #include "platform/terminal.hpp"
-#include "platform/terminal_keyboard.hpp"
-#include "vdi/binding.hpp"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vel [COMMAND-FILE]\n"
+    "usage: vel [OPTION]... [COMMAND-FILE | -]\n"
+    "       vel -b [OPTION]... COMMAND-FILE...\n"
     "       vel --help | --version\n"
     "\n"
-    "Runs the command file, if one is named, then reads commands at the \"* \" prompt.\n"
+    "Runs the command file, if one is named (- for standard input), then reads\n"
+    "commands at the \"* \" prompt. With -b, runs each command file on its own,\n"
+    "without banner or prompt, and writes its picture beside it (house.vel gives\n"
+    "house.png).\n"
+    "\n"
+    "Options (each wins over the environment setting named after it):\n"
+    "  -o FILE    where the picture is written          VEL_OUTPUT (default vel.png)\n"
+    "  -s WxH     size of the raster                    VEL_SIZE (default 1024x768)\n"
+    "  -d MODE    window, terminal, none or auto        VEL_DISPLAY (default auto)\n"
+    "  -t FILE    write one line per VDI request        VEL_TRACE\n"
+    "  -i FILE    answer input requests from FILE       VEL_INPUT\n"
+    "  -b         batch: every argument is a command file\n"
+    "  --         ends the options\n"
     "\n"
     "Environment:\n"
-    "  VEL_TRACE=FILE     write one line per VDI request to FILE\n"
-    "  VEL_INPUT=FILE     answer input requests from FILE, one line per request\n"
-    "  VEL_OUTPUT=FILE    where the picture is written (default vel.png)\n"
-    "  VEL_SIZE=WxH       size of the raster (default 1024x768)\n"
-    "  VEL_DISPLAY=MODE   window, or none for no window (default: a window when a display is set)\n"
-    "  VEL_PROFILE=1      print drawing and picture-writing times on standard error at the end\n";
-
-// Pauses with the picture on the screen first.
-class ViewFlushingPauser final : public vel::platform::Pauser {
- public:
-  explicit ViewFlushingPauser(vel::driver::View* view) : view_(view) {}
-  void pause_units(int units) override {
-    if (view_ != nullptr) view_->flush();
-    sleeper_.pause_units(units);
-  }
-  void pause_briefly() override {
-    if (view_ != nullptr) view_->flush();
-    sleeper_.pause_briefly();
-  }
-
- private:
-  vel::driver::View* view_;
-  vel::platform::SleepPauser sleeper_;
-};
-
-// The installed help file, or the copy beside the program in a build tree.
-std::string installed_help_path() {
-  if (std::FILE* f = std::fopen(VEL_INSTALLED_HELP, "r")) {
-    std::fclose(f);
-    return VEL_INSTALLED_HELP;
-  }
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return VEL_INSTALLED_HELP;
-  std::string path(exe, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + "vel.doc";
-}
+    "  VEL_TERMINAL=KIND  the terminal view's format: sixel, kitty, iterm or symbols\n"
+    "  VEL_PROFILE=1      print drawing and picture-writing times on standard error at the end\n"
+    "\n"
+    "At the prompt, hel lists the help file vel.doc (the one in the current\n"
+    "folder, else the one installed with the program); man vel has the rest.\n";
 
 // A descriptor 0, 1 or 2 left closed by whoever started the program would go
 // to the first file opened, and diagnostics would land in the save file.
@@ -84,59 +52,77 @@ void open_standard_descriptors() {
   }
 }
 
+// The file's name with the output's extension in place of its own, beside it.
+std::string picture_beside(const std::string& file, const char* output) {
+  const std::string out = output != nullptr && *output != '\0' ? output : "vel.png";
+  const size_t out_slash = out.rfind('/');
+  const size_t out_dot = out.rfind('.');
+  const std::string ext =
+      out_dot != std::string::npos && (out_slash == std::string::npos || out_dot > out_slash) ? out.substr(out_dot)
+                                                                                             : ".png";
+  const size_t slash = file.rfind('/');
+  const size_t dot = file.rfind('.');
+  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return (has_ext ? file.substr(0, dot) : file) + ext;
+}
+
+// Each file in a session of its own; 2 when any could not be run or its
+// picture could not be written, each said on standard error.
+int run_batch(const vel::cli::Options& o) {
+  bool failed = false;
+  for (const std::string& file : o.files) {
+    struct stat st;
+    if (std::FILE* f = std::fopen(file.c_str(), "r"); f == nullptr || (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode))) {
+      const int reason = f == nullptr ? errno : EISDIR;
+      if (f != nullptr) std::fclose(f);
+      std::fprintf(stderr, "vel: cannot open %s: %s\n", file.c_str(), std::strerror(reason));
+      failed = true;
+      continue;
+    } else {
+      std::fclose(f);
+    }
+    vel::cli::Settings settings = o.settings;
+    const std::string picture =
+        o.output_given && o.files.size() == 1 ? std::string(o.settings.output) : picture_beside(file, o.settings.output);
+    settings.output = picture.c_str();
+    const vel::cli::SessionResult r = vel::cli::run_session(settings, file.c_str(), true);
+    if (r.picture_failed) {
+      std::fprintf(stderr, "vel: the picture of %s could not be written to %s\n", file.c_str(), picture.c_str());
+      failed = true;
+    }
+    if (r.status > 128) return r.status;  // a signal ends the whole batch
+  }
+  return failed ? 2 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vel;
   open_standard_descriptors();
-  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+  const cli::Options options = cli::parse_options(argc, argv, [](const char* name) -> const char* {
+    return std::getenv(name);
+  });
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "vel: %s\n\n%s", options.error.c_str(), kUsage);
+    return 2;
+  }
+  if (options.help) {
     std::fputs(kUsage, stdout);
-    std::fputs("\nCommands (the first three letters are enough; hel lists the help file vel.doc):\n", stdout);
+    std::fputs("\nCommands (the first three letters are enough):\n", stdout);
     for (const Command& c : commands) std::printf("  %s %-26s %s\n", c.keyword, c.arguments, c.meaning);
     return 0;
   }
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+  if (options.version) {
     std::printf("vel %s\n", VEL_VERSION);
     return 0;
   }
   if (platform::is_terminal(stdin)) platform::remember_terminal_mode(fileno(stdin));
   platform::install_exit_signals();
   platform::watch_output(stdout);
+  if (options.batch) return run_batch(options);
 
-  std::unique_ptr<driver::Trace> trace;
-  if (const char* path = std::getenv("VEL_TRACE"); path != nullptr && *path != '\0') {
-    std::string error;
-    trace = driver::Trace::open(path, error);
-    if (!trace) std::fprintf(stderr, "vel: %s\n", error.c_str());
-  }
-  const bool out_terminal = platform::is_terminal(stdout);
-  driver::raster::RasterScreen screen(driver::raster::settings_from_environment(stderr));
-  driver::AlphaScreen alpha(stdout, out_terminal);
-  driver::input::StandardInput input(std::getenv("VEL_INPUT"), stderr);
-  const driver::DisplayDecision display = driver::decide_display(driver::DisplayEnvironment::of_process());
-  if (!display.problem.empty()) std::fprintf(stderr, "vel: %s\n", display.problem.c_str());
-  const std::unique_ptr<driver::View> view = driver::make_view(display, stderr);
-  std::unique_ptr<driver::input::ViewSource> view_input;
-  if (view) {
-    screen.set_view(view.get());
-    view_input = std::make_unique<driver::input::ViewSource>(*view, screen);
-    input.add_first(*view_input);
-  }
-  driver::VdiDriver vdi_driver({screen, alpha, input}, trace.get());
-  vdi::Binding binding(vdi_driver);
-
-  const std::unique_ptr<Console> console = make_console(stdin, stdout, stderr);
-  platform::TerminalKeyboard terminal_keyboard;
-  driver::ViewKeyboard keyboard(terminal_keyboard, view.get());
-  ViewFlushingPauser pauser(view.get());
-  if (view) {
-    console->set_wait_hook([](void* v) { static_cast<driver::View*>(v)->flush(); }, view.get());
-  }
-  const std::string help = installed_help_path();
-  Interpreter interpreter({*console, binding, keyboard, pauser, help.c_str()});
-  const int status = run_interpreter(interpreter, argc, argv);
-  screen.shut_down();
-  std::fflush(stdout);
-  // Output that found no reader on the way out says so too.
-  return platform::pending_exit_signal() == SIGPIPE ? 128 + SIGPIPE : status;
+  std::string command_file;
+  if (!options.files.empty()) command_file = options.files.front() == "-" ? "/dev/stdin" : options.files.front();
+  return cli::run_session(options.settings, command_file.empty() ? nullptr : command_file.c_str(), false).status;
 }

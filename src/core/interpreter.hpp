@@ -55,6 +55,8 @@ struct Services {
   platform::Pauser& pauser;
   // Where hel looks when there is no vel.doc in the current directory.
   const char* installed_help = nullptr;
+  // No banner and no prompt: a command file run on its own, as a batch does.
+  bool quiet = false;
 };
 
 struct Interpreter {

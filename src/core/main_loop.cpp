@@ -33,7 +33,7 @@ void run_turn(Interpreter& in) {
     }
     if (read_key(in.services.keyboard) == kKeyEscape) throw ProgramExit{0};
   } else {
-    if (!in.console.read_command_line("* ", m.line_buffer, sizeof m.line_buffer)) {
+    if (!in.console.read_command_line(in.services.quiet ? "" : "* ", m.line_buffer, sizeof m.line_buffer)) {
       platform::end_if_signalled();  // the read was cut short by a signal
       throw ProgramExit{0};
     }
@@ -64,7 +64,7 @@ void record_line(Interpreter& in, const char* line) {
 
 int run_interpreter(Interpreter& in, int argc, const char* const* argv) {
   try {
-    in.console.write(kBanner);
+    if (!in.services.quiet) in.console.write(kBanner);
     if (argc > 1) {
       in.main.command_file = open_text_file(argv[1], "r");
       if (!in.main.command_file) {

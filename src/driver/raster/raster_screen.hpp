@@ -81,6 +81,8 @@ class RasterScreen final : public Screen, public TextEcho {
   // What a viewer shows: the indices, the palette and the change counter.
   const Surface& surface() const { return surface_; }
   bool is_open() const { return open_; }
+  // The last attempt to write the picture failed (said on the diagnostics).
+  bool picture_failed() const { return write_failed_; }
   const Attributes& attributes() const { return attr_; }
   // The graphic cursor, where escape 18 placed it (raster pixels).
   bool cursor_shown() const { return cursor_shown_; }

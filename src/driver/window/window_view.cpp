@@ -9,6 +9,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/program_exit.hpp"
+#include "platform/program_path.hpp"
 #include "platform/terminal.hpp"
 
 namespace vel::driver::window {
@@ -18,14 +19,6 @@ constexpr int64_t kFrameNs = 16'000'000;
 constexpr int kWaitSliceMs = 50;  // how long a wait goes before it looks at the signals again
 
 int64_t now_ns() { return platform::coarse_now_ns(); }
-
-std::string beside_program(const char* name) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  const std::string path(exe, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + name;
-}
 
 NamedKey named_key(int key) {
   switch (key) {
@@ -204,10 +197,9 @@ bool WindowView::pointer(PicturePoint& at) const {
 
 std::unique_ptr<View> make_window_view(const DisplayDecision& decision, std::FILE* err) {
   if (decision.view != ViewKind::window) return nullptr;
-  void* module = nullptr;
-  for (const std::string& path : {beside_program("vel-window.so"), std::string(VEL_INSTALLED_WINDOW_MODULE)}) {
-    if (!path.empty() && (module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
-  }
+  // Beside the program in a build tree, or where it is installed.
+  const std::string path = platform::find_beside_program({"vel-window.so", VEL_WINDOW_MODULE_FROM_BIN});
+  void* module = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   using Entry = const vel_window_api* (*)();
   const auto entry = module != nullptr ? reinterpret_cast<Entry>(dlsym(module, "vel_window_module")) : nullptr;
   const vel_window_api* api = entry != nullptr ? entry() : nullptr;

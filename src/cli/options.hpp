@@ -1,0 +1,39 @@
+#pragma once
+// The command line. Options come first and win over the environment setting
+// they mirror; the first other argument is the command file ("-" is standard
+// input), and with -b every other argument is one.
+//   -o FILE    the picture (VEL_OUTPUT)      -t FILE   the trace (VEL_TRACE)
+//   -s WxH     the raster's size (VEL_SIZE)  -i FILE   scripted input (VEL_INPUT)
+//   -d MODE    the view (VEL_DISPLAY)        -b        batch: each file on its own
+//   --help, -h, --version; "--" ends the options.
+
+#include <string>
+#include <vector>
+
+namespace vel::cli {
+
+// What the environment and the options together say; nullptr where neither
+// does.
+struct Settings {
+  const char* output = nullptr;
+  const char* size = nullptr;
+  const char* display = nullptr;
+  const char* trace = nullptr;
+  const char* input = nullptr;
+  const char* profile = nullptr;
+};
+
+struct Options {
+  Settings settings;
+  bool batch = false;
+  bool help = false;
+  bool version = false;
+  bool output_given = false;  // -o, rather than VEL_OUTPUT
+  std::vector<std::string> files;
+  std::string error;  // set when the line cannot be used: the usage follows
+};
+
+// env looks a variable up (getenv in the program).
+Options parse_options(int argc, const char* const* argv, const char* (*env)(const char*));
+
+}  // namespace vel::cli
