@@ -109,10 +109,11 @@ class FuzzKeyboard final : public platform::KeyboardFirmware {
   int polls_left_;
 };
 
-// sle returns at once.
+// sle, and the pause of a loop that does not wait, return at once.
 class NoPause final : public platform::Pauser {
  public:
   void pause_units(int) override {}
+  void pause_briefly() override {}
 };
 
 // Owns a FILE*, closed when it goes.

@@ -72,7 +72,7 @@ struct InterpreterWorld {
         alpha(out.get(), false),
         input(err.get()),
         script(script_stream.get(), err.get()),
-        trace(trace_file),
+        trace(trace_file, "trace", err.get()),
         vdi_driver({screen, alpha, input}, trace_file != nullptr ? &trace : nullptr),
         guard(vdi_driver),
         binding(guard),

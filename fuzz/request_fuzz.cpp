@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   driver::input::InputDeviceSet input(err.get());
   driver::input::ScriptSource script(script_stream.get(), err.get());
   input.add_last(script);
-  driver::Trace trace(open_null());
+  driver::Trace trace(open_null(), "/dev/null", err.get());
   driver::VdiDriver vdi_driver({screen, alpha, input}, &trace);
 
   try {
