@@ -1,0 +1,138 @@
+// The command line as a user scripts it: options and their errors, standard
+// input as the command file, batch runs, and an installed copy.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/run_program.hpp"
+
+namespace vel::testing {
+namespace {
+
+// Width and height from a PNG's header; 0,0 when it is not one.
+std::pair<int, int> png_size(const std::string& png) {
+  if (png.size() < 24 || png.compare(1, 3, "PNG") != 0) return {0, 0};
+  auto be32 = [&](size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  return {static_cast<int>(be32(16)), static_cast<int>(be32(20))};
+}
+
+const char* kDraw = "ope 1\nfin 1\nfco 2\nbar 0,0 16000,16000\n";
+
+TEST(CliE2E, AnOptionItDoesNotKnowIsAUsageError) {
+  for (const char* bad : {"--bogus", "-x", "-o"}) {
+    const ProgramRun r = run_program({.input = "ver\n", .args = {bad}});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(r.out, "") << "nothing runs";
+    EXPECT_NE(r.err.find("usage: vel"), std::string::npos) << r.err;
+  }
+}
+
+TEST(CliE2E, OptionsWinOverTheEnvironment) {
+  const ProgramRun r = run_program({.input = kDraw,
+                                    .args = {"-o", "opt.png", "-s", "64x48", "-t", "mine.txt"},
+                                    .env = {{"VEL_OUTPUT", "env.png"}, {"VEL_SIZE", "320x200"}}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(r.has_file("env.png"));
+  EXPECT_EQ(png_size(r.file("opt.png")), (std::pair{64, 48}));
+  EXPECT_NE(r.file("mine.txt").find("op=1 "), std::string::npos) << "the trace goes where -t says";
+}
+
+TEST(CliE2E, InputScriptOption) {
+  const ProgramRun r = run_program({.input = "ope 1\ninl\n", .args = {"-i", "answers.txt"},
+                                    .files = {{"answers.txt", "123,456 x\n"}}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("X = 123, Y = 456"), std::string::npos) << r.out;
+}
+
+TEST(CliE2E, DashIsStandardInputAndDoubleDashEndsTheOptions) {
+  const ProgramRun dash = run_program({.input = std::string(kDraw) + "upd\n", .args = {"-", "-o", "x"}});
+  EXPECT_EQ(dash.status, 0) << dash.err;
+  EXPECT_EQ(dash.out, std::string(kBanner) + "* ") << "the file prints no prompts; then the input is at its end";
+  EXPECT_EQ(dash.ops(11).size(), 1u) << "the bar was drawn";
+
+  const ProgramRun odd = run_program({.input = "", .args = {"--", "-odd.vel"}, .files = {{"-odd.vel", kDraw}}});
+  EXPECT_EQ(odd.status, 0) << odd.err;
+  EXPECT_EQ(odd.ops(11).size(), 1u);
+}
+
+TEST(CliE2E, HelpNamesTheHelpFile) {
+  const ProgramRun h = run_program({.args = {"--help"}});
+  EXPECT_EQ(h.status, 0);
+  EXPECT_NE(h.out.find("hel"), std::string::npos);
+  EXPECT_NE(h.out.find("vel.doc"), std::string::npos);
+  EXPECT_NE(h.out.find("-b "), std::string::npos);
+}
+
+TEST(CliE2E, BatchWritesEachPictureBesideItsFileAndNamesWhatFailed) {
+  const ProgramRun r = run_program({.input = "never read\n",
+                                    .args = {"-b", "house.vel", "missing.vel", "round.vel"},
+                                    .files = {{"house.vel", kDraw},
+                                              {"round.vel", "ope 1\ncir 16000,16000 8000\nqui\n"}}});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "") << "no banner, no prompt";
+  EXPECT_NE(r.err.find("missing.vel"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("house.vel"), std::string::npos) << r.err;
+  EXPECT_EQ(png_size(r.file("house.png")), (std::pair{1024, 768}));
+  EXPECT_EQ(png_size(r.file("round.png")), (std::pair{1024, 768})) << "qui ends its file only";
+
+  const ProgramRun all = run_program({.args = {"-b", "-s", "80x60", "a.vel", "b.txt"},
+                                      .files = {{"a.vel", kDraw}, {"b.txt", kDraw}},
+                                      .env = {{"VEL_OUTPUT", "pictures.png"}}});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(png_size(all.file("a.png")), (std::pair{80, 60}));
+  EXPECT_EQ(png_size(all.file("b.png")), (std::pair{80, 60}));
+
+  const ProgramRun one = run_program({.args = {"-b", "-o", "named.png", "a.vel"}, .files = {{"a.vel", kDraw}}});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_TRUE(one.has_file("named.png"));
+  EXPECT_FALSE(one.has_file("a.png"));
+
+  const ProgramRun unwritable =
+      run_program({.args = {"-b", "-o", "no/such/dir/x.png", "a.vel"}, .files = {{"a.vel", kDraw}}});
+  EXPECT_EQ(unwritable.status, 2);
+  EXPECT_NE(unwritable.err.find("no/such/dir/x.png"), std::string::npos) << unwritable.err;
+}
+
+// An installed copy under a prefix of the test's own finds its help file,
+// window module and manual page.
+TEST(CliE2E, InstalledUnderAnyPrefix) {
+  const std::string build = std::string(VEL_BINARY).substr(0, std::string(VEL_BINARY).rfind('/'));
+  char tmpl[] = "/tmp/vel-prefix-XXXXXX";
+  const std::string prefix = mkdtemp(tmpl);
+  ASSERT_EQ(std::system(("cmake --install " + build + " --prefix " + prefix + " >/dev/null").c_str()), 0);
+  const std::string vel = prefix + "/bin/vel";
+  // From a folder without vel.doc of its own.
+  const std::string help = "cd / && echo hel | VEL_DISPLAY=none " + vel + " 2>&1";
+  std::string out;
+  if (FILE* p = popen(help.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    pclose(p);
+  }
+  EXPECT_NE(out.find("Example session"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Help file not found"), std::string::npos);
+  struct stat st;
+  const std::string manual = prefix + "/share/man/man1/vel.1";
+  ASSERT_EQ(stat(manual.c_str(), &st), 0);
+  std::string page;
+  if (FILE* p = popen(("MANWIDTH=80 man -l " + manual + " 2>&1 | col -b").c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) page += buf;
+    pclose(p);
+  }
+  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "ENVIRONMENT", "FILES", "EXIT STATUS",
+                              "EXAMPLES"}) {
+    EXPECT_NE(page.find(section), std::string::npos) << section << "\n" << page;
+  }
+  std::system(("rm -rf " + prefix).c_str());
+}
+
+}  // namespace
+}  // namespace vel::testing
