@@ -7,17 +7,6 @@
 namespace vel::driver::raster {
 namespace {
 
-// A polyline of up to 5 grid points, x right and y up, -4..4.
-struct MarkerStroke {
-  int8_t count;
-  int8_t xy[5][2];
-};
-
-struct MarkerShape {
-  int8_t strokes;
-  MarkerStroke stroke[4];
-};
-
 // ORDER: by marker type, from 1.
 const MarkerShape kMarkers[kMarkerTypes] = {
     {0, {}},                                                        // 1 dot (drawn as one pixel)
@@ -34,6 +23,8 @@ const MarkerShape kMarkers[kMarkerTypes] = {
 
 }  // namespace
 
+const MarkerShape& marker_shape(int type) { return kMarkers[(type >= 1 && type <= kMarkerTypes ? type : 3) - 1]; }
+
 void add_marker(SpanList& out, int type, PixelPoint c, int64_t height) {
   if (type < 1 || type > kMarkerTypes) type = 3;
   if (type == 1 || height <= 1) {
@@ -41,7 +32,7 @@ void add_marker(SpanList& out, int type, PixelPoint c, int64_t height) {
     return;
   }
   const double scale = static_cast<double>(height - 1) / 8.0;
-  const MarkerShape& shape = kMarkers[type - 1];
+  const MarkerShape& shape = marker_shape(type);
   for (int s = 0; s < shape.strokes; ++s) {
     const MarkerStroke& st = shape.stroke[s];
     PixelPoint prev{};

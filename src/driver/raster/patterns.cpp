@@ -52,28 +52,37 @@ const Tile kPatterns[] = {
     {{0x5555, 0x0A0A, 0x5555, 0x0A0A, 0x5555, 0xA0A0, 0x5555, 0xA0A0,
       0x5555, 0x0A0A, 0x5555, 0x0A0A, 0x5555, 0xA0A0, 0x5555, 0xA0A0}},  // weave
 };
-// ORDER: by style index, from 1.
-const Tile kHatches[] = {
-    {{0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101,
-      0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101}},  // vertical
-    {{0xFFFF, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
-      0xFFFF, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000}},  // horizontal
-    {{0x0101, 0x8080, 0x4040, 0x2020, 0x1010, 0x0808, 0x0404, 0x0202,
-      0x0101, 0x8080, 0x4040, 0x2020, 0x1010, 0x0808, 0x0404, 0x0202}},  // rising 45
-    {{0x0101, 0x0202, 0x0404, 0x0808, 0x1010, 0x2020, 0x4040, 0x8080,
-      0x0101, 0x0202, 0x0404, 0x0808, 0x1010, 0x2020, 0x4040, 0x8080}},  // falling 45
-    {{0xFFFF, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101,
-      0xFFFF, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101}},  // square cross
-    {{0x0101, 0x8282, 0x4444, 0x2828, 0x1010, 0x2828, 0x4444, 0x8282,
-      0x0101, 0x8282, 0x4444, 0x2828, 0x1010, 0x2828, 0x4444, 0x8282}},  // diagonal cross
-    {{0x0003, 0xC000, 0x3000, 0x0C00, 0x0300, 0x00C0, 0x0030, 0x000C,
-      0x0003, 0xC000, 0x3000, 0x0C00, 0x0300, 0x00C0, 0x0030, 0x000C}},  // rising shallow
-    {{0x0101, 0x0101, 0x8080, 0x8080, 0x4040, 0x4040, 0x2020, 0x2020,
-      0x1010, 0x1010, 0x0808, 0x0808, 0x0404, 0x0404, 0x0202, 0x0202}},  // rising steep
+// ORDER: by style index, from 1. Each hatch is one or two families of
+// lines, so the screen's tiles and the printer's lines are the same hatch.
+constexpr Hatch kHatchLines[] = {
+    {1, {{1, 0, 8, 1}}},                 // vertical
+    {1, {{0, 1, 8, 1}}},                 // horizontal
+    {1, {{1, 1, 8, 1}}},                 // rising 45
+    {1, {{1, -1, 8, 1}}},                // falling 45
+    {2, {{1, 0, 8, 1}, {0, 1, 8, 1}}},   // square cross
+    {2, {{1, 1, 8, 1}, {1, -1, 8, 1}}},  // diagonal cross
+    {1, {{1, 2, 16, 2}}},                // rising shallow
+    {1, {{2, 1, 16, 2}}},                // rising steep
 };
 
+constexpr Tile tile_of(const Hatch& h) {
+  Tile t{};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      for (int f = 0; f < h.families; ++f)
+        if (h.line[f].holds(x, y)) t.rows[y] = static_cast<uint16_t>(t.rows[y] | (1u << x));
+  return t;
+}
+
+constexpr std::array<Tile, kHatchStyles> tiles_of_hatches() {
+  std::array<Tile, kHatchStyles> t{};
+  for (int i = 0; i < kHatchStyles; ++i) t[i] = tile_of(kHatchLines[i]);
+  return t;
+}
+constexpr std::array<Tile, kHatchStyles> kHatches = tiles_of_hatches();
+
 static_assert(sizeof kPatterns / sizeof kPatterns[0] == kPatternStyles);
-static_assert(sizeof kHatches / sizeof kHatches[0] == kHatchStyles);
+static_assert(sizeof kHatchLines / sizeof kHatchLines[0] == kHatchStyles);
 
 const Tile kSolid = {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
                       0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
@@ -95,5 +104,8 @@ uint16_t line_type_mask(int type) {
 const Tile& pattern_tile(int style) { return style >= 1 && style <= kPatternStyles ? kPatterns[style - 1] : kPatterns[0]; }
 const Tile& hatch_tile(int style) { return style >= 1 && style <= kHatchStyles ? kHatches[style - 1] : kHatches[0]; }
 const Tile& solid_tile() { return kSolid; }
+const Hatch& hatch_lines(int style) {
+  return style >= 1 && style <= kHatchStyles ? kHatchLines[style - 1] : kHatchLines[0];
+}
 
 }  // namespace vel::driver::raster

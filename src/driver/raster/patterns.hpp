@@ -22,8 +22,21 @@ inline constexpr int kHatchStyles = 8;
 // along the line.
 uint16_t line_type_mask(int type);
 
+// A family of parallel hatch lines: the pixels (x, y) with a x + b y, modulo
+// period, below thickness (y counts rows down from the top).
+struct HatchLines {
+  int8_t a, b, period, thickness;
+  constexpr bool holds(int x, int y) const { return ((a * x + b * y) % period + period) % period < thickness; }
+};
+struct Hatch {
+  int8_t families;
+  HatchLines line[2];
+};
+
 const Tile& pattern_tile(int style);  // interior 2, style 1..kPatternStyles
 const Tile& hatch_tile(int style);    // interior 3, style 1..kHatchStyles
 const Tile& solid_tile();
+// The lines of hatch style 1..kHatchStyles, which its tile is made of.
+const Hatch& hatch_lines(int style);
 
 }  // namespace vel::driver::raster

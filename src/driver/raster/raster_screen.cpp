@@ -14,10 +14,7 @@
 namespace vel::driver::raster {
 namespace {
 
-constexpr int kMinStrokeHeight = 4;       // pixels
 constexpr int kMicrometresPerPixel = 265;  // a 96 dpi screen
-constexpr int kArcStep = 2;               // pixels of arc per polygon side
-constexpr int kMaxArcSides = 1024;
 
 }  // namespace
 
@@ -335,8 +332,7 @@ void RasterScreen::arc_points(const Request& q, bool scaled) {
   int sweep = ((q.word(1) % 3600) + 3600) % 3600 - start;
   if (sweep <= 0) sweep += 3600;
   const double a0 = start * std::numbers::pi / 1800.0, da = sweep * std::numbers::pi / 1800.0;
-  const double length = da * static_cast<double>(radius);
-  const int sides = static_cast<int>(std::clamp(std::ceil(length / kArcStep), 2.0, static_cast<double>(kMaxArcSides)));
+  const int sides = arc_sides(da, radius);
   pixel_points_.clear();
   scaled_points_.clear();
   const ScaledPoint sc{c.x * kScale + kScale / 2, map_.row_of_up(c.y) * kScale + kScale / 2};

@@ -3,6 +3,7 @@
 // axis, wide lines as a brush across that step, the line type mask advancing
 // one step per pixel and carried from segment to segment.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,15 @@
 namespace vel::driver::raster {
 
 inline constexpr int kMaxLineWidth = 39;  // pixels; widths are odd, 1 to this
+
+// Arcs are drawn as polylines of chords about kArcStep pixels long: the
+// count of chords for a sweep (radians) at a radius (pixels).
+inline constexpr int kArcStep = 2;
+inline constexpr int kMaxArcSides = 1024;
+inline int arc_sides(double sweep, int64_t radius) {
+  const double length = sweep * static_cast<double>(radius);
+  return static_cast<int>(std::clamp(std::ceil(length / kArcStep), 2.0, static_cast<double>(kMaxArcSides)));
+}
 
 struct Pen {
   int width = 1;          // odd, 1..kMaxLineWidth

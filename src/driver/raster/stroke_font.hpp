@@ -13,6 +13,8 @@ namespace vel::driver::raster {
 // Hershey units: y down, the baseline at +9 and the tops of the capitals at -12.
 inline constexpr int kHersheyBaseline = 9;
 inline constexpr int kHersheyCapHeight = 21;
+// The smallest capital height text is drawn at, in pixels.
+inline constexpr int kMinStrokeHeight = 4;
 
 class StrokeFont {
  public:

@@ -1,0 +1,376 @@
+#include "driver/vector/stages.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "driver/raster/bitmap_font.hpp"
+#include "driver/raster/markers.hpp"
+#include "driver/raster/stroke.hpp"
+
+namespace vel::driver::vector {
+namespace {
+
+uint32_t level(double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
+uint32_t opaque(Rgb c) { return 0xFF000000u | level(c.r) << 16 | level(c.g) << 8 | level(c.b); }
+
+// The runs of set bits of a row of bits, as [from, to) to f.
+template <typename F>
+void for_runs(uint32_t bits, int width, F&& f) {
+  for (int x = 0; x < width;) {
+    if (((bits >> x) & 1u) == 0) {
+      ++x;
+      continue;
+    }
+    int end = x;
+    while (end < width && ((bits >> end) & 1u) != 0) ++end;
+    f(x, end);
+    x = end;
+  }
+}
+
+// The text frame of bitmap text: u along the baseline, v up from it, the
+// origin pixel's cell [-0.5, 0.5) x [-0.5, 0.5) about its centre, turned with
+// the string by whole quarter turns.
+struct TextFrame {
+  Point o;
+  double c, s;  // the turn as it looks on the page, whose y is down
+
+  TextFrame(Point origin, int quarter) : o(origin) {
+    static constexpr double kCos[4] = {1, 0, -1, 0}, kSin[4] = {0, -1, 0, 1};
+    c = kCos[quarter & 3];
+    s = kSin[quarter & 3];
+  }
+  Point at(double u, double v) const {
+    const double x = u - 0.5, y = 0.5 - v;
+    return {o.x + c * x - s * y, o.y + s * x + c * y};
+  }
+  // The block [u0, u1) x [v0, v1) on the page, unless it misses the page.
+  void add_block(cairo_t* cr, double u0, double u1, double v0, double v1, const Box& page) const {
+    const Point a = at(u0, v0), b = at(u1, v1);
+    const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    if (x1 <= page.x0 || x0 >= page.x1 || y1 <= page.y0 || y0 >= page.y1) return;
+    cairo::rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+  }
+};
+
+// A glyph's ink as rectangles of glyph pixels: the runs of each row, each
+// merged with the same run in the rows below it, so that a stem is one
+// rectangle. Worked out once per character code from the font's table.
+struct GlyphRects {
+  struct Rect {
+    uint8_t c0, c1, r0, r1;  // columns [c0, c1), rows [r0, r1), row 0 at the top
+  };
+  uint8_t count = 0;
+  Rect rect[raster::kGlyphRows * 3];
+};
+
+GlyphRects rects_of(const uint8_t* rows) {
+  GlyphRects g;
+  uint8_t used[raster::kGlyphRows] = {};  // per row, the columns already in a rectangle
+  auto is_run = [&](int r, int c0, int c1) {
+    const uint32_t run = ((1u << c1) - 1) & ~((1u << c0) - 1);
+    const uint32_t around = (c0 > 0 ? 1u << (c0 - 1) : 0) | (1u << c1);
+    return (rows[r] & run) == run && (rows[r] & around) == 0 && (used[r] & run) == 0;
+  };
+  for (int r = 0; r < raster::kGlyphRows; ++r)
+    for_runs(rows[r], raster::kGlyphColumns, [&](int c0, int c1) {
+      if (!is_run(r, c0, c1)) return;
+      int r1 = r + 1;
+      while (r1 < raster::kGlyphRows && is_run(r1, c0, c1)) ++r1;
+      const uint32_t run = ((1u << c1) - 1) & ~((1u << c0) - 1);
+      for (int k = r; k < r1; ++k) used[k] = static_cast<uint8_t>(used[k] | run);
+      g.rect[g.count++] = {static_cast<uint8_t>(c0), static_cast<uint8_t>(c1), static_cast<uint8_t>(r),
+                           static_cast<uint8_t>(r1)};
+    });
+  return g;
+}
+
+const GlyphRects& glyph_rects(int16_t code) {
+  static const std::array<GlyphRects, 256> all = [] {
+    std::array<GlyphRects, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = rects_of(raster::bitmap_glyph(c));
+    return t;
+  }();
+  return all[static_cast<size_t>(code & 0xFF)];
+}
+
+}  // namespace
+
+void PolylineSteps::set(const Point* p, size_t n, int width, Box page) {
+  segments_.clear();
+  cursor_ = 0;
+  width_ = width;
+  page_ = page;
+  double from = 0;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const double dx = std::abs(p[i + 1].x - p[i].x), dy = std::abs(p[i + 1].y - p[i].y);
+    const double steps = std::max(dx, dy);
+    if (steps == 0) continue;
+    // The screen's brush: the pixel count nearest to the width across the
+    // minor axis, with the parity of the width (for the screen's odd widths
+    // its own rounding); a thin line's is one pixel.
+    const double across = width * std::hypot(dx, dy) / steps;
+    const double brush = width > 1 ? width + 2 * std::floor((across - width) / 2 + 0.5) : 1;
+    segments_.push_back({p[i], p[i + 1], from, steps, brush, dx >= dy});
+    from += steps;
+  }
+}
+
+// Beyond the ends, on along the segment.
+Point PolylineSteps::at(const Segment& s, double u) const {
+  const double t = (u - s.from) / s.steps;
+  return {s.a.x + (s.b.x - s.a.x) * t, s.a.y + (s.b.y - s.a.y) * t};
+}
+
+void PolylineSteps::add_span(cairo_t* cr, double u0, double u1) const {
+  if (segments_.empty()) return;
+  if (u0 < segments_[cursor_].from) cursor_ = 0;
+  while (cursor_ + 1 < segments_.size() && segments_[cursor_].from + segments_[cursor_].steps <= u0) ++cursor_;
+  for (size_t i = cursor_; i < segments_.size(); ++i) {
+    const Segment& s = segments_[i];
+    // The first segment's ink may start before it, the last one's end after it.
+    const double lo = i == 0 ? u0 : std::max(u0, s.from);
+    const double hi = i + 1 == segments_.size() ? u1 : std::min(u1, s.from + s.steps);
+    if (lo >= hi) {
+      if (s.from >= u1) break;
+      continue;
+    }
+    const Point a = at(s, lo), b = at(s, hi);
+    double hx = s.x_major ? 0 : s.brush / 2, hy = s.x_major ? s.brush / 2 : 0;
+    if (std::max(a.x, b.x) + hx < page_.x0 || std::min(a.x, b.x) - hx > page_.x1 ||
+        std::max(a.y, b.y) + hy < page_.y0 || std::min(a.y, b.y) - hy > page_.y1)
+      continue;
+    // All turned the way cairo's discs turn, so that under the nonzero rule
+    // overlaps add up rather than cancel.
+    if ((b.x - a.x) * hy - (b.y - a.y) * hx < 0) hx = -hx, hy = -hy;
+    cairo::move_to(cr, a.x - hx, a.y - hy);
+    cairo::line_to(cr, b.x - hx, b.y - hy);
+    cairo::line_to(cr, b.x + hx, b.y + hy);
+    cairo::line_to(cr, a.x + hx, a.y + hy);
+    cairo::close_path(cr);
+  }
+}
+
+void PolylineSteps::add_joints(cairo_t* cr, uint16_t mask) const {
+  if (width_ <= 1) return;
+  for (size_t i = 0; i + 1 < segments_.size(); ++i) {
+    const Segment& s = segments_[i];
+    const auto step = static_cast<int64_t>(s.from + s.steps);
+    if (((mask >> (step & 15)) & 1u) == 0) continue;
+    cairo::new_sub_path(cr);
+    cairo::arc(cr, s.b.x, s.b.y, width_ / 2.0, 0, 2 * std::numbers::pi);
+  }
+}
+
+void ArcSteps::set(Point centre, int64_t radius, double start, double sweep, bool whole) {
+  centre_ = centre;
+  radius_ = static_cast<double>(radius);
+  start_ = start;
+  sweep_ = sweep;
+  whole_ = whole;
+  const int sides = raster::arc_sides(sweep, radius);
+  at_.assign(1, 0.0);
+  int64_t x = std::llround(radius_ * std::cos(start)), y = std::llround(radius_ * std::sin(start));
+  for (int i = 1; i <= sides; ++i) {
+    const double a = start + sweep * i / sides;
+    const int64_t nx = std::llround(radius_ * std::cos(a)), ny = std::llround(radius_ * std::sin(a));
+    at_.push_back(at_.back() + static_cast<double>(std::max(std::abs(nx - x), std::abs(ny - y))));
+    x = nx;
+    y = ny;
+  }
+}
+
+// Within the chord that holds step u, or beyond the ends on along the first
+// or last chord that has any.
+double ArcSteps::angle(double u) const {
+  const size_t sides = at_.size() - 1;
+  // The chord [i - 1, i]; from 0 to the last step it has steps of its own.
+  size_t i = static_cast<size_t>(std::upper_bound(at_.begin(), at_.end(), u) - at_.begin());
+  i = std::clamp<size_t>(i, 1, sides);
+  if (u < 0)
+    while (i < sides && at_[i] == at_[i - 1]) ++i;
+  else if (u >= at_.back())
+    while (i > 1 && at_[i] == at_[i - 1]) --i;
+  const double lo = at_[i - 1], hi = at_[i];
+  const double t = hi > lo ? (u - lo) / (hi - lo) : 0;
+  return start_ + sweep_ * (static_cast<double>(i - 1) + t) / static_cast<double>(sides);
+}
+
+// Counter-clockwise with y up is cairo's negative direction on the page.
+void ArcSteps::add_span(cairo_t* cr, double u0, double u1) const {
+  cairo::new_sub_path(cr);
+  cairo::arc_negative(cr, centre_.x, centre_.y, radius_, -angle(u0), -angle(u1));
+}
+
+// The screen's tile holds the pixels whose a x + b y, modulo the period, is
+// below the thickness. At pixel centres a x + b y is that plus (a + b) / 2,
+// so each line of the family is the band of that width, in units of a x +
+// b y, centred on k period + (a + b) / 2 + (thickness - 1) / 2.
+double add_hatch_lines(cairo_t* cr, const raster::HatchLines& h, Box box) {
+  const double a = h.a, b = h.b, period = h.period, norm = std::hypot(a, b);
+  const double offset = (a + b) / 2 + (h.thickness - 1) / 2.0;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (double x : {box.x0, box.x1})
+    for (double y : {box.y0, box.y1}) {
+      lo = std::min(lo, a * x + b * y);
+      hi = std::max(hi, a * x + b * y);
+    }
+  // Each line across the box: from the point of it nearest the box's centre,
+  // half the box's diagonal and a pixel each way.
+  const Point along{-b / norm, a / norm};
+  const Point centre{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
+  const double reach = std::hypot(box.x1 - box.x0, box.y1 - box.y0) / 2 + 1;
+  const int64_t k0 = static_cast<int64_t>(std::floor((lo - offset) / period));
+  const int64_t k1 = static_cast<int64_t>(std::ceil((hi - offset) / period));
+  for (int64_t k = k0; k <= k1; ++k) {
+    const double s = static_cast<double>(k) * period + offset;
+    const Point foot{a * s / (norm * norm), b * s / (norm * norm)};
+    const double t = (centre.x - foot.x) * along.x + (centre.y - foot.y) * along.y;
+    const Point mid{foot.x + along.x * t, foot.y + along.y * t};
+    cairo::move_to(cr, mid.x - along.x * reach, mid.y - along.y * reach);
+    cairo::line_to(cr, mid.x + along.x * reach, mid.y + along.y * reach);
+  }
+  return h.thickness / norm;
+}
+
+namespace {
+
+cairo_pattern_t* make_tile_source(const raster::Tile& tile, Rgb ink, const Rgb* gap, bool as_rectangles) {
+  cairo_surface_t* surface;
+  if (as_rectangles) {
+    const cairo_rectangle_t extents{0, 0, 16, 16};
+    surface = cairo::recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    cairo_t* cr = cairo::create(surface);
+    if (gap != nullptr) {
+      cairo::set_source_rgb(cr, gap->r, gap->g, gap->b);
+      cairo::paint(cr);
+    }
+    for (int y = 0; y < 16; ++y)
+      for_runs(tile.rows[y], 16, [&](int x0, int x1) { cairo::rectangle(cr, x0, y, x1 - x0, 1); });
+    cairo::set_source_rgb(cr, ink.r, ink.g, ink.b);
+    cairo::fill(cr);
+    cairo::destroy(cr);
+  } else {
+    surface = cairo::image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);
+    cairo::surface_flush(surface);
+    unsigned char* data = cairo::image_surface_get_data(surface);
+    const int stride = cairo::image_surface_get_stride(surface);
+    const uint32_t on = opaque(ink), off = gap != nullptr ? opaque(*gap) : 0;
+    if (data != nullptr)
+      for (int y = 0; y < 16; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < 16; ++x) row[x] = tile.ink(x, y) ? on : off;
+      }
+    cairo::surface_mark_dirty(surface);
+  }
+  cairo_pattern_t* pattern = cairo::pattern_create_for_surface(surface);
+  cairo::surface_destroy(surface);
+  cairo::pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+  cairo::pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  return pattern;
+}
+
+// The sources made so far. cairo (1.16) never frees a recording an SVG has
+// been drawn from, so tiles are made once and kept: a few hundred at most,
+// and past that as images, which it frees.
+struct CachedTile {
+  int style;
+  Rgb ink;
+  bool with_gap;
+  Rgb gap;
+  bool as_rectangles;
+  cairo_pattern_t* source;
+};
+constexpr size_t kMaxCachedTiles = 256;
+
+bool same(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+}  // namespace
+
+cairo_pattern_t* tile_source(int style, Rgb ink, const Rgb* gap, bool as_rectangles) {
+  // Never destroyed, so that the tiles stay reachable to the end.
+  static auto* const cache = new std::vector<CachedTile>;
+  for (const CachedTile& t : *cache)
+    if (t.style == style && same(t.ink, ink) && t.with_gap == (gap != nullptr) && (gap == nullptr || same(t.gap, *gap)) &&
+        t.as_rectangles == as_rectangles)
+      return cairo::pattern_reference(t.source);
+  const raster::Tile& tile = raster::pattern_tile(style);
+  if (cache->size() >= kMaxCachedTiles) return make_tile_source(tile, ink, gap, false);
+  cairo_pattern_t* source = make_tile_source(tile, ink, gap, as_rectangles);
+  cache->push_back({style, ink, gap != nullptr, gap != nullptr ? *gap : Rgb{}, as_rectangles, source});
+  return cairo::pattern_reference(source);
+}
+
+void add_marker(cairo_t* cr, int type, Point c, double height) {
+  // The grid's -4..4 spans the centres of the outermost pixels, as on the screen.
+  const double scale = (height - 1) / 8.0;
+  const raster::MarkerShape& shape = raster::marker_shape(type);
+  for (int s = 0; s < shape.strokes; ++s) {
+    const raster::MarkerStroke& st = shape.stroke[s];
+    for (int i = 0; i < st.count; ++i) {
+      const double x = c.x + st.xy[i][0] * scale, y = c.y - st.xy[i][1] * scale;
+      if (i == 0) cairo::move_to(cr, x, y);
+      else cairo::line_to(cr, x, y);
+    }
+  }
+}
+
+void add_bitmap_ink(cairo_t* cr, const int16_t* codes, size_t n, Point o, int64_t scale, int quarter, Box page) {
+  const TextFrame frame(o, quarter);
+  const double k = static_cast<double>(scale);
+  for (size_t i = 0; i < n; ++i) {
+    const GlyphRects& g = glyph_rects(codes[i]);
+    const double base = static_cast<double>(i) * raster::kCellColumns * k;
+    for (int j = 0; j < g.count; ++j) {
+      const GlyphRects::Rect& r = g.rect[j];
+      frame.add_block(cr, base + r.c0 * k, base + r.c1 * k, (raster::kGlyphBaseline - r.r1) * k,
+                      (raster::kGlyphBaseline - r.r0) * k, page);
+    }
+  }
+}
+
+void add_bitmap_cells(cairo_t* cr, size_t n, Point o, int64_t scale, int quarter, Box page) {
+  const double k = static_cast<double>(scale);
+  // From the leading row above the glyphs to their last descender row.
+  TextFrame(o, quarter)
+      .add_block(cr, 0, static_cast<double>(n) * raster::kCellColumns * k,
+                 (raster::kGlyphBaseline - raster::kGlyphRows) * k, (raster::kGlyphBaseline + 1) * k, page);
+}
+
+void add_stroke_text(cairo_t* cr, const raster::StrokeFont& font, const int16_t* codes, size_t n, Point o,
+                     double height, int angle_tenths, Box page) {
+  const double a = angle_tenths * std::numbers::pi / 1800.0;
+  const double s = height / raster::kHersheyCapHeight;
+  const double cs = std::cos(a), sn = std::sin(a);
+  double pen = 0;  // along the baseline, in pixels
+  const auto& vs = font.vertices();
+  for (size_t i = 0; i < n; ++i) {
+    const raster::StrokeFont::Glyph& g = font.glyph(codes[i]);
+    // Hershey glyphs lie within 32 units of their baseline's middle: one
+    // wholly off the page is left out.
+    const double advance = (g.right - g.left) * s, mid = pen + advance / 2, reach = advance / 2 + 32 * s + 1;
+    const double mx = o.x + mid * cs, my = o.y - mid * sn;
+    if (mx + reach < page.x0 || mx - reach > page.x1 || my + reach < page.y0 || my - reach > page.y1) {
+      pen += advance;
+      continue;
+    }
+    for (uint32_t j = 0; j < g.count; ++j) {
+      const raster::StrokeFont::Vertex& v = vs[g.first + j];
+      const double u = pen + (v.x - g.left) * s;
+      const double up = (raster::kHersheyBaseline - v.y) * s;
+      const double x = o.x + u * cs - up * sn, y = o.y - (u * sn + up * cs);
+      if (v.pen_up) {
+        cairo::move_to(cr, x, y);
+        if (j + 1 >= g.count || vs[g.first + j + 1].pen_up) cairo::line_to(cr, x, y);
+      } else {
+        cairo::line_to(cr, x, y);
+      }
+    }
+    pen += advance;
+  }
+}
+
+}  // namespace vel::driver::vector

@@ -1,0 +1,152 @@
+#pragma once
+// The screen's looks as cairo paths and sources, in screen pixels (x right,
+// y down, a pixel's cell [x, x + 1) x [y, y + 1)). Each stage takes the data
+// tables of the raster folder, so paper and screen draw the same designs.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "driver/raster/patterns.hpp"
+#include "driver/raster/stroke_font.hpp"
+#include "driver/vector/cairo_library.hpp"
+
+namespace vel::driver::vector {
+
+struct Point {
+  double x, y;
+};
+
+struct Box {
+  double x0, y0, x1, y1;
+};
+
+// A line as the screen draws it: measured in steps, one pixel along the
+// major axis of each segment (so a diagonal step is longer than a pixel),
+// the line type carried across vertices. Step k covers [k - 0.5, k + 0.5],
+// step 0 at the first point, and the line runs from -0.5 to steps() + 0.5,
+// covering its end points' pixels.
+//
+// Its ink is the screen's brush swept along each segment: across the minor
+// axis, an odd number of pixels long enough that the width is measured
+// square to the line, so a dash or the line ends cut along that axis, and at
+// the inner vertices of a wide line a disc of its width fills the joint. A
+// polyline's path is filled (nonzero).
+class PolylineSteps {
+ public:
+  static constexpr bool kFilled = true;
+  // The polyline through the n points, width pixels wide, on the page;
+  // segments of no length are left out, and ink that misses the page.
+  void set(const Point* points, size_t n, int width, Box page);
+  // false when every point is the same one: there is no line to measure.
+  bool any() const { return !segments_.empty(); }
+  double steps() const { return segments_.empty() ? 0 : segments_.back().from + segments_.back().steps; }
+  bool closed() const { return false; }
+  // The ink from step u0 to u1 (ascending from call to call), a brushed
+  // parallelogram per segment it crosses.
+  void add_span(cairo_t* cr, double u0, double u1) const;
+  // The joints of a wide line whose vertex steps have ink in mask.
+  void add_joints(cairo_t* cr, uint16_t mask) const;
+
+ private:
+  struct Segment {
+    Point a, b;
+    double from, steps;  // its first step, and how many it takes
+    double brush;        // across the minor axis, in pixels
+    bool x_major;
+  };
+  Point at(const Segment& s, double u) const;
+  std::vector<Segment> segments_;
+  int width_ = 1;
+  Box page_{};
+  mutable size_t cursor_ = 0;
+};
+
+// The same along an arc: centre, radius in pixels, start and sweep in
+// radians counter-clockwise with y up. The screen draws an arc as chords
+// between rounded points, so its steps along it are those of the chords;
+// here they are counted the same way, and a step maps to the angle that far
+// along its chord, on the true arc. A whole circle is closed: it runs from 0
+// to steps(). An arc's path is the centre line, to be stroked.
+class ArcSteps {
+ public:
+  static constexpr bool kFilled = false;
+  void set(Point centre, int64_t radius, double start, double sweep, bool whole);
+  double steps() const { return at_.back(); }
+  bool closed() const { return whole_; }
+  void add_span(cairo_t* cr, double u0, double u1) const;
+  void add_joints(cairo_t*, uint16_t) const {}
+
+ private:
+  double angle(double u) const;
+  Point centre_{};
+  double radius_ = 0, start_ = 0, sweep_ = 0;
+  bool whole_ = false;
+  std::vector<double> at_;  // the steps at each chord's end, from 0 at the start
+};
+
+// Adds the ink of line type mask along a line (PolylineSteps or ArcSteps);
+// a solid mask gives the whole line.
+template <typename Line>
+void add_line_type(cairo_t* cr, const Line& line, uint16_t mask);
+
+// The hatch lines of one family across box (the current clip's, at most the
+// page), as one path, and the width that draws them with the density of the
+// screen's tile.
+double add_hatch_lines(cairo_t* cr, const raster::HatchLines& lines, Box box);
+
+// A repeating 16 x 16 source of pattern style's design, anchored to the
+// page: ink in the ink colour, the rest in the gap colour or, without one,
+// clear. As an image (nearest pixels, for PDF) or as a square per pixel (for
+// SVG, whose viewers smooth images). A new reference, for the caller to
+// destroy; sources are kept for reuse for the life of the process.
+struct Rgb {
+  double r, g, b;
+};
+cairo_pattern_t* tile_source(int style, Rgb ink, const Rgb* gap, bool as_rectangles);
+
+// The path of a marker of the screen's table, height pixels tall, centred on
+// c; strokes, or for the dot nothing (it is a pixel).
+void add_marker(cairo_t* cr, int type, Point c, double height);
+
+// Bitmap text, turned by quarter turns about the centre of the origin pixel
+// o: the ink of the glyphs as rectangles of their pixels, scale pixels each,
+// and the character cells behind them (what replace paints in the
+// background colour). Whatever misses the page is left out.
+void add_bitmap_ink(cairo_t* cr, const int16_t* codes, size_t n, Point o, int64_t scale, int quarter, Box page);
+void add_bitmap_cells(cairo_t* cr, size_t n, Point o, int64_t scale, int quarter, Box page);
+
+// Stroke text with capitals height pixels tall at any angle (tenths of a
+// degree), the baseline's left end at o, as the strokes' path; a lone vertex
+// is a zero-length stroke, a dot under a round cap. Glyphs off the page are
+// left out.
+void add_stroke_text(cairo_t* cr, const raster::StrokeFont& font, const int16_t* codes, size_t n, Point o,
+                     double height, int angle_tenths, Box page);
+
+template <typename Line>
+void add_line_type(cairo_t* cr, const Line& line, uint16_t mask) {
+  const double begin = line.closed() ? 0 : -0.5, end = line.steps() + (line.closed() ? 0 : 0.5);
+  if (mask == 0xFFFF) {
+    line.add_span(cr, begin, end);
+    if (line.closed()) cairo::close_path(cr);
+    line.add_joints(cr, mask);
+    return;
+  }
+  // Runs of ink steps k0..k1 are the spans [k0 - 0.5, k1 + 0.5], cut to the line.
+  const auto last = static_cast<int64_t>(std::floor(line.steps() + 0.5));
+  for (int64_t k = 0; k <= last;) {
+    if (((mask >> (k & 15)) & 1u) == 0) {
+      ++k;
+      continue;
+    }
+    int64_t run_end = k;
+    while (run_end + 1 <= last && ((mask >> ((run_end + 1) & 15)) & 1u) != 0) ++run_end;
+    line.add_span(cr, std::max(begin, static_cast<double>(k) - 0.5), std::min(end, static_cast<double>(run_end) + 0.5));
+    k = run_end + 1;
+  }
+  line.add_joints(cr, mask);
+}
+
+}  // namespace vel::driver::vector

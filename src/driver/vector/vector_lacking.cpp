@@ -1,0 +1,9 @@
+// The factories of a build without cairo: no printer, no metafile.
+#include "driver/vector/vector_workstation.hpp"
+
+namespace vel::driver::vector {
+
+std::unique_ptr<Screen> make_printer(const raster::Settings&, std::FILE*, std::string) { return nullptr; }
+std::unique_ptr<Screen> make_metafile(const raster::Settings&, std::FILE*, std::string) { return nullptr; }
+
+}  // namespace vel::driver::vector

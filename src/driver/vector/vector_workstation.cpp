@@ -1,0 +1,756 @@
+// The printer and the metafile: one workstation over a cairo recording per
+// page, the screen's mapping and attribute rules, and the screen's looks as
+// vector objects (stages.hpp).
+#include "driver/vector/vector_workstation.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "driver/raster/attributes.hpp"
+#include "driver/raster/bitmap_font.hpp"
+#include "driver/raster/mapping.hpp"
+#include "driver/raster/markers.hpp"
+#include "driver/raster/palette.hpp"
+#include "driver/raster/patterns.hpp"
+#include "driver/raster/stroke.hpp"
+#include "driver/vector/cairo_library.hpp"
+#include "driver/vector/cell_slots.hpp"
+#include "driver/vector/document.hpp"
+#include "driver/vector/page.hpp"
+#include "driver/vector/stages.hpp"
+
+namespace vel::driver::vector {
+namespace {
+
+using raster::WritingMode;
+
+// What sets the two devices apart.
+struct Device {
+  int first_id, last_id;
+  Format format;
+  const char* extension;
+  const char* what;  // what cannot be written, in the message that says so
+  bool paged;        // cle ends the page and starts the next; else it starts the picture anew
+};
+constexpr Device kPrinter{kFirstPrinterId, kLastPrinterId, Format::kPdf, ".pdf", "the printer's page", true};
+constexpr Device kMetafile{kFirstMetafileId, kLastMetafileId, Format::kSvg, ".svg", "the metafile's picture", false};
+
+constexpr double kPen = 1.0;          // pixels: outlines, markers, stroke text
+constexpr double kHair = 1.0 / 1024;  // pixels
+
+// Paper keeps what is laid on it and cannot read it back: XOR and reverse
+// transparent, which depend on what is underneath, draw as replace.
+WritingMode on_paper(WritingMode m) { return m == WritingMode::kTransparent ? m : WritingMode::kReplace; }
+
+class VectorWorkstation final : public Screen {
+ public:
+  VectorWorkstation(const Device& device, const raster::Settings& settings, std::FILE* diagnostics,
+                    std::string stroke_font_path)
+      : device_(device),
+        diagnostics_(diagnostics),
+        page_(page_size(settings.width, settings.height)),
+        path_(output_path(settings.output, device.extension)),
+        font_path_(std::move(stroke_font_path)) {
+    map_.width = settings.width;
+    map_.height = settings.height;
+  }
+
+  void open_workstation(const Request&, Reply&) override;
+  void close_workstation(const Request&, Reply&) override;
+  void clear_workstation(const Request&, Reply&) override;
+  void update_workstation(const Request&, Reply&) override {
+    if (open_) write_file(true);
+  }
+
+  void polyline(const Request&, Reply&) override;
+  void polymarker(const Request&, Reply&) override;
+  void text(const Request& q, Reply&) override { draw_text(q); }
+  void fill_area(const Request&, Reply&) override;
+  void cell_array(const Request&, Reply&) override;
+  void bar(const Request&, Reply&) override;
+  void arc(const Request&, Reply&) override;
+  void pie_slice(const Request&, Reply&) override;
+  void circle(const Request&, Reply&) override;
+  void graphic_characters(const Request& q, Reply&) override { draw_text(q); }
+
+  void set_character_height(const Request&, Reply&) override;
+  void set_character_direction(const Request&, Reply&) override;
+  void set_color_representation(const Request&, Reply&) override;
+  void set_line_type(const Request& q, Reply& r) override {
+    attr_.line_type = raster::select_line_type(q.word(0));
+    r.word(static_cast<int16_t>(attr_.line_type));
+  }
+  void set_line_width(const Request&, Reply&) override;
+  void set_line_color(const Request& q, Reply& r) override { select_color_into(attr_.line_color, q, r); }
+  void set_marker_type(const Request& q, Reply& r) override {
+    attr_.marker_type = raster::select_marker_type(q.word(0));
+    r.word(static_cast<int16_t>(attr_.marker_type));
+  }
+  void set_marker_scale(const Request&, Reply&) override;
+  void set_marker_color(const Request& q, Reply& r) override { select_color_into(attr_.marker_color, q, r); }
+  void set_text_font(const Request& q, Reply& r) override {
+    attr_.font = q.word(0) == 2 && font_.loaded() ? 2 : 1;
+    r.word(static_cast<int16_t>(attr_.font));
+  }
+  void set_text_color(const Request& q, Reply& r) override { select_color_into(attr_.text_color, q, r); }
+  void set_fill_interior(const Request& q, Reply& r) override {
+    attr_.interior = raster::select_interior(q.word(0));
+    r.word(static_cast<int16_t>(attr_.interior));
+  }
+  void set_fill_style(const Request& q, Reply& r) override {
+    attr_.style = raster::select_style(attr_.interior, q.word(0));
+    r.word(static_cast<int16_t>(attr_.style));
+  }
+  void set_fill_color(const Request& q, Reply& r) override { select_color_into(attr_.fill_color, q, r); }
+  void inquire_color_representation(const Request&, Reply&) override;
+  void set_writing_mode(const Request& q, Reply& r) override {
+    attr_.mode = on_paper(raster::select_mode(q.word(0)));
+    r.word(static_cast<int16_t>(attr_.mode));
+  }
+
+  // A hard copy writes the file at once; paper shows no cursor.
+  void hard_copy(const Request&, Reply&) override {
+    if (open_) write_file(false);
+  }
+  void place_graphic_cursor(const Request&, Reply&) override {}
+  void remove_graphic_cursor(const Request&, Reply&) override {}
+  void shut_down() override {
+    if (open_) write_file(true);
+  }
+
+ private:
+  void answer_open(Reply& r) const;
+  void write_file(bool only_when_changed);
+  void draw_text(const Request& q);
+
+  // The stages of every primitive: begin with an empty path in a saved
+  // state, build and paint it, finish by restoring the state and counting
+  // the change.
+  cairo_t* begin() {
+    cairo_t* cr = document_->page();
+    cairo::save(cr);
+    cairo::new_path(cr);
+    return cr;
+  }
+  void finish(cairo_t* cr) {
+    cairo::new_path(cr);
+    cairo::restore(cr);
+    drawn_ = true;
+    ++changes_;
+  }
+  // A line with the line attributes, the line type measured in the screen's
+  // steps, its gaps painted by replace in the background colour first.
+  template <typename Line>
+  void stroke_line(cairo_t* cr, const Line& line) {
+    cairo::set_line_width(cr, static_cast<double>(line_width_));
+    cairo::set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo::set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo::set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    auto paint = [cr] {
+      if (Line::kFilled) cairo::fill(cr);
+      else cairo::stroke(cr);
+    };
+    const uint16_t mask = raster::line_type_mask(attr_.line_type);
+    if (mask != 0xFFFF && replace()) {
+      add_line_type(cr, line, 0xFFFF);
+      paint_with(cr, 0);
+      paint();
+    }
+    add_line_type(cr, line, mask);
+    paint_with(cr, attr_.line_color);
+    paint();
+  }
+  // A line that is one point: a square of the line's width.
+  void stroke_point(cairo_t* cr, Point p) {
+    const double w = static_cast<double>(line_width_);
+    cairo::rectangle(cr, p.x - w / 2, p.y - w / 2, w, w);
+    paint_with(cr, attr_.line_color);
+    cairo::fill(cr);
+  }
+  void fill_interior(cairo_t* cr);
+  void hatch(cairo_t* cr);
+  void outline(cairo_t* cr);
+  void cells_as_image(cairo_t* cr, const CellSlots& xs, const CellSlots& ys);
+  void cells_as_rectangles(cairo_t* cr, const CellSlots& xs, const CellSlots& ys);
+
+  Rgb rgb(int index) const {
+    const raster::Rgb1000 c = palette_[static_cast<size_t>(raster::select_color(index))];
+    return {c.r / 1000.0, c.g / 1000.0, c.b / 1000.0};
+  }
+  void paint_with(cairo_t* cr, int index) const {
+    const Rgb c = rgb(index);
+    cairo::set_source_rgb(cr, c.r, c.g, c.b);
+  }
+  static void pen(cairo_t* cr) {
+    cairo::set_line_width(cr, kPen);
+    cairo::set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo::set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  }
+  bool replace() const { return attr_.mode == WritingMode::kReplace; }
+
+  // Points as the screen maps them: onto the centre of the pixel whose cell
+  // holds them, or exactly (the corners of filled areas).
+  Point centre(int16_t x, int16_t y) const {
+    const raster::PixelPoint p = map_.pixel(x, y);
+    return {static_cast<double>(p.x) + 0.5, static_cast<double>(p.y) + 0.5};
+  }
+  Box page_box() const { return {0, 0, static_cast<double>(map_.width), static_cast<double>(map_.height)}; }
+  Point exact(int16_t x, int16_t y) const {
+    return {x * (map_.width / 32768.0), map_.height - y * (map_.height / 32768.0)};
+  }
+
+  void select_color_into(int& field, const Request& q, Reply& r) {
+    field = raster::select_color(q.word(0));
+    r.word(static_cast<int16_t>(field));
+  }
+  bool stroke_font_selected() const { return attr_.font == 2 && font_.loaded(); }
+  int64_t bitmap_scale() const {
+    return std::max<int64_t>(1, map_.y_pixels(attr_.height_request) / raster::kGlyphBaseline);
+  }
+  int64_t stroke_height() const {
+    return std::clamp<int64_t>(map_.y_pixels(attr_.height_request), raster::kMinStrokeHeight, map_.height);
+  }
+  int selected_direction() const {
+    const int a = ((attr_.direction_request % 3600) + 3600) % 3600;
+    if (stroke_font_selected()) return a;
+    return ((a + 450) / 900 % 4) * 900;
+  }
+  // The arc of a request: centre in point 0, radius as the x of point 3,
+  // angles in INTIN words 0 and 1 (tenths of a degree counter-clockwise from
+  // east; equal angles are the whole circle), as the screen reads them.
+  struct ArcSpec {
+    Point centre;
+    int64_t radius;       // pixels
+    double start, sweep;  // radians
+    bool whole;
+  };
+  ArcSpec arc_of(const Request& q) const;
+
+  const Device& device_;
+  std::FILE* diagnostics_;
+  raster::Mapping map_;
+  PageSize page_;
+  std::unique_ptr<Document> document_;  // from the first open, when cairo has loaded
+  std::string path_;
+  std::string font_path_;  // still to be read
+  raster::StrokeFont font_;
+  raster::Attributes attr_;  // but its line width: the one below need not be odd
+  int line_width_ = 1;       // pixels, any from 1 to the screen's widest
+  std::array<raster::Rgb1000, raster::kColors> palette_ = raster::kDefaultPalette;
+  bool open_ = false;
+  bool drawn_ = false;  // something is on the current page
+  uint64_t changes_ = 0, written_ = 0;
+  bool write_failed_ = false;
+  bool said_lacking_ = false;
+
+  // Scratch kept between primitives.
+  std::vector<Point> points_;
+  PolylineSteps steps_;
+  ArcSteps arc_steps_;
+  std::vector<int8_t> cells_;
+};
+
+// ---------------------------------------------------------------- workstation
+
+void VectorWorkstation::open_workstation(const Request& q, Reply& r) {
+  const int id = q.word(0);
+  if (id < device_.first_id || id > device_.last_id) {
+    r.result = -1;
+    return;
+  }
+  std::string lacking;
+  if (!load_cairo(lacking)) {
+    if (!said_lacking_ && diagnostics_ != nullptr)
+      std::fprintf(diagnostics_, "vel: device %d cannot be opened: %s\n", id, lacking.c_str());
+    said_lacking_ = true;
+    r.result = -1;
+    return;
+  }
+  if (open_) write_file(true);
+  if (!font_path_.empty()) {
+    font_.load(font_path_);
+    font_path_.clear();
+  }
+  if (document_) document_->restart();
+  else document_ = std::make_unique<Document>(device_.format, page_);
+  palette_ = raster::kDefaultPalette;
+  open_ = true;
+  drawn_ = false;
+  ++changes_;  // even a blank page is written
+  // Words 1 to 9 as on the screen.
+  attr_ = raster::Attributes{};
+  attr_.height_request = map_.y_units(raster::kGlyphBaseline);
+  auto given = [&](size_t i, int fallback) { return i < q.intin.size() ? q.intin[i] : fallback; };
+  attr_.line_type = raster::select_line_type(given(1, 1));
+  attr_.line_color = raster::select_color(given(2, 1));
+  attr_.marker_type = raster::select_marker_type(given(3, 3));
+  attr_.marker_color = raster::select_color(given(4, 1));
+  attr_.font = given(5, 1) == 2 && font_.loaded() ? 2 : 1;
+  attr_.text_color = raster::select_color(given(6, 1));
+  attr_.interior = raster::select_interior(given(7, 0));
+  attr_.style = raster::select_style(attr_.interior, given(8, 1));
+  attr_.fill_color = raster::select_color(given(9, 1));
+  line_width_ = 1;
+  answer_open(r);
+}
+
+// The 45 words and 6 points of the open reply, laid out as the screen's: the
+// page in screen pixels of a stated size, output only.
+void VectorWorkstation::answer_open(Reply& r) const {
+  const int fonts = font_.loaded() ? 2 : 1;
+  r.word(static_cast<int16_t>(map_.width - 1));   // 0 maximum x
+  r.word(static_cast<int16_t>(map_.height - 1));  // 1 maximum y
+  r.word(0);                                      // 2 precisely scaled: paper of a stated size
+  r.word(static_cast<int16_t>(page_.micrometres_per_pixel));  // 3 pixel width
+  r.word(static_cast<int16_t>(page_.micrometres_per_pixel));  // 4 pixel height
+  r.word(static_cast<int16_t>(fonts == 2 ? 0 : std::max(1, map_.height / 7)));  // 5 character heights
+  r.word(raster::kLineTypes);                     // 6 line types
+  r.word(raster::kMaxLineWidth);                  // 7 line widths: every pixel count
+  r.word(raster::kMarkerTypes);                   // 8 marker types
+  r.word(0);                                      // 9 marker sizes: continuous
+  r.word(static_cast<int16_t>(fonts));            // 10 fonts
+  r.word(raster::kPatternStyles);                 // 11 patterns
+  r.word(raster::kHatchStyles);                   // 12 hatch styles
+  r.word(raster::kColors);                        // 13 colours at once
+  r.word(5);                                      // 14 GDPs
+  const int16_t gdps[10] = {1, 2, 3, 4, 5, -1, -1, -1, -1, -1};
+  for (int16_t g : gdps) r.word(g);               // 15-24 their ids
+  const int16_t sets[10] = {3, 0, 3, 3, 2, -1, -1, -1, -1, -1};
+  for (int16_t s : sets) r.word(s);               // 25-34 their attribute sets
+  r.word(1);                                      // 35 colour
+  r.word(1);                                      // 36 text rotation
+  r.word(1);                                      // 37 fill area
+  r.word(1);                                      // 38 cell array
+  r.word(0);                                      // 39 available colours: more than 32767
+  for (int i = 40; i <= 43; ++i) r.word(0);       // 40-43 no locator, valuator, choice or string device
+  r.word(0);                                      // 44 output only
+  // Minimum and maximum character, line and marker sizes, in x and y units.
+  const int64_t min_char = fonts == 2 ? raster::kMinStrokeHeight : 7;
+  const int64_t min_char_width = fonts == 2 ? (raster::kMinStrokeHeight * 16 + 10) / 21 : 5;
+  r.point(map_.x_units(min_char_width), map_.y_units(min_char));
+  r.point(map_.x_units(map_.width), map_.y_units(map_.height));
+  r.point(map_.x_units(1), 0);
+  r.point(map_.x_units(raster::kMaxLineWidth), 0);
+  r.point(map_.x_units(1), map_.y_units(1));
+  r.point(map_.x_units(map_.width), map_.y_units(map_.height));
+}
+
+void VectorWorkstation::close_workstation(const Request&, Reply&) {
+  if (!open_) return;
+  write_file(true);
+  open_ = false;
+}
+
+// A page with nothing on it stays: clearing it again gives no blank sheet.
+void VectorWorkstation::clear_workstation(const Request&, Reply&) {
+  if (!open_ || !drawn_) return;
+  if (device_.paged) document_->next_page(palette_[0]);
+  else document_->restart();
+  drawn_ = false;
+  ++changes_;
+}
+
+void VectorWorkstation::write_file(bool only_when_changed) {
+  if (only_when_changed && changes_ == written_) return;
+  std::string error;
+  if (document_->write(path_, palette_[0], error)) {
+    written_ = changes_;
+    write_failed_ = false;
+  } else if (!write_failed_) {
+    write_failed_ = true;  // said once until a write succeeds again
+    if (diagnostics_ != nullptr)
+      std::fprintf(diagnostics_, "vel: cannot write %s to %s: %s\n", device_.what, path_.c_str(), error.c_str());
+  }
+}
+
+// ---------------------------------------------------------------- stages
+
+// The current path's even-odd interior with the fill attributes; what the
+// interior leaves (all of a hollow one, the gaps of a pattern or hatch)
+// replace paints in the background colour.
+void VectorWorkstation::fill_interior(cairo_t* cr) {
+  cairo::set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  switch (attr_.interior) {
+    case 1:
+      paint_with(cr, attr_.fill_color);
+      cairo::fill(cr);
+      return;
+    case 2: {
+      const Rgb gap = rgb(0);
+      cairo_pattern_t* source =
+          tile_source(attr_.style, rgb(attr_.fill_color), replace() ? &gap : nullptr, device_.format == Format::kSvg);
+      cairo::set_source(cr, source);
+      cairo::fill(cr);
+      cairo::pattern_destroy(source);
+      return;
+    }
+    case 3:
+      if (replace()) {
+        paint_with(cr, 0);
+        cairo::fill_preserve(cr);
+      }
+      hatch(cr);
+      return;
+    default:
+      if (replace()) {
+        paint_with(cr, 0);
+        cairo::fill(cr);
+      }
+      cairo::new_path(cr);
+      return;
+  }
+}
+
+// The hatch lines over the current path: clipped to it, across its extent
+// on the page only, so their count is bounded by the page.
+void VectorWorkstation::hatch(cairo_t* cr) {
+  cairo::save(cr);
+  cairo::clip(cr);
+  Box box{};
+  cairo::clip_extents(cr, &box.x0, &box.y0, &box.x1, &box.y1);
+  box = {std::max(box.x0, 0.0), std::max(box.y0, 0.0), std::min(box.x1, static_cast<double>(map_.width)),
+         std::min(box.y1, static_cast<double>(map_.height))};
+  if (box.x0 < box.x1 && box.y0 < box.y1) {
+    const raster::Hatch& h = raster::hatch_lines(attr_.style);
+    paint_with(cr, attr_.fill_color);
+    cairo::set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    for (int f = 0; f < h.families; ++f) {
+      cairo::set_line_width(cr, add_hatch_lines(cr, h.line[f], box));
+      cairo::stroke(cr);
+    }
+  }
+  cairo::restore(cr);
+}
+
+// The rim of a hollow interior, a pen's width in the fill colour.
+void VectorWorkstation::outline(cairo_t* cr) {
+  pen(cr);
+  paint_with(cr, attr_.fill_color);
+  cairo::stroke(cr);
+}
+
+// ---------------------------------------------------------------- primitives
+
+void VectorWorkstation::polyline(const Request& q, Reply&) {
+  const size_t n = q.point_count();
+  if (!open_ || n < 2) return;
+  cairo_t* cr = begin();
+  points_.resize(n);
+  for (size_t i = 0; i < n; ++i) points_[i] = centre(q.x(i), q.y(i));
+  steps_.set(points_.data(), n, line_width_, page_box());
+  if (steps_.any()) stroke_line(cr, steps_);
+  else stroke_point(cr, points_[0]);
+  finish(cr);
+}
+
+void VectorWorkstation::polymarker(const Request& q, Reply&) {
+  const size_t n = q.point_count();
+  if (!open_ || n == 0) return;
+  cairo_t* cr = begin();
+  const bool dot = attr_.marker_type == 1 || attr_.marker_height <= 1;
+  const double reach = dot ? 1 : static_cast<double>(attr_.marker_height) / 2 + 1;
+  for (size_t i = 0; i < n; ++i) {
+    const Point c = centre(q.x(i), q.y(i));
+    if (c.x < -reach || c.y < -reach || c.x > map_.width + reach || c.y > map_.height + reach) continue;
+    if (dot) cairo::rectangle(cr, c.x - 0.5, c.y - 0.5, 1, 1);
+    else add_marker(cr, attr_.marker_type, c, static_cast<double>(attr_.marker_height));
+  }
+  paint_with(cr, attr_.marker_color);
+  if (dot) {
+    cairo::fill(cr);
+  } else {
+    pen(cr);
+    cairo::stroke(cr);
+  }
+  finish(cr);
+}
+
+void VectorWorkstation::draw_text(const Request& q) {
+  const size_t n = q.intin.size();
+  if (!open_ || n == 0) return;
+  cairo_t* cr = begin();
+  const Point o = centre(q.x(0), q.y(0));
+  if (stroke_font_selected()) {
+    add_stroke_text(cr, font_, q.intin.data(), n, o, static_cast<double>(stroke_height()), selected_direction(),
+                    page_box());
+    pen(cr);
+  } else {
+    const int quarter = selected_direction() / 900;
+    if (replace()) {
+      add_bitmap_cells(cr, n, o, bitmap_scale(), quarter, page_box());
+      paint_with(cr, 0);
+      cairo::fill(cr);
+    }
+    add_bitmap_ink(cr, q.intin.data(), n, o, bitmap_scale(), quarter, page_box());
+  }
+  paint_with(cr, attr_.text_color);
+  if (stroke_font_selected()) cairo::stroke(cr);
+  else cairo::fill(cr);
+  finish(cr);
+}
+
+void VectorWorkstation::fill_area(const Request& q, Reply&) {
+  const size_t n = q.point_count();
+  if (!open_ || n < 2) return;
+  cairo_t* cr = begin();
+  if (n >= 3) {
+    for (size_t i = 0; i < n; ++i) {
+      const Point p = exact(q.x(i), q.y(i));
+      cairo::line_to(cr, p.x, p.y);
+    }
+    cairo::close_path(cr);
+    fill_interior(cr);
+  }
+  if (attr_.interior == 0) {
+    for (size_t i = 0; i < n; ++i) {
+      const Point p = centre(q.x(i), q.y(i));
+      cairo::line_to(cr, p.x, p.y);
+    }
+    cairo::close_path(cr);
+    outline(cr);
+  }
+  finish(cr);
+}
+
+void VectorWorkstation::bar(const Request& q, Reply&) {
+  if (!open_) return;
+  const raster::PixelPoint a = map_.pixel(q.x(0), q.y(0)), b = map_.pixel(q.x(1), q.y(1));
+  // The pixels [x0, x1) x [y0, y1), corners included as on the screen.
+  const double x0 = static_cast<double>(std::min(a.x, b.x)), x1 = static_cast<double>(std::max(a.x, b.x) + 1);
+  const double y0 = static_cast<double>(std::min(a.y, b.y)), y1 = static_cast<double>(std::max(a.y, b.y) + 1);
+  cairo_t* cr = begin();
+  const bool hollow = attr_.interior == 0;
+  if (hollow && (x1 - x0 <= 2 || y1 - y0 <= 2)) {  // all rim
+    cairo::rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    paint_with(cr, attr_.fill_color);
+    cairo::fill(cr);
+  } else {
+    // A hair inside the pixels' edges: a viewer that rounds a rectangular
+    // clip outwards (as some do for patterns and hatches) would otherwise take
+    // in the row beyond when the edge lands a rounding error short of it.
+    cairo::rectangle(cr, x0 + kHair, y0 + kHair, x1 - x0 - 2 * kHair, y1 - y0 - 2 * kHair);
+    fill_interior(cr);
+    if (hollow) {
+      cairo::rectangle(cr, x0 + 0.5, y0 + 0.5, x1 - x0 - 1, y1 - y0 - 1);
+      outline(cr);
+    }
+  }
+  finish(cr);
+}
+
+// The radius travels as the x of the third point, in x units. The screen's
+// disc holds the pixels whose centres lie within about half a pixel past
+// the radius, and its rim is the ring of pixels at the radius.
+void VectorWorkstation::circle(const Request& q, Reply&) {
+  if (!open_) return;
+  const Point c = centre(q.x(0), q.y(0));
+  const double radius = static_cast<double>(map_.x_pixels(q.x(2)));
+  cairo_t* cr = begin();
+  cairo::arc(cr, c.x, c.y, radius + 0.5, 0, 2 * std::numbers::pi);
+  if (attr_.interior == 0 && radius < 1) {  // all rim
+    paint_with(cr, attr_.fill_color);
+    cairo::fill(cr);
+  } else {
+    fill_interior(cr);
+    if (attr_.interior == 0) {
+      cairo::arc(cr, c.x, c.y, radius, 0, 2 * std::numbers::pi);
+      outline(cr);
+    }
+  }
+  finish(cr);
+}
+
+VectorWorkstation::ArcSpec VectorWorkstation::arc_of(const Request& q) const {
+  const int start = ((q.word(0) % 3600) + 3600) % 3600;
+  int sweep = ((q.word(1) % 3600) + 3600) % 3600 - start;
+  if (sweep <= 0) sweep += 3600;
+  return {centre(q.x(0), q.y(0)), map_.x_pixels(q.x(3)), start * std::numbers::pi / 1800.0,
+          sweep * std::numbers::pi / 1800.0, sweep == 3600};
+}
+
+void VectorWorkstation::arc(const Request& q, Reply&) {
+  if (!open_) return;
+  const ArcSpec a = arc_of(q);
+  cairo_t* cr = begin();
+  arc_steps_.set(a.centre, a.radius, a.start, a.sweep, a.whole);
+  if (arc_steps_.steps() == 0) stroke_point(cr, a.centre);  // its chords all one pixel
+  else stroke_line(cr, arc_steps_);
+  finish(cr);
+}
+
+void VectorWorkstation::pie_slice(const Request& q, Reply&) {
+  if (!open_) return;
+  const ArcSpec a = arc_of(q);
+  cairo_t* cr = begin();
+  auto slice = [&] {
+    cairo::move_to(cr, a.centre.x, a.centre.y);
+    cairo::arc_negative(cr, a.centre.x, a.centre.y, static_cast<double>(a.radius), -a.start, -(a.start + a.sweep));
+    cairo::close_path(cr);
+  };
+  slice();
+  fill_interior(cr);
+  if (attr_.interior == 0) {
+    slice();
+    outline(cr);
+  }
+  finish(cr);
+}
+
+// The grid of colour indices over the pixels between the two corners, the
+// first row at the top. Its cells are all ink, so every writing mode paper
+// has draws it alike.
+void VectorWorkstation::cell_array(const Request& q, Reply&) {
+  const int64_t columns = q.contrl[6], rows = q.contrl[7];
+  const int64_t count = static_cast<int64_t>(q.intin.size());
+  if (!open_ || columns <= 0 || rows <= 0 || count == 0) return;
+  const int64_t stride = q.contrl[5] > 0 ? q.contrl[5] : columns;
+  const raster::PixelPoint a = map_.pixel(q.x(0), q.y(0)), b = map_.pixel(q.x(1), q.y(1));
+  // Cell (row, column) is entry row * stride + column: only the first rows
+  // and columns can hold one of the count entries.
+  const CellSlots xs = cell_slots(a.x, b.x, columns, map_.width, std::min(columns, count));
+  const CellSlots ys = cell_slots(a.y, b.y, rows, map_.height, std::min(rows, (count - 1) / stride + 1));
+  if (xs.count == 0 || ys.count == 0) return;
+  cells_.resize(static_cast<size_t>(xs.count * ys.count));
+  for (int64_t j = 0; j < ys.count; ++j)
+    for (int64_t i = 0; i < xs.count; ++i) {
+      const int64_t index = ys.cell(j) * stride + xs.cell(i);
+      cells_[static_cast<size_t>(j * xs.count + i)] =
+          static_cast<int8_t>(index < count ? raster::select_color(q.intin[static_cast<size_t>(index)]) : -1);
+    }
+  cairo_t* cr = begin();
+  if (device_.format == Format::kSvg) cells_as_rectangles(cr, xs, ys);
+  else cells_as_image(cr, xs, ys);
+  finish(cr);
+}
+
+// One image pixel per slot, shown without smoothing; entries past the list
+// are clear.
+void VectorWorkstation::cells_as_image(cairo_t* cr, const CellSlots& xs, const CellSlots& ys) {
+  cairo_surface_t* image =
+      cairo::image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(xs.count), static_cast<int>(ys.count));
+  cairo::surface_flush(image);
+  unsigned char* data = cairo::image_surface_get_data(image);
+  const int stride = cairo::image_surface_get_stride(image);
+  if (data == nullptr) {
+    cairo::surface_destroy(image);
+    return;
+  }
+  for (int64_t j = 0; j < ys.count; ++j) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(data + j * stride);
+    for (int64_t i = 0; i < xs.count; ++i) {
+      const int c = cells_[static_cast<size_t>(j * xs.count + i)];
+      const raster::Rgb1000 v = palette_[static_cast<size_t>(c < 0 ? 0 : c)];
+      row[i] = c < 0 ? 0
+                     : 0xFF000000u | uint32_t{raster::level_from_thousandths(v.r)} << 16 |
+                           uint32_t{raster::level_from_thousandths(v.g)} << 8 | raster::level_from_thousandths(v.b);
+    }
+  }
+  cairo::surface_mark_dirty(image);
+  cairo::translate(cr, xs.origin, ys.origin);
+  cairo::scale(cr, xs.step, ys.step);
+  cairo::set_source_surface(cr, image, 0, 0);
+  cairo::pattern_set_filter(cairo::get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo::rectangle(cr, 0, 0, static_cast<double>(xs.count), static_cast<double>(ys.count));
+  cairo::fill(cr);
+  cairo::surface_destroy(image);
+}
+
+// The same as rectangles, a path per colour with a rectangle per run of it
+// along a row.
+void VectorWorkstation::cells_as_rectangles(cairo_t* cr, const CellSlots& xs, const CellSlots& ys) {
+  for (int colour = 0; colour < raster::kColors; ++colour) {
+    bool any = false;
+    for (int64_t j = 0; j < ys.count; ++j) {
+      const int8_t* row = cells_.data() + j * xs.count;
+      for (int64_t i = 0; i < xs.count;) {
+        if (row[i] != colour) {
+          ++i;
+          continue;
+        }
+        int64_t end = i;
+        while (end < xs.count && row[end] == colour) ++end;
+        cairo::rectangle(cr, xs.origin + static_cast<double>(i) * xs.step, ys.origin + static_cast<double>(j) * ys.step,
+                        static_cast<double>(end - i) * xs.step, ys.step);
+        any = true;
+        i = end;
+      }
+    }
+    if (!any) continue;
+    paint_with(cr, colour);
+    cairo::fill(cr);
+  }
+}
+
+// ---------------------------------------------------------------- attributes
+
+void VectorWorkstation::set_character_height(const Request& q, Reply& r) {
+  attr_.height_request = q.y(0);
+  if (stroke_font_selected()) {
+    const int64_t h = stroke_height();
+    r.point(map_.x_units((h * 16 + 10) / 21), map_.y_units(h));
+    r.point(map_.x_units((h * 20 + 10) / 21), map_.y_units((h * 32 + 10) / 21));
+  } else {
+    const int64_t k = bitmap_scale();
+    r.point(map_.x_units(raster::kGlyphColumns * k), map_.y_units(raster::kGlyphBaseline * k));
+    r.point(map_.x_units(raster::kCellColumns * k), map_.y_units(raster::kCellRows * k));
+  }
+}
+
+void VectorWorkstation::set_character_direction(const Request& q, Reply& r) {
+  attr_.direction_request = q.word(0);
+  r.word(static_cast<int16_t>(selected_direction()));
+}
+
+// A colour applies to what is drawn after it: paper cannot change ink laid
+// down. The background is colour 0 as the page ends.
+void VectorWorkstation::set_color_representation(const Request& q, Reply&) {
+  const int i = q.word(0);
+  if (i < 0 || i >= raster::kColors) return;
+  auto clamp = [](int v) { return static_cast<int16_t>(std::clamp(v, 0, 1000)); };
+  palette_[static_cast<size_t>(i)] = {clamp(q.word(1)), clamp(q.word(2)), clamp(q.word(3))};
+  if (open_ && i == 0) ++changes_;
+}
+
+// The file holds each colour as set, so the realized value is the value set.
+void VectorWorkstation::inquire_color_representation(const Request& q, Reply& r) {
+  const int i = q.word(0);
+  if (i < 0 || i >= raster::kColors) {
+    r.word(-1);
+    return;
+  }
+  const raster::Rgb1000 c = open_ ? palette_[static_cast<size_t>(i)] : raster::kDefaultPalette[static_cast<size_t>(i)];
+  r.word(static_cast<int16_t>(i));
+  r.word(c.r);
+  r.word(c.g);
+  r.word(c.b);
+}
+
+// Widths are pixels as on the screen, from one to the screen's widest, and
+// not only odd ones.
+void VectorWorkstation::set_line_width(const Request& q, Reply& r) {
+  line_width_ = static_cast<int>(std::clamp<int64_t>(map_.x_pixels(q.x(0)), 1, raster::kMaxLineWidth));
+  r.point(map_.x_units(line_width_), 0);
+}
+
+void VectorWorkstation::set_marker_scale(const Request& q, Reply& r) {
+  attr_.marker_height = std::clamp<int64_t>(map_.y_pixels(q.y(0)), 1, map_.height);
+  r.point(map_.x_units(attr_.marker_height), map_.y_units(attr_.marker_height));
+}
+
+}  // namespace
+
+std::unique_ptr<Screen> make_printer(const raster::Settings& screen, std::FILE* diagnostics,
+                                     std::string stroke_font_path) {
+  return std::make_unique<VectorWorkstation>(kPrinter, screen, diagnostics, std::move(stroke_font_path));
+}
+
+std::unique_ptr<Screen> make_metafile(const raster::Settings& screen, std::FILE* diagnostics,
+                                      std::string stroke_font_path) {
+  return std::make_unique<VectorWorkstation>(kMetafile, screen, diagnostics, std::move(stroke_font_path));
+}
+
+}  // namespace vel::driver::vector

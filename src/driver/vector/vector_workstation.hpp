@@ -1,0 +1,34 @@
+#pragma once
+// The printer (device ids 21 to 30, a PDF document of pages) and the
+// metafile (31 to 40, one SVG picture): the screen's drawing as vector
+// objects on paper of the screen's aspect, through cairo. A build without
+// cairo has neither: the factories return nullptr.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "driver/raster/settings.hpp"
+#include "driver/raster/stroke_font.hpp"
+#include "driver/screen.hpp"
+
+namespace vel::driver::vector {
+
+inline constexpr int kFirstPrinterId = 21;
+inline constexpr int kLastPrinterId = 30;
+inline constexpr int kFirstMetafileId = 31;
+inline constexpr int kLastMetafileId = 40;
+
+// Why the ids fail to open in a build without cairo.
+inline constexpr const char* kVectorLacking = "this build has no printer or metafile: cairo was missing when it was built";
+
+// screen: the screen's size (the page's aspect, and the pixel that line
+// widths, marker and character sizes are measured in) and VEL_OUTPUT, whose
+// extension becomes .pdf or .svg. Write failures are said on diagnostics.
+// stroke_font_path: the Hershey file, read at the first open; "" for none.
+std::unique_ptr<Screen> make_printer(const raster::Settings& screen, std::FILE* diagnostics,
+                                     std::string stroke_font_path = raster::default_stroke_font_path());
+std::unique_ptr<Screen> make_metafile(const raster::Settings& screen, std::FILE* diagnostics,
+                                      std::string stroke_font_path = raster::default_stroke_font_path());
+
+}  // namespace vel::driver::vector
