@@ -14,6 +14,7 @@
 #include "driver/input/view_source.hpp"
 #include "driver/raster/raster_screen.hpp"
 #include "driver/trace.hpp"
+#include "driver/vector/vector_workstation.hpp"
 #include "driver/vdi_driver.hpp"
 #include "driver/view_keyboard.hpp"
 #include "driver/views.hpp"
@@ -58,10 +59,17 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
     trace = driver::Trace::open(settings.trace, error);
     if (!trace) std::fprintf(stderr, "vel: %s\n", error.c_str());
   }
-  driver::raster::RasterScreen screen(
-      driver::raster::parse_settings(settings.size, settings.output, settings.profile, stderr));
+  const driver::raster::Settings screen_settings =
+      driver::raster::parse_settings(settings.size, settings.output, settings.profile, stderr);
+  driver::raster::RasterScreen screen(screen_settings);
+  const std::unique_ptr<driver::Screen> printer = driver::vector::make_printer(screen_settings, stderr);
+  const std::unique_ptr<driver::Screen> metafile = driver::vector::make_metafile(screen_settings, stderr);
   driver::Workstations workstations(screen, stderr);
   workstations.add(driver::raster::kFirstScreenId, driver::raster::kLastScreenId, &screen);
+  workstations.add(driver::vector::kFirstPrinterId, driver::vector::kLastPrinterId, printer.get(),
+                   driver::vector::kVectorLacking);
+  workstations.add(driver::vector::kFirstMetafileId, driver::vector::kLastMetafileId, metafile.get(),
+                   driver::vector::kVectorLacking);
   driver::AlphaScreen alpha(stdout, platform::is_terminal(stdout));
   driver::input::StandardInput input(settings.input, stderr);
 
