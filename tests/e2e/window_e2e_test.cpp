@@ -1,5 +1,6 @@
 // The window on a real X server (Xvfb): what it shows is the PNG, pixel for
 // pixel, and a sketch drawn with the mouse and the keys records its shapes.
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -57,22 +58,40 @@ std::string run_output(const std::string& cmd) {
 
 // Starts Xvfb on the first free display from `from` on and waits for its
 // socket; its pid, or -1.
-pid_t start_xvfb(int from, std::string& display) {
-  for (int n = from; n < 200; ++n) {
-    struct stat st;
-    const std::string socket = std::string("/tmp/.X11-unix/X").append(std::to_string(n));
-    if (stat(socket.c_str(), &st) == 0) continue;
-    display = std::string(":").append(std::to_string(n));
-    const pid_t pid = fork();
-    if (pid == 0) {
-      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 50 && stat(socket.c_str(), &st) != 0; ++i) pause_ms(100);
-    return pid;
+// Starts an X server on a display it picks itself (-displayfd), so servers
+// started side by side by other tests never race for a number; -1 when none
+// started.
+pid_t start_xvfb(int /*from*/, std::string& display) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
+    _exit(127);
   }
-  return -1;
+  close(fds[1]);
+  std::string number;
+  struct pollfd p = {fds[0], POLLIN, 0};
+  // The server writes its display number and a line end once it listens.
+  while (number.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+    char buf[16];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    number.append(buf, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  if (pid < 0 || number.find('\n') == std::string::npos) {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    return -1;
+  }
+  display = ":" + number.substr(0, number.find('\n'));
+  return pid;
 }
 
 void stop(pid_t pid) {
