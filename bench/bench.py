@@ -28,11 +28,12 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+TIME = "/usr/bin/time"
 PROFILE = re.compile(r"vel profile: total ([\d.]+) s, render ([\d.]+) s \((\d+) primitives\), png ([\d.]+) s")
 
 
-def run_with_rusage(argv, env=None, out_path=os.devnull, err_path=os.devnull):
-    """Runs argv with standard input at its end; returns the wall time and the peak RSS in MiB."""
+def run_timed(argv, env=None, out_path=os.devnull, err_path=os.devnull):
+    """Runs argv with standard input at its end; returns the wall time."""
     start = time.perf_counter()
     pid = os.fork()
     if pid == 0:
@@ -42,11 +43,27 @@ def run_with_rusage(argv, env=None, out_path=os.devnull, err_path=os.devnull):
         os.dup2(os.open(out_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC), 1)
         os.dup2(os.open(err_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC), 2)
         os.execve(argv[0], argv, env or os.environ)
-    _, status, usage = os.wait4(pid, 0)
+    _, status = os.waitpid(pid, 0)
     wall = time.perf_counter() - start
     if status != 0:
         sys.exit(f"{argv[0]} failed: status {status}")
-    return wall, usage.ru_maxrss / 1024
+    return wall
+
+
+def peak_rss(argv, report, env=None, out_path=os.devnull):
+    """The peak resident memory of argv in MiB, as /usr/bin/time sees it, or None.
+
+    Not from this process's wait4: the peak of a child forked from Python
+    counts the pages it shared with Python before its exec, about 10 MiB that
+    the program never used. /usr/bin/time is small, so its child starts small.
+    """
+    if not os.path.exists(TIME):
+        return None
+    with open(out_path, "w") as out:
+        subprocess.run([TIME, "-f", "%M", "-o", report] + argv, env=env, stdin=subprocess.DEVNULL, stdout=out,
+                       stderr=subprocess.DEVNULL, check=True)
+    with open(report) as f:
+        return int(f.read().split()[-1]) / 1024
 
 
 def fmt_count(n):
@@ -64,6 +81,7 @@ def main():
     os.makedirs(a.work, exist_ok=True)
     sizes = [int(s) for s in a.sizes.split(",")]
     plot = shutil.which("plot")
+    rss_report = os.path.join(a.work, "peak-rss.txt")
     python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 
     rows = []
@@ -79,24 +97,28 @@ def main():
         env = {k: v for k, v in os.environ.items() if not k.startswith("VEL_")}
         env.update(VEL_PROFILE="1", VEL_DISPLAY="none", VEL_OUTPUT=os.path.join(a.work, name + ".vel.png"))
         runs = {"vel": [], "pillow": [], "plot": []}
+        pillow_argv = [python, os.path.join(HERE, "pillow_draw.py"), script, os.path.join(a.work, name + ".pil.png")]
+        plot_argv = [plot, "-T", "png", "--bitmap-size", "1024x768", meta]
+        plot_png = os.path.join(a.work, name + ".plot.png")
         for _ in range(a.repeat):
-            wall, rss = run_with_rusage([a.vel, script], env, err_path=err)
+            wall = run_timed([a.vel, script], env, err_path=err)
             with open(err) as f:
                 m = PROFILE.search(f.read())
             if not m:
                 sys.exit(f"no profile line from vel in {err}")
-            runs["vel"].append(dict(wall=wall, rss=rss, total=float(m.group(1)), render=float(m.group(2)),
+            runs["vel"].append(dict(wall=wall, total=float(m.group(1)), render=float(m.group(2)),
                                     png=float(m.group(4))))
             if a.no_peers:
                 continue
-            wall, rss = run_with_rusage([python, os.path.join(HERE, "pillow_draw.py"), script,
-                                         os.path.join(a.work, name + ".pil.png")])
-            runs["pillow"].append(dict(wall=wall, rss=rss))
+            runs["pillow"].append(dict(wall=run_timed(pillow_argv)))
             if plot:
-                wall, rss = run_with_rusage([plot, "-T", "png", "--bitmap-size", "1024x768", meta],
-                                            out_path=os.path.join(a.work, name + ".plot.png"))
-                runs["plot"].append(dict(wall=wall, rss=rss))
+                runs["plot"].append(dict(wall=run_timed(plot_argv, out_path=plot_png)))
         median = {k: ({f: statistics.median(r[f] for r in v) for f in v[0]} if v else None) for k, v in runs.items()}
+        median["vel"]["rss"] = peak_rss([a.vel, script], rss_report, env)
+        if median["pillow"]:
+            median["pillow"]["rss"] = peak_rss(pillow_argv, rss_report)
+        if median["plot"]:
+            median["plot"]["rss"] = peak_rss(plot_argv, rss_report, out_path=plot_png)
         rows.append((name, n, os.path.getsize(script) / 1e6, median))
 
     empty = next((m["vel"]["wall"] for _, n, _, m in rows if n == 0), None)
@@ -110,11 +132,11 @@ def main():
         peer = lambda k, f: m[k][f] if m[k] else None
         ratio = lambda k: f"{peer(k, 'wall') / v['wall']:.1f}x" if m[k] else "-"
         secs = lambda k: f"{peer(k, 'wall'):.3f}" if m[k] else "-"
-        mib = lambda k: f"{peer(k, 'rss'):.1f}" if m[k] else "-"
+        mib = lambda k: f"{peer(k, 'rss'):.1f}" if m[k] and peer(k, "rss") is not None else "-"
         per = f"{1e9 * (v['wall'] - empty) / n:.0f}" if n and empty is not None else "-"
         print(f"{name:<12}{mb:>6.1f}{v['wall']:>9.3f}{secs('pillow'):>10}{secs('plot'):>9}{ratio('pillow'):>9}"
               f"{ratio('plot'):>8}{share(parse):>7}{share(v['render']):>8}{share(v['png']):>6}{per:>9}"
-              f"{v['rss']:>9.1f}{mib('pillow'):>9}{mib('plot'):>9}")
+              f"{mib('vel'):>9}{mib('pillow'):>9}{mib('plot'):>9}")
     print("/Pillow, /plot: how many times faster vel is. parse = reading, scanning and interpreting the lines and")
     print("decoding the requests (all but render and png, start-up included); ns/prim: vel's wall time beyond the")
     print("empty picture's, per primitive. MiB: peak resident memory.")
