@@ -1,9 +1,13 @@
 #include "driver/raster/blitter.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <array>
 #include <cstring>
 #include <type_traits>
+
+#include "driver/raster/shapes.hpp"
 
 namespace vel::driver::raster {
 namespace {
@@ -70,27 +74,27 @@ constexpr bool opaque() {
 // The two funnels. Every pixel write goes through one of them, so the
 // writing modes and the fill tile are applied here and nowhere else.
 
-// Pixel (x, y), of coverage C, under mode M.
-template <WritingMode M, Coverage C>
-inline void put_pixel(uint8_t& px, int32_t x, int32_t y, const Brush& b) {
-  const bool ink = C == Coverage::kInk || (C == Coverage::kPattern && b.tile->ink(x, y));
+// A pixel under mode M, ink or not.
+template <WritingMode M>
+inline void put_pixel(uint8_t& px, bool ink, const Brush& b) {
   if constexpr (M == WritingMode::kReplace) px = ink ? b.color : 0;
   if constexpr (M == WritingMode::kTransparent) { if (ink) px = b.color; }
   if constexpr (M == WritingMode::kXor) { if (ink) px ^= b.flip; }
   if constexpr (M == WritingMode::kReverseTransparent) { if (!ink) px = b.color; }
 }
 
-// The word of pixels of row y from column x, at p, of coverage C, under mode
-// M: eight pixels, or four for the short runs of the opaque writes. Only the
-// pixels whose byte of cover is 0xFF are written; the others keep their
-// value. Covered whole and opaque, the word is a plain store.
-template <WritingMode M, Coverage C, typename Word = uint64_t>
-inline void put_word(uint8_t* p, Word cover, int32_t x, int32_t y, const Brush& b) {
-  Word ink = C == Coverage::kInk ? static_cast<Word>(kAll) : 0;
-  if constexpr (C == Coverage::kPattern) {
-    const uint32_t bits = b.tile->rows[y & 15] * 0x10001u;  // two periods, so any 8 from x & 15 are in it
-    std::memcpy(&ink, kExpand.bytes[(bits >> (x & 15)) & 0xFF].data(), sizeof(Word));
-  }
+// Pixel (x, y), of coverage C, under mode M.
+template <WritingMode M, Coverage C>
+inline void put_pixel(uint8_t& px, int32_t x, int32_t y, const Brush& b) {
+  put_pixel<M>(px, C == Coverage::kInk || (C == Coverage::kPattern && b.tile->ink(x, y)), b);
+}
+
+// A word of pixels at p under mode M: eight, or four for the short runs of
+// the opaque writes. Only the pixels whose byte of cover is 0xFF are
+// written; the others keep their value. ink says, a byte a pixel, which are
+// ink. Covered whole and opaque, the word is a plain store.
+template <WritingMode M, typename Word = uint64_t>
+inline void put_word(uint8_t* p, Word cover, Word ink, const Brush& b) {
   const Word colors = static_cast<Word>(b.colors), flips = static_cast<Word>(b.flips);
   Word px;
   std::memcpy(&px, p, sizeof(Word));
@@ -100,6 +104,17 @@ inline void put_word(uint8_t* p, Word cover, int32_t x, int32_t y, const Brush& 
   if constexpr (M == WritingMode::kXor) out = px ^ (flips & ink & cover);
   if constexpr (M == WritingMode::kReverseTransparent) out = (px & ~(~ink & cover)) | (colors & ~ink & cover);
   std::memcpy(p, &out, sizeof(Word));
+}
+
+// The word of pixels of row y from column x, at p, of coverage C.
+template <WritingMode M, Coverage C, typename Word = uint64_t>
+inline void put_word(uint8_t* p, Word cover, int32_t x, int32_t y, const Brush& b) {
+  Word ink = C == Coverage::kInk ? static_cast<Word>(kAll) : 0;
+  if constexpr (C == Coverage::kPattern) {
+    const uint32_t bits = b.tile->rows[y & 15] * 0x10001u;  // two periods, so any 8 from x & 15 are in it
+    std::memcpy(&ink, kExpand.bytes[(bits >> (x & 15)) & 0xFF].data(), sizeof(Word));
+  }
+  put_word<M, Word>(p, cover, ink, b);
 }
 
 // Where the runs go: the pixels, their row length and their number.
@@ -202,6 +217,213 @@ void with_coverage(Coverage coverage, F&& f) {
   }
 }
 
+// The output a shape is drawn into when its runs are written at once: the
+// same calls as the span list's, each run clipped as the list clips it and
+// written through the funnels as it comes. With kInkWins (replace mode, for a
+// shape whose ink and gap may meet in any order) an ink pixel stamps itself
+// with the primitive's epoch, and a gap pixel already stamped is left as it
+// is: ink wins whatever the order, in one pass.
+template <WritingMode M, bool kInkWins = false>
+class DirectRuns {
+ public:
+  DirectRuns(Target t, const Brush& b, int width, int height, uint16_t* stamps = nullptr, uint16_t epoch = 0)
+      : t_(t), b_(b), width_(width), height_(height), stamps_(stamps), epoch_(epoch) {}
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Blitter::Written written() const { return written_; }
+
+  void hspan(int64_t y, int64_t x0, int64_t x1, Coverage c) {
+    if (y < 0 || y >= height_) return;
+    if (x0 < 0) x0 = 0;
+    if (x1 > width_) x1 = width_;
+    if (x0 >= x1) return;
+    row(static_cast<int32_t>(y), static_cast<int32_t>(x0), static_cast<int32_t>(x1), c);
+  }
+  void vspan(int64_t x, int64_t y0, int64_t y1, Coverage c) {
+    if (x < 0 || x >= width_) return;
+    if (y0 < 0) y0 = 0;
+    if (y1 > height_) y1 = height_;
+    if (y0 >= y1) return;
+    column(static_cast<int32_t>(x), static_cast<int32_t>(y0), static_cast<int32_t>(y1), c);
+  }
+  void rect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Coverage c) {
+    if (y0 < 0) y0 = 0;
+    if (y1 > height_) y1 = height_;
+    if (x0 < 0) x0 = 0;
+    if (x1 > width_) x1 = width_;
+    if (x0 >= x1) return;
+    for (int64_t y = y0; y < y1; ++y)
+      row(static_cast<int32_t>(y), static_cast<int32_t>(x0), static_cast<int32_t>(x1), c);
+  }
+  void pixel(int64_t x, int64_t y, Coverage c) { hspan(y, x, x + 1, c); }
+
+  // As the span list's: ink where the bits are set, gap elsewhere, written
+  // eight pixels a word with the bits as the word's ink. (Only shapes whose
+  // runs never meet give bit rows.)
+  void bit_row(int64_t y, int64_t x0, uint64_t bits, int n) {
+    if (y < 0 || y >= height_ || n <= 0) return;
+    if (x0 < 0) {
+      if (-x0 >= n) return;
+      bits >>= -x0;
+      n += static_cast<int>(x0);
+      x0 = 0;
+    }
+    if (x0 >= width_) return;
+    if (x0 + n > width_) n = static_cast<int>(width_ - x0);
+    count(n);
+    const size_t start = static_cast<size_t>(y) * t_.width + static_cast<size_t>(x0);
+    uint8_t* p = t_.base + start;
+    for (int i = 0; i < n; i += 8, p += 8, bits >>= 8) {
+      uint64_t ink;
+      std::memcpy(&ink, kExpand.bytes[bits & 0xFF].data(), 8);
+      const int left = n - i;
+      const uint64_t cover = left >= 8 ? kAll : first_bytes(left);
+      if (start + static_cast<size_t>(i) + 8 <= t_.size) {
+        put_word<M>(p, cover, ink, b_);
+      } else {
+        for (int k = 0; k < left; ++k) put_pixel<M>(p[k], ((ink >> (8 * k)) & 1u) != 0, b_);
+      }
+    }
+  }
+
+  // A segment step by step, each pixel through the funnel as it is reached:
+  // thin lines average under two pixels a run, so runs would buy nothing.
+  void line_steps(const LineSteps& s) {
+    const bool solid = s.bits == 0xFFFF;
+    if (s.half == 0) solid ? walk<0, true>(s) : walk<0, false>(s);
+    else if (s.half == 1) solid ? walk<1, true>(s) : walk<1, false>(s);
+    else solid ? walk<-1, true>(s) : walk<-1, false>(s);
+  }
+
+  // Clipped runs, as the span list's batches take them.
+  void row(int32_t y, int32_t from, int32_t to, Coverage c) {
+    count(to - from);
+    if constexpr (kInkWins) {
+      run(static_cast<size_t>(y) * t_.width + static_cast<size_t>(from), 1, to - from, c);
+      return;
+    }
+    switch (c) {
+      case Coverage::kInk: if constexpr (changes_pixels<M, Coverage::kInk>()) put_row<M, Coverage::kInk>(t_, y, from, to, b_); break;
+      case Coverage::kGap: if constexpr (changes_pixels<M, Coverage::kGap>()) put_row<M, Coverage::kGap>(t_, y, from, to, b_); break;
+      case Coverage::kPattern: put_row<M, Coverage::kPattern>(t_, y, from, to, b_); break;
+    }
+  }
+  void column(int32_t x, int32_t from, int32_t to, Coverage c) {
+    count(to - from);
+    if constexpr (kInkWins) {
+      run(static_cast<size_t>(from) * t_.width + static_cast<size_t>(x), t_.width, to - from, c);
+      return;
+    }
+    switch (c) {
+      case Coverage::kInk: if constexpr (changes_pixels<M, Coverage::kInk>()) put_column<M, Coverage::kInk>(t_, x, from, to, b_); break;
+      case Coverage::kGap: if constexpr (changes_pixels<M, Coverage::kGap>()) put_column<M, Coverage::kGap>(t_, x, from, to, b_); break;
+      case Coverage::kPattern: put_column<M, Coverage::kPattern>(t_, x, from, to, b_); break;
+    }
+  }
+
+  class OneCoverage {
+   public:
+    OneCoverage(DirectRuns& out, Coverage c, bool vertical, size_t) : out_(out), c_(c), vertical_(vertical) {}
+    void add(int64_t line, int64_t from, int64_t to) {
+      if (vertical_) out_.column(static_cast<int32_t>(line), static_cast<int32_t>(from), static_cast<int32_t>(to), c_);
+      else out_.row(static_cast<int32_t>(line), static_cast<int32_t>(from), static_cast<int32_t>(to), c_);
+    }
+
+   private:
+    DirectRuns& out_;
+    Coverage c_;
+    bool vertical_;
+  };
+  class InkAndGap {
+   public:
+    InkAndGap(DirectRuns& out, bool vertical, size_t) : out_(out), vertical_(vertical) {}
+    void add(int64_t line, int64_t from, int64_t to, Coverage c) {
+      if (vertical_) out_.column(static_cast<int32_t>(line), static_cast<int32_t>(from), static_cast<int32_t>(to), c);
+      else out_.row(static_cast<int32_t>(line), static_cast<int32_t>(from), static_cast<int32_t>(to), c);
+    }
+
+   private:
+    DirectRuns& out_;
+    bool vertical_;
+  };
+
+ private:
+  void count(int64_t pixels) {
+    written_.runs += 1;
+    written_.pixels += static_cast<uint64_t>(pixels);
+  }
+
+  // Pixel i (an index into the raster), ink or gap: with kInkWins through
+  // its stamp, without a branch.
+  void put(size_t i, bool ink) {
+    uint8_t& px = t_.base[i];
+    if constexpr (kInkWins) {
+      uint16_t& stamp = stamps_[i];
+      const bool inked = stamp == epoch_;
+      const uint8_t was = px;
+      uint8_t now = was;
+      put_pixel<M>(now, ink, b_);
+      px = ink || !inked ? now : was;
+      stamp = ink ? epoch_ : stamp;
+    } else {
+      put_pixel<M>(px, ink, b_);
+    }
+  }
+  // n pixels from index i, stride apart, of coverage c, one by one.
+  void run(size_t i, size_t stride, int32_t n, Coverage c) {
+    for (; n > 0; --n, i += stride) {
+      bool ink = c == Coverage::kInk;
+      if (c == Coverage::kPattern)
+        ink = b_.tile->ink(static_cast<int32_t>(i % t_.width), static_cast<int32_t>(i / t_.width));
+      put(i, ink);
+    }
+  }
+
+  // The steps of line_steps; with a brush, 2 half + 1 pixels across each
+  // (kHalf 1, the common one, unrolled; -1 for any).
+  template <int kHalf, bool kSolid>
+  void walk(const LineSteps& s) {
+    const ptrdiff_t w = static_cast<ptrdiff_t>(t_.width);
+    const ptrdiff_t along = s.x_major ? s.sm : s.sm * w, up = s.x_major ? s.sc * w : s.sc;
+    const ptrdiff_t across = s.x_major ? w : 1;
+    const int64_t m = s.m0 + s.sm * s.first, c = s.c0 + s.sc * s.t_first;
+    ptrdiff_t i = (s.x_major ? c * w + m : m * w + c) - s.half * across;
+    // The remainder less 2 dmaj: the minor offset moves on when it turns
+    // non-negative, and the sign is the mask.
+    const int64_t den = 2 * s.dmaj, rem_step = 2 * s.dmin;
+    int64_t rem = (den == 0 ? 0 : 2 * s.first * s.dmin + s.dmaj - s.t_first * den) - den;
+    const int64_t brush = 2 * s.half + 1;
+    uint16_t bits = s.bits;
+    for (int64_t k = 0; k < s.count; ++k) {
+      const bool ink = kSolid || (bits & 1u) != 0;
+      if constexpr (kHalf == 0) {
+        put(static_cast<size_t>(i), ink);
+      } else if constexpr (kHalf == 1) {
+        put(static_cast<size_t>(i), ink);
+        put(static_cast<size_t>(i + across), ink);
+        put(static_cast<size_t>(i + 2 * across), ink);
+      } else {
+        for (int64_t j = 0; j < brush; ++j) put(static_cast<size_t>(i + j * across), ink);
+      }
+      if constexpr (!kSolid) bits = std::rotr(bits, 1);
+      rem += rem_step;
+      const ptrdiff_t carry = ~(rem >> 63);  // all ones once the remainder reached 2 dmaj
+      rem -= den & carry;
+      i += along + (up & carry);
+    }
+    written_.runs += static_cast<uint64_t>(s.count);
+    written_.pixels += static_cast<uint64_t>(s.count * brush);
+  }
+
+  Target t_;
+  const Brush& b_;
+  int width_, height_;
+  uint16_t* stamps_;
+  uint16_t epoch_;
+  Blitter::Written written_;
+};
+
 }  // namespace
 
 // The stamps are made at the first primitive that needs them: most pictures
@@ -289,5 +511,46 @@ void Blitter::rect(int x0, int y0, int x1, int y1, Coverage coverage, const Pain
     });
   });
 }
+
+template <class Shape>
+Blitter::Written Blitter::draw(const Shape& shape, const Paint& paint, SpanList& spans) {
+  const Overlap overlap = shape.overlap();
+  Written written;
+  with_mode(paint.mode, [&](auto m) {
+    constexpr WritingMode M = decltype(m)::value;
+    if constexpr (M == WritingMode::kXor || M == WritingMode::kReverseTransparent) {
+      if (overlap != Overlap::kNone) {
+        spans.begin(surface_.width, surface_.height);
+        shape(spans);
+        write(spans, paint);
+        written = {spans.size(), spans.pixels()};
+        return;
+      }
+    }
+    const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width), surface_.pixels.size()};
+    const Brush b(paint);
+    if constexpr (M == WritingMode::kReplace) {
+      if (overlap == Overlap::kMixed) {
+        next_epoch();
+        DirectRuns<M, true> out(t, b, surface_.width, surface_.height, stamps_.data(), epoch_);
+        shape(out);
+        written = out.written();
+        return;
+      }
+    }
+    DirectRuns<M> out(t, b, surface_.width, surface_.height);
+    shape(out);
+    written = out.written();
+  });
+  return written;
+}
+
+template Blitter::Written Blitter::draw(const PolylineShape&, const Paint&, SpanList&);
+template Blitter::Written Blitter::draw(const MarkersShape&, const Paint&, SpanList&);
+template Blitter::Written Blitter::draw(const BitmapTextShape&, const Paint&, SpanList&);
+template Blitter::Written Blitter::draw(const StrokeTextShape&, const Paint&, SpanList&);
+template Blitter::Written Blitter::draw(const PolygonShape&, const Paint&, SpanList&);
+template Blitter::Written Blitter::draw(const RectangleShape&, const Paint&, SpanList&);
+template Blitter::Written Blitter::draw(const DiscShape&, const Paint&, SpanList&);
 
 }  // namespace vel::driver::raster

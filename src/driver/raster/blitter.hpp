@@ -1,6 +1,7 @@
 #pragma once
-// The only code that writes pixels. Everything drawn reaches the surface as
-// the span list of one primitive (or, for the cell array and clear, as single
+// The only code that writes pixels. Everything drawn reaches the surface from
+// the producer of one primitive (a shape of shapes.hpp), as runs written at
+// once or as its span list (or, for the cell array and clear, as single
 // runs), and every path ends in one of two funnels, a pixel or a word of
 // eight, which alone apply the writing mode and the fill tile.
 
@@ -32,6 +33,21 @@ class Blitter {
 
   // Call after the surface was resized.
   void attach();
+
+  // What a draw wrote: runs and pixels, for the profile.
+  struct Written {
+    uint64_t runs = 0, pixels = 0;
+  };
+
+  // Draws a shape (one of shapes.hpp) as if each pixel of its set were written
+  // once with the strongest coverage that holds it. Where writing its runs at
+  // once in the order they come is that (a shape whose runs never meet; in
+  // replace and transparent mode, writing twice is writing once, so only the
+  // order matters: a shape with ink and gap in any order is run twice, gaps
+  // first), the runs go straight to the pixels; otherwise through spans, the
+  // span list kept by the caller, and write().
+  template <class Shape>
+  Written draw(const Shape& shape, const Paint& paint, SpanList& spans);
 
   // Writes a primitive's pixel set as if each pixel were written once, with
   // the strongest coverage that holds it: ink, then pattern, then gap. Where

@@ -87,17 +87,19 @@ class RasterScreen final : public Screen, public TextEcho {
   PixelPoint cursor() const { return cursor_; }
 
  private:
-  // The stages every primitive goes through: start a pixel set, build it, then
-  // write it once with the paint of its attribute group.
-  SpanList& begin_primitive();
-  void finish_primitive(const Paint& paint);
+  // The stages every primitive goes through: start it, draw its shape with
+  // the paint of its attribute group, and count what changed.
+  void begin_primitive();
+  template <class Shape>
+  void draw(const Shape& shape, const Paint& paint);
+  void finish_primitive(Blitter::Written written);
   Paint line_paint() const;
   Paint fill_paint() const;
   Coverage interior_coverage() const;
 
   void draw_text(const Request& q, const int16_t* codes, size_t n);
-  // The text stage: the pixel set of a string at a point, and its paint.
-  Paint build_text(SpanList& out, const int16_t* codes, size_t n, PixelPoint origin);
+  // The text stage: a string at a point, drawn by b in the text's paint.
+  Blitter::Written draw_text_with(Blitter& b, const int16_t* codes, size_t n, PixelPoint origin);
   void arc_points(const Request& q, bool scaled);
   void write_picture(bool only_when_changed);
   static void select_color_into(int& field, const Request& q, Reply& r);
@@ -118,7 +120,7 @@ class RasterScreen final : public Screen, public TextEcho {
   Mapping map_;
   Surface surface_;
   Blitter blitter_{surface_};
-  SpanList spans_;
+  SpanList spans_;  // for the shapes whose runs cannot be written at once
   PngWriter png_;
   StrokeFont stroke_font_;
   std::string stroke_font_path_;  // still to be read
