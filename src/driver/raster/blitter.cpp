@@ -219,15 +219,14 @@ void with_coverage(Coverage coverage, F&& f) {
 
 // The output a shape is drawn into when its runs are written at once: the
 // same calls as the span list's, each run clipped as the list clips it and
-// written through the funnels as it comes. With kInkWins (replace mode, for a
-// shape whose ink and gap may meet in any order) an ink pixel stamps itself
-// with the primitive's epoch, and a gap pixel already stamped is left as it
-// is: ink wins whatever the order, in one pass.
-template <WritingMode M, bool kInkWins = false>
+// written through the funnels as it comes. With kInkOnly, the second pass
+// over a shape whose ink and gap may meet in any order (in replace mode),
+// only the ink is written, over the first pass: so ink wins whatever the
+// order, and neither pass reads a pixel or anything else beside it.
+template <WritingMode M, bool kInkOnly = false>
 class DirectRuns {
  public:
-  DirectRuns(Target t, const Brush& b, int width, int height, uint16_t* stamps = nullptr, uint16_t epoch = 0)
-      : t_(t), b_(b), width_(width), height_(height), stamps_(stamps), epoch_(epoch) {}
+  DirectRuns(Target t, const Brush& b, int width, int height) : t_(t), b_(b), width_(width), height_(height) {}
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -298,11 +297,8 @@ class DirectRuns {
 
   // Clipped runs, as the span list's batches take them.
   void row(int32_t y, int32_t from, int32_t to, Coverage c) {
+    if (kInkOnly && c != Coverage::kInk) return;
     count(to - from);
-    if constexpr (kInkWins) {
-      run(static_cast<size_t>(y) * t_.width + static_cast<size_t>(from), 1, to - from, c);
-      return;
-    }
     switch (c) {
       case Coverage::kInk: if constexpr (changes_pixels<M, Coverage::kInk>()) put_row<M, Coverage::kInk>(t_, y, from, to, b_); break;
       case Coverage::kGap: if constexpr (changes_pixels<M, Coverage::kGap>()) put_row<M, Coverage::kGap>(t_, y, from, to, b_); break;
@@ -310,11 +306,8 @@ class DirectRuns {
     }
   }
   void column(int32_t x, int32_t from, int32_t to, Coverage c) {
+    if (kInkOnly && c != Coverage::kInk) return;
     count(to - from);
-    if constexpr (kInkWins) {
-      run(static_cast<size_t>(from) * t_.width + static_cast<size_t>(x), t_.width, to - from, c);
-      return;
-    }
     switch (c) {
       case Coverage::kInk: if constexpr (changes_pixels<M, Coverage::kInk>()) put_column<M, Coverage::kInk>(t_, x, from, to, b_); break;
       case Coverage::kGap: if constexpr (changes_pixels<M, Coverage::kGap>()) put_column<M, Coverage::kGap>(t_, x, from, to, b_); break;
@@ -354,63 +347,44 @@ class DirectRuns {
     written_.pixels += static_cast<uint64_t>(pixels);
   }
 
-  // Pixel i (an index into the raster), ink or gap: with kInkWins through
-  // its stamp, without a branch.
-  void put(size_t i, bool ink) {
-    uint8_t& px = t_.base[i];
-    if constexpr (kInkWins) {
-      uint16_t& stamp = stamps_[i];
-      const bool inked = stamp == epoch_;
-      const uint8_t was = px;
-      uint8_t now = was;
-      put_pixel<M>(now, ink, b_);
-      px = ink || !inked ? now : was;
-      stamp = ink ? epoch_ : stamp;
-    } else {
-      put_pixel<M>(px, ink, b_);
-    }
-  }
-  // n pixels from index i, stride apart, of coverage c, one by one.
-  void run(size_t i, size_t stride, int32_t n, Coverage c) {
-    for (; n > 0; --n, i += stride) {
-      bool ink = c == Coverage::kInk;
-      if (c == Coverage::kPattern)
-        ink = b_.tile->ink(static_cast<int32_t>(i % t_.width), static_cast<int32_t>(i / t_.width));
-      put(i, ink);
-    }
-  }
-
   // The steps of line_steps; with a brush, 2 half + 1 pixels across each
-  // (kHalf 1, the common one, unrolled; -1 for any).
+  // (kHalf 1, the common one, unrolled; -1 for any). The raster and the
+  // brush are locals, which the pixel stores cannot alias. In the ink pass
+  // the branch on a step's ink follows the line type, which repeats every 16
+  // steps: a pattern the processor learns.
   template <int kHalf, bool kSolid>
   void walk(const LineSteps& s) {
+    uint8_t* const base = t_.base;
+    const Brush b = b_;
     const ptrdiff_t w = static_cast<ptrdiff_t>(t_.width);
     const ptrdiff_t along = s.x_major ? s.sm : s.sm * w, up = s.x_major ? s.sc * w : s.sc;
     const ptrdiff_t across = s.x_major ? w : 1;
     const int64_t m = s.m0 + s.sm * s.first, c = s.c0 + s.sc * s.t_first;
-    ptrdiff_t i = (s.x_major ? c * w + m : m * w + c) - s.half * across;
+    uint8_t* p = base + (s.x_major ? c * w + m : m * w + c) - s.half * across;
     // The remainder less 2 dmaj: the minor offset moves on when it turns
     // non-negative, and the sign is the mask.
     const int64_t den = 2 * s.dmaj, rem_step = 2 * s.dmin;
     int64_t rem = (den == 0 ? 0 : 2 * s.first * s.dmin + s.dmaj - s.t_first * den) - den;
     const int64_t brush = 2 * s.half + 1;
     uint16_t bits = s.bits;
-    for (int64_t k = 0; k < s.count; ++k) {
+    for (int64_t k = s.count; k > 0; --k) {
       const bool ink = kSolid || (bits & 1u) != 0;
-      if constexpr (kHalf == 0) {
-        put(static_cast<size_t>(i), ink);
-      } else if constexpr (kHalf == 1) {
-        put(static_cast<size_t>(i), ink);
-        put(static_cast<size_t>(i + across), ink);
-        put(static_cast<size_t>(i + 2 * across), ink);
-      } else {
-        for (int64_t j = 0; j < brush; ++j) put(static_cast<size_t>(i + j * across), ink);
+      if (!kInkOnly || ink) {
+        if constexpr (kHalf == 0) {
+          put_pixel<M>(*p, ink, b);
+        } else if constexpr (kHalf == 1) {
+          put_pixel<M>(p[0], ink, b);
+          put_pixel<M>(p[across], ink, b);
+          put_pixel<M>(p[2 * across], ink, b);
+        } else {
+          for (int64_t j = 0; j < brush; ++j) put_pixel<M>(p[j * across], ink, b);
+        }
       }
       if constexpr (!kSolid) bits = std::rotr(bits, 1);
       rem += rem_step;
       const ptrdiff_t carry = ~(rem >> 63);  // all ones once the remainder reached 2 dmaj
       rem -= den & carry;
-      i += along + (up & carry);
+      p += along + (up & carry);
     }
     written_.runs += static_cast<uint64_t>(s.count);
     written_.pixels += static_cast<uint64_t>(s.count * brush);
@@ -419,8 +393,6 @@ class DirectRuns {
   Target t_;
   const Brush& b_;
   int width_, height_;
-  uint16_t* stamps_;
-  uint16_t epoch_;
   Blitter::Written written_;
 };
 
@@ -531,10 +503,11 @@ Blitter::Written Blitter::draw(const Shape& shape, const Paint& paint, SpanList&
     const Brush b(paint);
     if constexpr (M == WritingMode::kReplace) {
       if (overlap == Overlap::kMixed) {
-        next_epoch();
-        DirectRuns<M, true> out(t, b, surface_.width, surface_.height, stamps_.data(), epoch_);
-        shape(out);
-        written = out.written();
+        DirectRuns<M> all(t, b, surface_.width, surface_.height);
+        shape(all);
+        DirectRuns<M, true> ink(t, b, surface_.width, surface_.height);
+        shape(ink);
+        written = all.written();
         return;
       }
     }

@@ -55,6 +55,20 @@ void stroke_segment(Out& out, PixelPoint a, PixelPoint b);
 template <class Out>
 void add_disc(Out& out, PixelPoint centre, int64_t radius, Coverage coverage);
 
+// How far the brush of a line of the given width reaches to each side of its
+// step, across the minor axis: the width measured square to a line of major
+// and minor extents dmaj and dmin, floor(width sqrt(dmaj^2 + dmin^2) / 2
+// dmaj), or 0 for a point, found in whole numbers (from width / 2, as the
+// line is at least as wide across as square to it).
+constexpr int64_t brush_half(int64_t width, int64_t dmaj, int64_t dmin) {
+  if (width <= 1) return 0;
+  if (dmaj == 0) return width / 2;
+  const int64_t reach = width * width * (dmaj * dmaj + dmin * dmin);
+  int64_t h = width / 2;
+  while (4 * (h + 1) * (h + 1) * dmaj * dmaj <= reach) ++h;
+  return h;
+}
+
 // Half the width of row dy of a disc of radius r: the largest k with
 // k*k + dy*dy <= r*r + r, or -1 when the row is outside. The one rule for
 // every disc: line joints, wide discs and filled circles. The search starts
@@ -219,12 +233,7 @@ class SegmentWriter {
 
     // The brush: across the minor axis, long enough that the width is
     // measured square to the line.
-    int64_t half = 0;
-    if (pen_.width > 1) {
-      const double len = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
-      const double across = s.dmaj == 0 ? pen_.width : pen_.width * len / static_cast<double>(s.dmaj);
-      half = static_cast<int64_t>((across - 1) / 2 + 0.5);  // positive: truncation is the floor
-    }
+    const int64_t half = brush_half(pen_.width, s.dmaj, s.dmin);
     const int64_t major_limit = pick(out_.width(), out_.height());
     const int64_t minor_limit = pick(out_.height(), out_.width());
     int64_t first = from, last = s.n;
