@@ -32,6 +32,7 @@ RasterScreen::RasterScreen(Settings settings, std::string stroke_font_path, std:
 // ---------------------------------------------------------------- workstation
 
 void RasterScreen::open_workstation(const Request& q, Reply& r) {
+  queue_.sync();
   const int id = q.word(0);
   if (id < kFirstScreenId || id > kLastScreenId) {
     r.result = -1;
@@ -112,6 +113,7 @@ void RasterScreen::answer_open(Reply& r) const {
 }
 
 void RasterScreen::close_workstation(const Request&, Reply&) {
+  queue_.sync();
   if (!open_) return;
   write_picture(true);
   open_ = false;
@@ -119,6 +121,7 @@ void RasterScreen::close_workstation(const Request&, Reply&) {
 }
 
 void RasterScreen::clear_workstation(const Request&, Reply&) {
+  queue_.sync();
   if (!open_) return;
   blitter_.rect(0, 0, surface_.width, surface_.height, Coverage::kGap, Paint{});
   ++surface_.changes;
@@ -126,12 +129,14 @@ void RasterScreen::clear_workstation(const Request&, Reply&) {
 }
 
 void RasterScreen::update_workstation(const Request&, Reply&) {
+  queue_.sync();
   if (!open_) return;
   write_picture(true);
   show(true);
 }
 
 void RasterScreen::hard_copy(const Request&, Reply&) {
+  queue_.sync();
   if (open_) write_picture(false);
 }
 
@@ -147,8 +152,14 @@ void RasterScreen::remove_graphic_cursor(const Request&, Reply&) {
 }
 
 void RasterScreen::shut_down() {
+  queue_.sync();
   if (open_) write_picture(true);
   if (settings_.profile && diagnostics_ != nullptr) {
+    const RenderQueue::Totals& drawn = queue_.totals();
+    profile_.render_ticks += drawn.ticks;
+    profile_.primitives += drawn.primitives;
+    profile_.spans += drawn.runs;
+    profile_.pixels += drawn.pixels;
     const double total = profile_.clock.seconds();
     const double render = static_cast<double>(profile_.render_ticks) * profile_.clock.seconds_per_tick();
     const double encode = std::chrono::duration<double>(profile_.encode).count();
@@ -162,6 +173,7 @@ void RasterScreen::shut_down() {
 }
 
 void RasterScreen::write_picture(bool only_when_changed) {
+  queue_.sync();
   if (only_when_changed && surface_.changes == written_) return;
   const auto t0 = std::chrono::steady_clock::now();
   std::string error;
@@ -186,6 +198,11 @@ void RasterScreen::begin_primitive() {
 
 template <class Shape>
 void RasterScreen::draw(const Shape& shape, const Paint& paint) {
+  if (view_ == nullptr && queue_.push(shape, paint)) {
+    ++surface_.changes;
+    return;
+  }
+  queue_.sync();
   finish_primitive(blitter_.draw(shape, paint, spans_));
 }
 
@@ -244,22 +261,25 @@ void RasterScreen::polymarker(const Request& q, Reply&) {
        Paint{static_cast<uint8_t>(attr_.marker_color), attr_.mode, nullptr});
 }
 
-// The text stage: a string at a point in the selected font, drawn by b.
-Blitter::Written RasterScreen::draw_text_with(Blitter& b, const int16_t* codes, size_t n, PixelPoint origin) {
+// The text stage: a string at a point in the selected font, as its shape and
+// paint, handed to f.
+template <class F>
+void RasterScreen::text_shape(const int16_t* codes, size_t n, PixelPoint origin, F&& f) {
   const Paint paint{static_cast<uint8_t>(attr_.text_color), attr_.mode, nullptr};
   if (stroke_font_selected())
-    return b.draw(StrokeTextShape{&stroke_font_, codes, n, origin, stroke_height(), selected_direction()}, paint,
-                  spans_);
-  return b.draw(BitmapTextShape{codes, n, origin, bitmap_scale(), selected_direction() / 900}, paint, spans_);
+    f(StrokeTextShape{&stroke_font_, codes, n, origin, stroke_height(), selected_direction()}, paint);
+  else
+    f(BitmapTextShape{codes, n, origin, bitmap_scale(), selected_direction() / 900}, paint);
 }
 
 void RasterScreen::draw_text(const Request& q, const int16_t* codes, size_t n) {
   if (!open_) return;
   begin_primitive();
-  finish_primitive(draw_text_with(blitter_, codes, n, map_.pixel(q.x(0), q.y(0))));
+  text_shape(codes, n, map_.pixel(q.x(0), q.y(0)), [&](const auto& shape, const Paint& paint) { draw(shape, paint); });
 }
 
 Picture RasterScreen::echo(std::span<const unsigned char> text, int16_t x, int16_t y) {
+  queue_.sync();
   if (!open_) return {};
   const bool resized = echo_surface_.width != surface_.width || echo_surface_.height != surface_.height;
   echo_surface_ = surface_;
@@ -267,7 +287,8 @@ Picture RasterScreen::echo(std::span<const unsigned char> text, int16_t x, int16
   int16_t codes[kEchoCharacters];
   const size_t n = std::min(text.size(), std::size(codes));
   for (size_t i = 0; i < n; ++i) codes[i] = text[i];
-  draw_text_with(echo_blitter_, codes, n, map_.pixel(x, y));
+  text_shape(codes, n, map_.pixel(x, y),
+             [&](const auto& shape, const Paint& paint) { echo_blitter_.draw(shape, paint, spans_); });
   return echo_surface_.picture();
 }
 
@@ -292,6 +313,7 @@ void RasterScreen::fill_area(const Request& q, Reply&) {
 }
 
 void RasterScreen::cell_array(const Request& q, Reply&) {
+  queue_.sync();
   if (!open_) return;
   begin_primitive();
   CellGrid grid;

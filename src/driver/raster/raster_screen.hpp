@@ -14,6 +14,7 @@
 #include "driver/raster/mapping.hpp"
 #include "driver/raster/png_writer.hpp"
 #include "driver/raster/profile_clock.hpp"
+#include "driver/raster/render_queue.hpp"
 #include "driver/raster/settings.hpp"
 #include "driver/raster/span_list.hpp"
 #include "driver/raster/stroke_font.hpp"
@@ -71,15 +72,23 @@ class RasterScreen final : public Screen, public TextEcho {
   void remove_graphic_cursor(const Request&, Reply&) override;
   void shut_down() override;
 
-  // The view that shows the raster as it is drawn; nullptr for none.
-  void set_view(View* view) { view_ = view; }
+  // The view that shows the raster as it is drawn; nullptr for none. With a
+  // view every shape is drawn at once; without, on the render thread.
+  void set_view(View* view) {
+    queue_.sync();
+    view_ = view;
+  }
 
   // The echo of a string being typed: the text as text() would draw it now,
   // over a copy of the raster, written through a blitter of its own.
   Picture echo(std::span<const unsigned char> text, int16_t x, int16_t y) override;
 
-  // What a viewer shows: the indices, the palette and the change counter.
-  const Surface& surface() const { return surface_; }
+  // What a viewer shows: the indices, the palette and the change counter,
+  // with every shape drawn.
+  const Surface& surface() const {
+    queue_.sync();
+    return surface_;
+  }
   bool is_open() const { return open_; }
   const Attributes& attributes() const { return attr_; }
   // The graphic cursor, where escape 18 placed it (raster pixels).
@@ -98,8 +107,9 @@ class RasterScreen final : public Screen, public TextEcho {
   Coverage interior_coverage() const;
 
   void draw_text(const Request& q, const int16_t* codes, size_t n);
-  // The text stage: a string at a point, drawn by b in the text's paint.
-  Blitter::Written draw_text_with(Blitter& b, const int16_t* codes, size_t n, PixelPoint origin);
+  // The text stage: a string at a point as its shape and paint, for f.
+  template <class F>
+  void text_shape(const int16_t* codes, size_t n, PixelPoint origin, F&& f);
   void arc_points(const Request& q, bool scaled);
   void write_picture(bool only_when_changed);
   static void select_color_into(int& field, const Request& q, Reply& r);
@@ -149,6 +159,9 @@ class RasterScreen final : public Screen, public TextEcho {
     uint64_t primitives = 0, pictures = 0, spans = 0, pixels = 0;
   } profile_;
   uint64_t primitive_start_ = 0;
+
+  // Last, so that its thread ends before anything it draws with goes.
+  mutable RenderQueue queue_{blitter_, spans_, settings_.profile};
 };
 
 }  // namespace vel::driver::raster
