@@ -219,14 +219,22 @@ void with_coverage(Coverage coverage, F&& f) {
 
 // The output a shape is drawn into when its runs are written at once: the
 // same calls as the span list's, each run clipped as the list clips it and
-// written through the funnels as it comes. With kInkOnly, the second pass
-// over a shape whose ink and gap may meet in any order (in replace mode),
-// only the ink is written, over the first pass: so ink wins whatever the
-// order, and neither pass reads a pixel or anything else beside it.
-template <WritingMode M, bool kInkOnly = false>
+// written through the funnels as it comes, in one of three passes. A shape
+// whose ink and gap may meet in any order (in replace mode) is drawn gaps
+// first with its ink kept aside, as pixel positions, and the ink written
+// after, so that ink wins whatever the order and no pixel is read; should
+// the ink not fit aside, the shape is drawn again for its ink alone.
+enum class Pass : uint8_t { kEverything, kGapsKeepingInk, kInkOnly };
+
+template <WritingMode M, Pass kPass = Pass::kEverything>
 class DirectRuns {
  public:
   DirectRuns(Target t, const Brush& b, int width, int height) : t_(t), b_(b), width_(width), height_(height) {}
+  // Where kGapsKeepingInk keeps the ink: [kept, end).
+  DirectRuns(Target t, const Brush& b, int width, int height, uint32_t* kept, uint32_t* end)
+      : t_(t), b_(b), width_(width), height_(height), kept_(kept), kept_end_(end) {}
+  // The end of the ink kept, or nullptr when it did not fit.
+  uint32_t* kept() const { return overflow_ ? nullptr : kept_; }
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -297,8 +305,12 @@ class DirectRuns {
 
   // Clipped runs, as the span list's batches take them.
   void row(int32_t y, int32_t from, int32_t to, Coverage c) {
-    if (kInkOnly && c != Coverage::kInk) return;
+    if (kPass == Pass::kInkOnly && c != Coverage::kInk) return;
     count(to - from);
+    if (kPass == Pass::kGapsKeepingInk && c == Coverage::kInk) {
+      keep(static_cast<size_t>(y) * t_.width + static_cast<size_t>(from), 1, to - from);
+      return;
+    }
     switch (c) {
       case Coverage::kInk: if constexpr (changes_pixels<M, Coverage::kInk>()) put_row<M, Coverage::kInk>(t_, y, from, to, b_); break;
       case Coverage::kGap: if constexpr (changes_pixels<M, Coverage::kGap>()) put_row<M, Coverage::kGap>(t_, y, from, to, b_); break;
@@ -306,8 +318,12 @@ class DirectRuns {
     }
   }
   void column(int32_t x, int32_t from, int32_t to, Coverage c) {
-    if (kInkOnly && c != Coverage::kInk) return;
+    if (kPass == Pass::kInkOnly && c != Coverage::kInk) return;
     count(to - from);
+    if (kPass == Pass::kGapsKeepingInk && c == Coverage::kInk) {
+      keep(static_cast<size_t>(from) * t_.width + static_cast<size_t>(x), t_.width, to - from);
+      return;
+    }
     switch (c) {
       case Coverage::kInk: if constexpr (changes_pixels<M, Coverage::kInk>()) put_column<M, Coverage::kInk>(t_, x, from, to, b_); break;
       case Coverage::kGap: if constexpr (changes_pixels<M, Coverage::kGap>()) put_column<M, Coverage::kGap>(t_, x, from, to, b_); break;
@@ -346,6 +362,14 @@ class DirectRuns {
     written_.runs += 1;
     written_.pixels += static_cast<uint64_t>(pixels);
   }
+  // Keeps n ink pixels from index i, stride apart, for later.
+  void keep(size_t i, size_t stride, int32_t n) {
+    if (kept_end_ - kept_ < n) {
+      overflow_ = true;
+      return;
+    }
+    for (; n > 0; --n, i += stride) *kept_++ = static_cast<uint32_t>(i);
+  }
 
   // The steps of line_steps; with a brush, 2 half + 1 pixels across each
   // (kHalf 1, the common one, unrolled; -1 for any). The raster and the
@@ -367,9 +391,19 @@ class DirectRuns {
     int64_t rem = (den == 0 ? 0 : 2 * s.first * s.dmin + s.dmaj - s.t_first * den) - den;
     const int64_t brush = 2 * s.half + 1;
     uint16_t bits = s.bits;
+    uint32_t* kept = kept_;
     for (int64_t k = s.count; k > 0; --k) {
       const bool ink = kSolid || (bits & 1u) != 0;
-      if (!kInkOnly || ink) {
+      if (kPass == Pass::kGapsKeepingInk && ink) {
+        const uint32_t at = static_cast<uint32_t>(p - base);
+        if (kept_end_ - kept < brush) {
+          overflow_ = true;
+        } else if constexpr (kHalf == 0) {
+          *kept++ = at;
+        } else {
+          for (int64_t j = 0; j < brush; ++j) *kept++ = at + static_cast<uint32_t>(j * across);
+        }
+      } else if (kPass != Pass::kInkOnly || ink) {
         if constexpr (kHalf == 0) {
           put_pixel<M>(*p, ink, b);
         } else if constexpr (kHalf == 1) {
@@ -386,6 +420,7 @@ class DirectRuns {
       rem -= den & carry;
       p += along + (up & carry);
     }
+    kept_ = kept;
     written_.runs += static_cast<uint64_t>(s.count);
     written_.pixels += static_cast<uint64_t>(s.count * brush);
   }
@@ -393,6 +428,9 @@ class DirectRuns {
   Target t_;
   const Brush& b_;
   int width_, height_;
+  uint32_t* kept_ = nullptr;
+  uint32_t* kept_end_ = nullptr;
+  bool overflow_ = false;
   Blitter::Written written_;
 };
 
@@ -503,11 +541,17 @@ Blitter::Written Blitter::draw(const Shape& shape, const Paint& paint, SpanList&
     const Brush b(paint);
     if constexpr (M == WritingMode::kReplace) {
       if (overlap == Overlap::kMixed) {
-        DirectRuns<M> all(t, b, surface_.width, surface_.height);
-        shape(all);
-        DirectRuns<M, true> ink(t, b, surface_.width, surface_.height);
-        shape(ink);
-        written = all.written();
+        if (kept_ink_.empty()) kept_ink_.resize(kKeptInk);
+        DirectRuns<M, Pass::kGapsKeepingInk> gaps(t, b, surface_.width, surface_.height, kept_ink_.data(),
+                                                 kept_ink_.data() + kept_ink_.size());
+        shape(gaps);
+        written = gaps.written();
+        if (const uint32_t* end = gaps.kept()) {
+          for (const uint32_t* i = kept_ink_.data(); i != end; ++i) put_pixel<M>(t.base[*i], true, b);
+        } else {
+          DirectRuns<M, Pass::kInkOnly> ink(t, b, surface_.width, surface_.height);
+          shape(ink);
+        }
         return;
       }
     }

@@ -43,9 +43,9 @@ class Blitter {
   // once with the strongest coverage that holds it. Where writing its runs at
   // once in the order they come is that (a shape whose runs never meet; in
   // replace and transparent mode, writing twice is writing once, so only the
-  // order matters: a shape with ink and gap in any order is run twice, gaps
-  // first), the runs go straight to the pixels; otherwise through spans, the
-  // span list kept by the caller, and write().
+  // order matters: a shape with ink and gap in any order has its gaps written
+  // first and its ink after), the runs go straight to the pixels; otherwise
+  // through spans, the span list kept by the caller, and write().
   template <class Shape>
   Written draw(const Shape& shape, const Paint& paint, SpanList& spans);
 
@@ -71,6 +71,10 @@ class Blitter {
   Surface& surface_;
   std::vector<uint16_t> stamps_;  // per pixel: the epoch that last wrote it
   uint16_t epoch_ = 0;
+  // The ink of a shape drawn gaps first, kept to be written after (indices
+  // into the raster); a shape with more ink is drawn a second time instead.
+  static constexpr size_t kKeptInk = size_t{1} << 16;
+  std::vector<uint32_t> kept_ink_;
 };
 
 }  // namespace vel::driver::raster
