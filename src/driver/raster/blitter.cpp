@@ -541,13 +541,13 @@ Blitter::Written Blitter::draw(const Shape& shape, const Paint& paint, SpanList&
     const Brush b(paint);
     if constexpr (M == WritingMode::kReplace) {
       if (overlap == Overlap::kMixed) {
-        if (kept_ink_.empty()) kept_ink_.resize(kKeptInk);
-        DirectRuns<M, Pass::kGapsKeepingInk> gaps(t, b, surface_.width, surface_.height, kept_ink_.data(),
-                                                 kept_ink_.data() + kept_ink_.size());
+        if (!kept_ink_) kept_ink_.reset(new uint32_t[kKeptInk]);  // not cleared: only what is kept is read
+        DirectRuns<M, Pass::kGapsKeepingInk> gaps(t, b, surface_.width, surface_.height, kept_ink_.get(),
+                                                 kept_ink_.get() + kKeptInk);
         shape(gaps);
         written = gaps.written();
         if (const uint32_t* end = gaps.kept()) {
-          for (const uint32_t* i = kept_ink_.data(); i != end; ++i) put_pixel<M>(t.base[*i], true, b);
+          for (const uint32_t* i = kept_ink_.get(); i != end; ++i) put_pixel<M>(t.base[*i], true, b);
         } else {
           DirectRuns<M, Pass::kInkOnly> ink(t, b, surface_.width, surface_.height);
           shape(ink);

@@ -6,6 +6,7 @@
 // eight, which alone apply the writing mode and the fill tile.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "driver/raster/patterns.hpp"
@@ -74,7 +75,7 @@ class Blitter {
   // The ink of a shape drawn gaps first, kept to be written after (indices
   // into the raster); a shape with more ink is drawn a second time instead.
   static constexpr size_t kKeptInk = size_t{1} << 16;
-  std::vector<uint32_t> kept_ink_;
+  std::unique_ptr<uint32_t[]> kept_ink_;
 };
 
 }  // namespace vel::driver::raster

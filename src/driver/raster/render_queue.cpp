@@ -123,7 +123,10 @@ template bool RenderQueue::push(const DiscShape&, const Paint&);
 unsigned char* RenderQueue::reserve(size_t bytes) {
   if (bytes > kRingBytes / 4) return nullptr;
   if (!thread_.joinable()) {
-    ring_ = std::make_unique<unsigned char[]>(kRingBytes);
+    // A short picture is drawn at once: a thread would cost it more than it
+    // gains.
+    if (++inline_shapes_ <= kInlineShapes) return nullptr;
+    ring_.reset(new unsigned char[kRingBytes]);  // not cleared: its pages come as they are used
     // The thread is made with every signal blocked, and keeps them so.
     sigset_t all, old;
     sigfillset(&all);

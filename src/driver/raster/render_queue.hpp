@@ -32,7 +32,8 @@ class RenderQueue {
   RenderQueue& operator=(const RenderQueue&) = delete;
 
   // Queues a shape to be drawn with paint. False, queuing nothing, for one
-  // too large for the ring: the caller syncs and draws it itself.
+  // too large for the ring and for the first kInlineShapes: the caller syncs
+  // and draws it itself.
   template <class Shape>
   bool push(const Shape& shape, const Paint& paint);
 
@@ -49,6 +50,7 @@ class RenderQueue {
   static constexpr size_t kRingBytes = size_t{1} << 20;
   static constexpr size_t kPublishBytes = size_t{1} << 14;  // published in batches this large at most
   static constexpr uint64_t kStop = ~uint64_t{0};            // published: the thread ends
+  static constexpr uint32_t kInlineShapes = 2000;            // drawn at once before the thread starts
 
   // Room for bytes at the write position, contiguous; nullptr if it never fits.
   unsigned char* reserve(size_t bytes);
@@ -69,6 +71,7 @@ class RenderQueue {
   uint64_t tail_seen_ = 0;  // drawn, as the pushing thread last read it
   std::atomic<uint64_t> published_{0};
   std::atomic<uint64_t> drawn_{0};
+  uint32_t inline_shapes_ = 0;
   Totals counting_;  // the render thread's
   Totals totals_;    // copied at sync
 };
