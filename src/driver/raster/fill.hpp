@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -52,6 +53,16 @@ inline int64_t floor_div(int64_t a, int64_t b) {  // b > 0
   const int64_t q = a / b;
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
+// floor(a / b) for b > 0, from the estimate a * per_b (per_b = 1.0 / b),
+// put right in whole numbers: a multiplication and a step or two instead of
+// a division.
+inline int64_t floor_div_near(int64_t a, int64_t b, double per_b) {
+  int64_t q = static_cast<int64_t>(std::floor(static_cast<double>(a) * per_b));
+  int64_t r = a - q * b;
+  while (r < 0) --q, r += b;
+  while (r >= b) ++q, r -= b;
+  return q;
+}
 inline int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }  // b > 0
 
 // The first pixel (row or column) whose centre is at or above scaled s.
@@ -83,10 +94,11 @@ void fill_polygon(Out& out, const ScaledPoint* p, size_t n, Coverage coverage, P
     e.r0 = r0;
     e.r1 = r1;
     e.den = du;
-    const int64_t q = fill_detail::floor_div(dx * (uc - a.u), du);
+    const double per_du = 1.0 / static_cast<double>(du);  // one division for both quotients
+    const int64_t q = fill_detail::floor_div_near(dx * (uc - a.u), du, per_du);
     e.x = a.x + q;
     e.rem = dx * (uc - a.u) - q * du;
-    e.step_q = fill_detail::floor_div(dx * kScale, du);
+    e.step_q = fill_detail::floor_div_near(dx * kScale, du, per_du);
     e.step_rem = dx * kScale - e.step_q * du;
     if (edges.empty()) {
       r_lo = r0, r_hi = r1;
