@@ -29,7 +29,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 TIME = "/usr/bin/time"
-PROFILE = re.compile(r"vel profile: total ([\d.]+) s, render ([\d.]+) s \((\d+) primitives\), png ([\d.]+) s")
+PROFILE = re.compile(r"vel profile: total ([\d.]+) s, render ([\d.]+) s \((\d+) primitives\), png ([\d.]+) s "
+                     r"\(\d+ pictures\), other ([\d.-]+) s")
 
 
 def run_timed(argv, env=None, out_path=os.devnull, err_path=os.devnull):
@@ -107,7 +108,7 @@ def main():
             if not m:
                 sys.exit(f"no profile line from vel in {err}")
             runs["vel"].append(dict(wall=wall, total=float(m.group(1)), render=float(m.group(2)),
-                                    png=float(m.group(4))))
+                                    png=float(m.group(4)), other=float(m.group(5))))
             if a.no_peers:
                 continue
             runs["pillow"].append(dict(wall=run_timed(pillow_argv)))
@@ -127,7 +128,7 @@ def main():
           f"{'parse':>7}{'render':>8}{'png':>6}{'ns/prim':>9}{'vel MiB':>9}{'Pil MiB':>9}{'plot MiB':>9}")
     for name, n, mb, m in rows:
         v = m["vel"]
-        parse = max(0.0, v["total"] - v["render"] - v["png"])
+        parse = max(0.0, v["other"])
         share = lambda x: f"{100 * x / v['total']:.0f}%" if v["total"] > 0 else "-"
         peer = lambda k, f: m[k][f] if m[k] else None
         ratio = lambda k: f"{peer(k, 'wall') / v['wall']:.1f}x" if m[k] else "-"
@@ -137,9 +138,10 @@ def main():
         print(f"{name:<12}{mb:>6.1f}{v['wall']:>9.3f}{secs('pillow'):>10}{secs('plot'):>9}{ratio('pillow'):>9}"
               f"{ratio('plot'):>8}{share(parse):>7}{share(v['render']):>8}{share(v['png']):>6}{per:>9}"
               f"{mib('vel'):>9}{mib('pillow'):>9}{mib('plot'):>9}")
-    print("/Pillow, /plot: how many times faster vel is. parse = reading, scanning and interpreting the lines and")
-    print("decoding the requests (all but render and png, start-up included); ns/prim: vel's wall time beyond the")
-    print("empty picture's, per primitive. MiB: peak resident memory.")
+    print("/Pillow, /plot: how many times faster vel is. Shares of vel's total: parse = reading, scanning and")
+    print("interpreting the lines and decoding the requests (the interpreter thread's time besides drawing and the PNG),")
+    print("render = drawing (on the render thread, overlapping parse), png = writing the picture. ns/prim: vel's wall")
+    print("time beyond the empty picture's, per primitive. MiB: peak resident memory.")
 
 
 if __name__ == "__main__":

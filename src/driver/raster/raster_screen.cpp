@@ -1,6 +1,7 @@
 #include "driver/raster/raster_screen.hpp"
 
 #include <cmath>
+#include <ctime>
 #include <numbers>
 
 #include "driver/raster/bitmap_font.hpp"
@@ -155,19 +156,28 @@ void RasterScreen::shut_down() {
   queue_.sync();
   if (open_) write_picture(true);
   if (settings_.profile && diagnostics_ != nullptr) {
+    // With the render thread, drawing overlaps the rest: "other" is then
+    // what the interpreter's thread did besides drawing and writing, from its
+    // own processor time.
     const RenderQueue::Totals& drawn = queue_.totals();
-    profile_.render_ticks += drawn.ticks;
+    const double tick = profile_.clock.seconds_per_tick();
+    const double inline_render = static_cast<double>(profile_.render_ticks) * tick;
     profile_.primitives += drawn.primitives;
     profile_.spans += drawn.runs;
     profile_.pixels += drawn.pixels;
     const double total = profile_.clock.seconds();
-    const double render = static_cast<double>(profile_.render_ticks) * profile_.clock.seconds_per_tick();
+    const double render = static_cast<double>(profile_.render_ticks + drawn.ticks) * tick;
     const double encode = std::chrono::duration<double>(profile_.encode).count();
+    timespec own{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own);
+    const double other = drawn.primitives == 0 ? total - render - encode
+                                               : static_cast<double>(own.tv_sec) + 1e-9 * static_cast<double>(own.tv_nsec) -
+                                                     inline_render - encode;
     std::fprintf(diagnostics_,
                  "vel profile: total %.6f s, render %.6f s (%llu primitives), png %.6f s (%llu pictures), "
                  "other %.6f s; %llu spans, %llu pixels\n",
                  total, render, static_cast<unsigned long long>(profile_.primitives), encode,
-                 static_cast<unsigned long long>(profile_.pictures), total - render - encode,
+                 static_cast<unsigned long long>(profile_.pictures), other,
                  static_cast<unsigned long long>(profile_.spans), static_cast<unsigned long long>(profile_.pixels));
   }
 }
