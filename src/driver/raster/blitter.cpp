@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstddef>
 #include <array>
 #include <cstring>
@@ -117,10 +118,12 @@ inline void put_word(uint8_t* p, Word cover, int32_t x, int32_t y, const Brush& 
   put_word<M, Word>(p, cover, ink, b);
 }
 
-// Where the runs go: the pixels, their row length and their number.
+// Where the runs go: the pixels, their row length and their number (or where
+// the band ends), and for the span list's runs the band's rows [top, bottom).
 struct Target {
   uint8_t* base;
   size_t width, size;
+  int32_t top = 0, bottom = INT32_MAX;
 };
 
 // Columns [from, to) of row y. Opaque, a run is written as overlapping
@@ -167,13 +170,17 @@ inline void put_column(Target t, int32_t x, int32_t from, int32_t to, const Brus
   for (int32_t n = to - from; n > 0; --n, ++y, p += t.width) put_pixel<M, C>(*p, x, y, b);
 }
 
-// One bucket of runs, each run whole.
+// One bucket of runs, each run whole within the band.
 template <WritingMode M, Coverage C>
 inline void put_runs(Target t, const RunBuffer& runs, bool vertical, const Brush& b) {
   if (vertical) {
-    for (const Run& s : runs) put_column<M, C>(t, s.line, s.from, s.to, b);
+    for (const Run& s : runs) {
+      const int32_t from = std::max(s.from, t.top), to = std::min(s.to, t.bottom);
+      if (from < to) put_column<M, C>(t, s.line, from, to, b);
+    }
   } else {
-    for (const Run& s : runs) put_row<M, C>(t, s.line, s.from, s.to, b);
+    for (const Run& s : runs)
+      if (s.line >= t.top && s.line < t.bottom) put_row<M, C>(t, s.line, s.from, s.to, b);
   }
 }
 
@@ -184,10 +191,17 @@ inline void put_stamped_runs(Target t, uint16_t* stamps, uint16_t epoch, const R
                              const Brush& b) {
   const size_t stride = vertical ? t.width : 1;
   for (const Run& s : runs) {
-    const int32_t line = s.line, to = s.to;
-    size_t index = vertical ? static_cast<size_t>(s.from) * t.width + static_cast<size_t>(line)
-                            : static_cast<size_t>(line) * t.width + static_cast<size_t>(s.from);
-    for (int32_t i = s.from; i < to; ++i, index += stride) {
+    const int32_t line = s.line;
+    int32_t from = s.from, to = s.to;
+    if (vertical) {
+      from = std::max(from, t.top);
+      to = std::min(to, t.bottom);
+    } else if (line < t.top || line >= t.bottom) {
+      continue;
+    }
+    size_t index = vertical ? static_cast<size_t>(from) * t.width + static_cast<size_t>(line)
+                            : static_cast<size_t>(line) * t.width + static_cast<size_t>(from);
+    for (int32_t i = from; i < to; ++i, index += stride) {
       if (stamps[index] == epoch) continue;
       stamps[index] = epoch;
       if (vertical) put_pixel<M, C>(t.base[index], line, i, b);
@@ -226,13 +240,21 @@ void with_coverage(Coverage coverage, F&& f) {
 // the ink not fit aside, the shape is drawn again for its ink alone.
 enum class Pass : uint8_t { kEverything, kGapsKeepingInk, kInkOnly };
 
+// The rows a blitter draws: [top, bottom).
+struct Band {
+  int top, bottom;
+};
+
 template <WritingMode M, Pass kPass = Pass::kEverything>
 class DirectRuns {
  public:
-  DirectRuns(Target t, const Brush& b, int width, int height) : t_(t), b_(b), width_(width), height_(height) {}
+  // The producer clips to width x height; the runs are clipped to the band.
+  DirectRuns(Target t, const Brush& b, int width, int height, Band band)
+      : t_(t), b_(b), width_(width), height_(height), top_(band.top), bottom_(band.bottom) {}
   // Where kGapsKeepingInk keeps the ink: [kept, end).
-  DirectRuns(Target t, const Brush& b, int width, int height, uint32_t* kept, uint32_t* end)
-      : t_(t), b_(b), width_(width), height_(height), kept_(kept), kept_end_(end) {}
+  DirectRuns(Target t, const Brush& b, int width, int height, Band band, uint32_t* kept, uint32_t* end)
+      : t_(t), b_(b), width_(width), height_(height), top_(band.top), bottom_(band.bottom), kept_(kept),
+        kept_end_(end) {}
   // The end of the ink kept, or nullptr when it did not fit.
   uint32_t* kept() const { return overflow_ ? nullptr : kept_; }
 
@@ -241,7 +263,7 @@ class DirectRuns {
   Blitter::Written written() const { return written_; }
 
   void hspan(int64_t y, int64_t x0, int64_t x1, Coverage c) {
-    if (y < 0 || y >= height_) return;
+    if (y < top_ || y >= bottom_) return;
     if (x0 < 0) x0 = 0;
     if (x1 > width_) x1 = width_;
     if (x0 >= x1) return;
@@ -249,14 +271,14 @@ class DirectRuns {
   }
   void vspan(int64_t x, int64_t y0, int64_t y1, Coverage c) {
     if (x < 0 || x >= width_) return;
-    if (y0 < 0) y0 = 0;
-    if (y1 > height_) y1 = height_;
+    if (y0 < top_) y0 = top_;
+    if (y1 > bottom_) y1 = bottom_;
     if (y0 >= y1) return;
     column(static_cast<int32_t>(x), static_cast<int32_t>(y0), static_cast<int32_t>(y1), c);
   }
   void rect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Coverage c) {
-    if (y0 < 0) y0 = 0;
-    if (y1 > height_) y1 = height_;
+    if (y0 < top_) y0 = top_;
+    if (y1 > bottom_) y1 = bottom_;
     if (x0 < 0) x0 = 0;
     if (x1 > width_) x1 = width_;
     if (x0 >= x1) return;
@@ -269,7 +291,7 @@ class DirectRuns {
   // eight pixels a word with the bits as the word's ink. (Only shapes whose
   // runs never meet give bit rows.)
   void bit_row(int64_t y, int64_t x0, uint64_t bits, int n) {
-    if (y < 0 || y >= height_ || n <= 0) return;
+    if (y < top_ || y >= bottom_ || n <= 0) return;
     if (x0 < 0) {
       if (-x0 >= n) return;
       bits >>= -x0;
@@ -296,16 +318,22 @@ class DirectRuns {
 
   // A segment step by step, each pixel through the funnel as it is reached:
   // thin lines average under two pixels a run, so runs would buy nothing.
+  // A segment wholly outside the band costs nothing; one wholly inside
+  // steps with no test of the band.
   void line_steps(const LineSteps& s) {
-    const bool solid = s.bits == 0xFFFF;
-    if (s.half == 0) solid ? walk<0, true>(s) : walk<0, false>(s);
-    else if (s.half == 1) solid ? walk<1, true>(s) : walk<1, false>(s);
-    else solid ? walk<-1, true>(s) : walk<-1, false>(s);
+    const int64_t a = s.x_major ? s.c0 + s.sc * s.t_first : s.m0 + s.sm * s.first;
+    const int64_t b = s.x_major ? s.c0 + s.sc * s.t_last : s.m0 + s.sm * (s.first + s.count - 1);
+    const int64_t reach = s.x_major ? s.half : 0;
+    const int64_t lo = std::min(a, b) - reach, hi = std::max(a, b) + reach;
+    if (hi < top_ || lo >= bottom_) return;
+    if (lo >= top_ && hi < bottom_) steps<false>(s);
+    else steps<true>(s);
   }
 
   // Clipped runs, as the span list's batches take them.
   void row(int32_t y, int32_t from, int32_t to, Coverage c) {
     if (kPass == Pass::kInkOnly && c != Coverage::kInk) return;
+    if (y < top_ || y >= bottom_) return;
     count(to - from);
     if (kPass == Pass::kGapsKeepingInk && c == Coverage::kInk) {
       keep(static_cast<size_t>(y) * t_.width + static_cast<size_t>(from), 1, to - from);
@@ -319,6 +347,9 @@ class DirectRuns {
   }
   void column(int32_t x, int32_t from, int32_t to, Coverage c) {
     if (kPass == Pass::kInkOnly && c != Coverage::kInk) return;
+    if (from < top_) from = top_;
+    if (to > bottom_) to = bottom_;
+    if (from >= to) return;
     count(to - from);
     if (kPass == Pass::kGapsKeepingInk && c == Coverage::kInk) {
       keep(static_cast<size_t>(from) * t_.width + static_cast<size_t>(x), t_.width, to - from);
@@ -371,12 +402,20 @@ class DirectRuns {
     for (; n > 0; --n, i += stride) *kept_++ = static_cast<uint32_t>(i);
   }
 
+  template <bool kBanded>
+  void steps(const LineSteps& s) {
+    const bool solid = s.bits == 0xFFFF;
+    if (s.half == 0) solid ? walk<0, true, kBanded>(s) : walk<0, false, kBanded>(s);
+    else if (s.half == 1) solid ? walk<1, true, kBanded>(s) : walk<1, false, kBanded>(s);
+    else solid ? walk<-1, true, kBanded>(s) : walk<-1, false, kBanded>(s);
+  }
+
   // The steps of line_steps; with a brush, 2 half + 1 pixels across each
   // (kHalf 1, the common one, unrolled; -1 for any). The raster and the
   // brush are locals, which the pixel stores cannot alias. In the ink pass
   // the branch on a step's ink follows the line type, which repeats every 16
   // steps: a pattern the processor learns.
-  template <int kHalf, bool kSolid>
+  template <int kHalf, bool kSolid, bool kBanded>
   void walk(const LineSteps& s) {
     uint8_t* const base = t_.base;
     const Brush b = b_;
@@ -390,6 +429,15 @@ class DirectRuns {
     const int64_t den = 2 * s.dmaj, rem_step = 2 * s.dmin;
     int64_t rem = (den == 0 ? 0 : 2 * s.first * s.dmin + s.dmaj - s.t_first * den) - den;
     const int64_t brush = 2 * s.half + 1;
+    // With kBanded, the row of the step's first pixel (a brush across rows
+    // goes down from it), and how it moves: a pixel off the band is skipped.
+    int64_t row = s.x_major ? c - s.half : m;
+    const int64_t row_along = s.x_major ? 0 : s.sm, row_up = s.x_major ? s.sc : 0;
+    const int64_t row_across = s.x_major ? 1 : 0;
+    const uint64_t top = static_cast<uint64_t>(top_), rows = static_cast<uint64_t>(bottom_ - top_);
+    auto in_band = [&](int64_t j) {
+      return !kBanded || static_cast<uint64_t>(row + j * row_across) - top < rows;
+    };
     uint16_t bits = s.bits;
     uint32_t* kept = kept_;
     for (int64_t k = s.count; k > 0; --k) {
@@ -399,19 +447,21 @@ class DirectRuns {
         if (kept_end_ - kept < brush) {
           overflow_ = true;
         } else if constexpr (kHalf == 0) {
-          *kept++ = at;
+          if (in_band(0)) *kept++ = at;
         } else {
-          for (int64_t j = 0; j < brush; ++j) *kept++ = at + static_cast<uint32_t>(j * across);
+          for (int64_t j = 0; j < brush; ++j)
+            if (in_band(j)) *kept++ = at + static_cast<uint32_t>(j * across);
         }
       } else if (kPass != Pass::kInkOnly || ink) {
         if constexpr (kHalf == 0) {
-          put_pixel<M>(*p, ink, b);
-        } else if constexpr (kHalf == 1) {
+          if (in_band(0)) put_pixel<M>(*p, ink, b);
+        } else if constexpr (kHalf == 1 && !kBanded) {
           put_pixel<M>(p[0], ink, b);
           put_pixel<M>(p[across], ink, b);
           put_pixel<M>(p[2 * across], ink, b);
         } else {
-          for (int64_t j = 0; j < brush; ++j) put_pixel<M>(p[j * across], ink, b);
+          for (int64_t j = 0; j < brush; ++j)
+            if (in_band(j)) put_pixel<M>(p[j * across], ink, b);
         }
       }
       if constexpr (!kSolid) bits = std::rotr(bits, 1);
@@ -419,6 +469,7 @@ class DirectRuns {
       const ptrdiff_t carry = ~(rem >> 63);  // all ones once the remainder reached 2 dmaj
       rem -= den & carry;
       p += along + (up & carry);
+      if constexpr (kBanded) row += row_along + (row_up & carry);
     }
     kept_ = kept;
     written_.runs += static_cast<uint64_t>(s.count);
@@ -428,6 +479,7 @@ class DirectRuns {
   Target t_;
   const Brush& b_;
   int width_, height_;
+  int top_, bottom_;
   uint32_t* kept_ = nullptr;
   uint32_t* kept_end_ = nullptr;
   bool overflow_ = false;
@@ -459,7 +511,8 @@ void Blitter::next_epoch() {
 // writing once, the stronger coverage is what stays.
 template <WritingMode M>
 void Blitter::direct(const SpanList& list, const Paint& paint) {
-  const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width), surface_.pixels.size()};
+  const BandTarget band_target = band();
+  const Target t{band_target.base, band_target.width, band_target.size, band_target.top, band_target.bottom};
   const Brush b(paint);
   auto bucket = [&](auto c) {
     constexpr Coverage C = decltype(c)::value;
@@ -477,7 +530,8 @@ void Blitter::direct(const SpanList& list, const Paint& paint) {
 template <WritingMode M>
 void Blitter::stamped(const SpanList& list, const Paint& paint) {
   next_epoch();
-  const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width), surface_.pixels.size()};
+  const BandTarget band_target = band();
+  const Target t{band_target.base, band_target.width, band_target.size, band_target.top, band_target.bottom};
   const Brush b(paint);
   for (Coverage c : {Coverage::kInk, Coverage::kPattern, Coverage::kGap})
     with_coverage(c, [&](auto k) {
@@ -522,6 +576,14 @@ void Blitter::rect(int x0, int y0, int x1, int y1, Coverage coverage, const Pain
   });
 }
 
+Blitter::BandTarget Blitter::band() const {
+  const int bottom = band_bottom_ < 0 ? surface_.height : std::min(band_bottom_, surface_.height);
+  const int top = std::clamp(band_top_, 0, bottom);
+  // The raster ends, for the words of the funnels, where the band ends.
+  return {surface_.pixels.data(), static_cast<size_t>(surface_.width),
+          static_cast<size_t>(bottom) * static_cast<size_t>(surface_.width), top, bottom};
+}
+
 template <class Shape>
 Blitter::Written Blitter::draw(const Shape& shape, const Paint& paint, SpanList& spans) {
   const Overlap overlap = shape.overlap();
@@ -537,25 +599,27 @@ Blitter::Written Blitter::draw(const Shape& shape, const Paint& paint, SpanList&
         return;
       }
     }
-    const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width), surface_.pixels.size()};
+    const BandTarget rows = band();
+    const Target t{rows.base, rows.width, rows.size};
     const Brush b(paint);
+    const Band band_rows{rows.top, rows.bottom};
     if constexpr (M == WritingMode::kReplace) {
       if (overlap == Overlap::kMixed) {
         if (!kept_ink_) kept_ink_.reset(new uint32_t[kKeptInk]);  // not cleared: only what is kept is read
-        DirectRuns<M, Pass::kGapsKeepingInk> gaps(t, b, surface_.width, surface_.height, kept_ink_.get(),
-                                                 kept_ink_.get() + kKeptInk);
+        DirectRuns<M, Pass::kGapsKeepingInk> gaps(t, b, surface_.width, surface_.height, band_rows,
+                                                 kept_ink_.get(), kept_ink_.get() + kKeptInk);
         shape(gaps);
         written = gaps.written();
         if (const uint32_t* end = gaps.kept()) {
           for (const uint32_t* i = kept_ink_.get(); i != end; ++i) put_pixel<M>(t.base[*i], true, b);
         } else {
-          DirectRuns<M, Pass::kInkOnly> ink(t, b, surface_.width, surface_.height);
+          DirectRuns<M, Pass::kInkOnly> ink(t, b, surface_.width, surface_.height, band_rows);
           shape(ink);
         }
         return;
       }
     }
-    DirectRuns<M> out(t, b, surface_.width, surface_.height);
+    DirectRuns<M> out(t, b, surface_.width, surface_.height, band_rows);
     shape(out);
     written = out.written();
   });

@@ -35,6 +35,13 @@ class Blitter {
   // Call after the surface was resized.
   void attach();
 
+  // Limits draw() to the rows [top, bottom): two blitters with bands that do
+  // not meet may draw at once, each touching only the bytes of its own rows.
+  void set_band(int top, int bottom) {
+    band_top_ = top;
+    band_bottom_ = bottom;
+  }
+
   // What a draw wrote: runs and pixels, for the profile.
   struct Written {
     uint64_t runs = 0, pixels = 0;
@@ -69,7 +76,16 @@ class Blitter {
   void stamped(const SpanList& list, const Paint& paint);
   void next_epoch();
 
+  // The pixels of the band, as the funnels' stages take them.
+  struct BandTarget {
+    uint8_t* base;
+    size_t width, size;
+    int top, bottom;
+  };
+  BandTarget band() const;
+
   Surface& surface_;
+  int band_top_ = 0, band_bottom_ = -1;  // -1: the last row of the surface
   std::vector<uint16_t> stamps_;  // per pixel: the epoch that last wrote it
   uint16_t epoch_ = 0;
   // The ink of a shape drawn gaps first, kept to be written after (indices

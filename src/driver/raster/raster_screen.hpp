@@ -161,7 +161,7 @@ class RasterScreen final : public Screen, public TextEcho {
   uint64_t primitive_start_ = 0;
 
   // Last, so that its thread ends before anything it draws with goes.
-  mutable RenderQueue queue_{blitter_, spans_, settings_.profile};
+  mutable RenderQueue queue_{surface_, settings_.profile};
 };
 
 }  // namespace vel::driver::raster

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -85,12 +86,20 @@ constexpr size_t first_array_at() {
 
 }  // namespace
 
+RenderQueue::RenderQueue(Surface& surface, bool profile) : surface_(surface), profile_(profile) {}
+
 RenderQueue::~RenderQueue() {
-  if (!thread_.joinable()) return;
+  if (!started_) return;
   sync();
   published_.store(kStop, std::memory_order_release);
-  published_.notify_one();
-  thread_.join();
+  published_.notify_all();
+  for (auto& w : workers_) w->thread.join();
+}
+
+uint64_t RenderQueue::least_drawn() const {
+  uint64_t least = ~uint64_t{0};
+  for (const auto& w : workers_) least = std::min(least, w->drawn.load(std::memory_order_acquire));
+  return least;
 }
 
 template <class Shape>
@@ -122,17 +131,21 @@ template bool RenderQueue::push(const DiscShape&, const Paint&);
 
 unsigned char* RenderQueue::reserve(size_t bytes) {
   if (bytes > kRingBytes / 4) return nullptr;
-  if (!thread_.joinable()) {
-    // A short picture is drawn at once: a thread would cost it more than it
-    // gains.
+  if (!started_) {
+    // A short picture is drawn at once: threads would cost it more than they
+    // gain.
     if (++inline_shapes_ <= kInlineShapes) return nullptr;
     ring_.reset(new unsigned char[kRingBytes]);  // not cleared: its pages come as they are used
-    // The thread is made with every signal blocked, and keeps them so.
+    // The threads are made with every signal blocked, and keep them so.
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    thread_ = std::thread([this] { run(); });
+    for (int k = 0; k < kThreads; ++k) {
+      workers_[k] = std::make_unique<Worker>(surface_);
+      workers_[k]->thread = std::thread([this, k] { run(k); });
+    }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    started_ = true;
   }
   // A record that would cross the ring's end starts it again at the front.
   const size_t at = written_ % kRingBytes;
@@ -140,10 +153,11 @@ unsigned char* RenderQueue::reserve(size_t bytes) {
   // Wait for the render thread to free the room: first look again at how
   // far it drew, then hand it what it has not seen and wait.
   while (written_ + skip + bytes - tail_seen_ > kRingBytes) {
-    tail_seen_ = drawn_.load(std::memory_order_acquire);
+    tail_seen_ = least_drawn();
     if (written_ + skip + bytes - tail_seen_ <= kRingBytes) break;
     publish();
-    drawn_.wait(tail_seen_, std::memory_order_acquire);
+    for (auto& w : workers_)
+      if (w->drawn.load(std::memory_order_acquire) == tail_seen_) w->drawn.wait(tail_seen_, std::memory_order_acquire);
   }
   if (skip != 0) {
     const Head wrap{static_cast<uint32_t>(skip), kWrap, {}};
@@ -161,20 +175,27 @@ void RenderQueue::commit(size_t bytes) {
 void RenderQueue::publish() {
   if (published_.load(std::memory_order_relaxed) == written_) return;
   published_.store(written_, std::memory_order_release);
-  published_.notify_one();
+  published_.notify_all();
 }
 
 void RenderQueue::sync() {
-  if (!thread_.joinable()) return;
+  if (!started_) return;
   publish();
-  for (uint64_t drawn = drawn_.load(std::memory_order_acquire); drawn != written_;
-       drawn = drawn_.load(std::memory_order_acquire))
-    drawn_.wait(drawn, std::memory_order_acquire);
+  totals_ = {};
+  for (auto& w : workers_) {
+    for (uint64_t drawn = w->drawn.load(std::memory_order_acquire); drawn != written_;
+         drawn = w->drawn.load(std::memory_order_acquire))
+      w->drawn.wait(drawn, std::memory_order_acquire);
+    totals_.runs += w->counting.runs;
+    totals_.pixels += w->counting.pixels;
+    totals_.ticks = std::max(totals_.ticks, w->counting.ticks);
+  }
+  totals_.primitives = workers_[0]->counting.primitives;
   tail_seen_ = written_;
-  totals_ = counting_;
 }
 
-void RenderQueue::run() {
+void RenderQueue::run(int k) {
+  Worker& w = *workers_[k];
   uint64_t drawn = 0;
   for (;;) {
     uint64_t end = published_.load(std::memory_order_acquire);
@@ -183,19 +204,22 @@ void RenderQueue::run() {
       end = published_.load(std::memory_order_acquire);
     }
     if (end == kStop) return;
+    // The surface is not resized while shapes are pending.
+    const int height = surface_.height;
+    w.blitter.set_band(k * height / kThreads, (k + 1) * height / kThreads);
     while (drawn != end) {
       const unsigned char* record = ring_.get() + drawn % kRingBytes;
       Head head;
       std::memcpy(&head, record, sizeof head);
-      if (head.kind != kWrap) draw_record(record);
+      if (head.kind != kWrap) draw_record(w, record);
       drawn += head.bytes;
     }
-    drawn_.store(drawn, std::memory_order_release);
-    drawn_.notify_one();
+    w.drawn.store(drawn, std::memory_order_release);
+    w.drawn.notify_one();
   }
 }
 
-void RenderQueue::draw_record(const unsigned char* record) {
+void RenderQueue::draw_record(Worker& w, const unsigned char* record) {
   Head head;
   std::memcpy(&head, record, sizeof head);
   Paint paint;
@@ -205,15 +229,15 @@ void RenderQueue::draw_record(const unsigned char* record) {
     std::memcpy(&shape, record + kShapeAt, sizeof shape);
     const size_t at_first = first_array_at<Shape>();
     const Arrays arrays = arrays_of(shape);
-    point_at(shape, record + at_first, record + at_first + round8(arrays.first_bytes), scratch_);
+    point_at(shape, record + at_first, record + at_first + round8(arrays.first_bytes), w.scratch);
     const uint64_t start = profile_ ? ProfileClock::ticks() : 0;
-    const Blitter::Written w = blitter_.draw(shape, paint, spans_);
+    const Blitter::Written written = w.blitter.draw(shape, paint, w.spans);
     if (profile_) {
-      counting_.ticks += ProfileClock::ticks() - start;
-      counting_.runs += w.runs;
-      counting_.pixels += w.pixels;
+      w.counting.ticks += ProfileClock::ticks() - start;
+      w.counting.runs += written.runs;
+      w.counting.pixels += written.pixels;
     }
-    ++counting_.primitives;
+    ++w.counting.primitives;
   };
   switch (head.kind) {
     case kind_of<PolylineShape>(): draw(PolylineShape{}); break;

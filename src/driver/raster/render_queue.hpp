@@ -1,14 +1,17 @@
 #pragma once
-// Drawing on a second thread: the shapes of shapes.hpp, copied with their
-// points into a ring, drawn in order by a render thread through the one
-// blitter, so that reading and interpreting the next lines goes on while the
-// last are drawn. Whoever needs the pixels (a picture to write, a view, the
-// echo, the next open) calls sync() first, which returns once every shape
-// pushed is drawn; between a sync and the next push the render thread does
-// not touch the surface, the blitter or the span list.
+// Drawing on render threads: the shapes of shapes.hpp, copied with their
+// points into a ring, drawn in order, so that reading and interpreting the
+// next lines goes on while the last are drawn. Each render thread draws
+// every shape into a band of rows of its own with a blitter of its own, so
+// the threads never touch the same pixel and each keeps its rows in its
+// cache. Whoever needs the pixels (a picture to write, a view, the echo, the
+// next open) calls sync() first, which returns once every shape pushed is
+// drawn; between a sync and the next push no render thread touches the
+// surface.
 //
-// The render thread is made at the first push and takes no signals: they
-// stay with the interpreter's thread, whose waits they must cut short.
+// The threads are made when the first shapes have been drawn at once, and
+// take no signals: they stay with the interpreter's thread, whose waits they
+// must cut short.
 
 #include <atomic>
 #include <cstddef>
@@ -24,9 +27,9 @@ namespace vel::driver::raster {
 
 class RenderQueue {
  public:
-  // blitter and spans are the ones the shapes are drawn with; with profile,
-  // the time spent drawing is counted (in ProfileClock ticks).
-  RenderQueue(Blitter& blitter, SpanList& spans, bool profile) : blitter_(blitter), spans_(spans), profile_(profile) {}
+  // Draws into surface; with profile, the time spent drawing is counted (in
+  // ProfileClock ticks).
+  RenderQueue(Surface& surface, bool profile);
   ~RenderQueue();
   RenderQueue(const RenderQueue&) = delete;
   RenderQueue& operator=(const RenderQueue&) = delete;
@@ -40,7 +43,8 @@ class RenderQueue {
   // Returns once every shape pushed is drawn.
   void sync();
 
-  // What the render thread drew, as of the last sync.
+  // What the render threads drew, as of the last sync: the shapes, their
+  // runs and pixels, and the time of the busiest thread.
   struct Totals {
     uint64_t primitives = 0, runs = 0, pixels = 0, ticks = 0;
   };
@@ -56,24 +60,35 @@ class RenderQueue {
   unsigned char* reserve(size_t bytes);
   void commit(size_t bytes);
   void publish();
-  void run();
-  void draw_record(const unsigned char* record);
+  static constexpr int kThreads = 2;
 
-  Blitter& blitter_;
-  SpanList& spans_;
+  // A render thread and what it draws with; rows k h / kThreads to
+  // (k + 1) h / kThreads are its band.
+  struct Worker {
+    explicit Worker(Surface& surface) : blitter(surface) {}
+    Blitter blitter;
+    SpanList spans;
+    PolygonScratch scratch;
+    std::thread thread;
+    std::atomic<uint64_t> drawn{0};
+    Totals counting;
+  };
+  void run(int k);
+  void draw_record(Worker& w, const unsigned char* record);
+  uint64_t least_drawn() const;
+
+  Surface& surface_;
   bool profile_;
-  PolygonScratch scratch_;  // the render thread's own
+  std::unique_ptr<Worker> workers_[kThreads];
+  bool started_ = false;
   std::unique_ptr<unsigned char[]> ring_;
-  std::thread thread_;
   // Byte positions, counting up from 0 for ever: written (the pushing thread's
   // own), published to the render thread, drawn, and the end wanted.
   uint64_t written_ = 0;
   uint64_t tail_seen_ = 0;  // drawn, as the pushing thread last read it
   std::atomic<uint64_t> published_{0};
-  std::atomic<uint64_t> drawn_{0};
   uint32_t inline_shapes_ = 0;
-  Totals counting_;  // the render thread's
-  Totals totals_;    // copied at sync
+  Totals totals_;  // summed at sync
 };
 
 }  // namespace vel::driver::raster

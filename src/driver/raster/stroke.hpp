@@ -37,7 +37,7 @@ struct Pen {
 struct LineSteps {
   bool x_major;
   int64_t m0, c0, sm, sc, dmaj, dmin;
-  int64_t first, count, t_first, half;
+  int64_t first, count, t_first, t_last, half;  // t_last: t(first + count - 1)
   uint16_t bits;
 };
 
@@ -259,7 +259,7 @@ class SegmentWriter {
     if constexpr (requires(const LineSteps& l) { out_.line_steps(l); }) {
       if (half == 0 || inside) {
         out_.line_steps(LineSteps{x_major, s.m0, s.c0, s.sm, s.sc, s.dmaj, s.dmin, first, last - first + 1, t_first,
-                                  half, dashes.from_step(first)});
+                                  t_last, half, dashes.from_step(first)});
         return last_;
       }
     }

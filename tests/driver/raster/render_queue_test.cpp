@@ -24,7 +24,7 @@ TEST(RenderQueue, DrawsWhatTheBlitterDrawsInOrder) {
   queued_blitter.attach();
   direct_blitter.attach();
   SpanList queued_spans, direct_spans;
-  RenderQueue queue(queued_blitter, queued_spans, true);
+  RenderQueue queue(queued, true);
   PolygonScratch scratch;
   std::mt19937 g(5);
   auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
