@@ -588,6 +588,11 @@ template <class Shape>
 Blitter::Written Blitter::draw(const Shape& shape, const Paint& paint, SpanList& spans) {
   const Overlap overlap = shape.overlap();
   Written written;
+  if (band_bottom_ >= 0) {
+    const BandTarget rows = band();
+    const Rows r = shape.rows(surface_.height);
+    if (r.hi < rows.top || r.lo >= rows.bottom) return written;
+  }
   with_mode(paint.mode, [&](auto m) {
     constexpr WritingMode M = decltype(m)::value;
     if constexpr (M == WritingMode::kXor || M == WritingMode::kReverseTransparent) {
