@@ -3,7 +3,9 @@
 The mix: 40% polylines of 2 to 20 points, 20% filled polygons of 3
 to 12 points, 15% circles, 15% bars, 10% short texts, an attribute change
 before a quarter of them, a few hundred pixels of ink each on the default
-1024x768 raster (32 x units and about 43 y units per pixel).
+1024x768 raster (32 x units and about 43 y units per pixel). Line widths
+are 1 and 3 pixels (lwi 32 and 96). N = 0 gives the empty picture: open,
+update.
 Usage: generate.py N OUTPUT
 """
 import random
@@ -12,7 +14,7 @@ import sys
 ATTRIBUTES = [
     lambda r: f"lco {r.randrange(16)}",
     lambda r: f"lty {r.randint(1, 6)}",
-    lambda r: f"lwi {r.choice((32, 32, 96, 160))}",
+    lambda r: f"lwi {r.choice((32, 96))}",
     lambda r: f"fco {r.randrange(16)}",
     lambda r: f"fin {r.randint(0, 3)}",
     lambda r: f"fst {r.randint(1, 8)}",

@@ -1,5 +1,7 @@
 #include "base/scan.hpp"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace vel {
@@ -19,6 +21,41 @@ const char* skip_word(const char* p) {
 // "%d" at p: blanks, then the number.
 const char* read_conversion(const char* p, int16_t& value) {
   return read_number(skip_blanks(p), kAtNul, value);
+}
+
+// read_number at p, the eight bytes from p readable: the digits found and
+// summed as a word, with no branch on how many there are (the ends of
+// numbers of three to five digits are too irregular to predict). Falls back
+// to read_number for eight digits or more.
+const char* read_number_in_word(const char* p, int16_t& value) {
+  const char* digits = p + (*p == '+' || *p == '-');
+  uint64_t w;
+  std::memcpy(&w, digits, 8);
+  if constexpr (std::endian::native != std::endian::little) return read_number(p, kAtNul, value);
+  const uint64_t x = w ^ 0x3030303030303030ull;  // a digit byte becomes 0..9
+  // The top bit of a byte is set where it is no digit; a byte past the first
+  // such may be wrong, and is never looked at.
+  const uint64_t not_digit = (x | (x + 0x7676767676767676ull)) & 0x8080808080808080ull;
+  if (not_digit == 0) return read_number(p, kAtNul, value);
+  const int n = std::countr_zero(not_digit) / 8;
+  if (n == 0) return nullptr;
+  // The n digits at the top, the first most significant, then pairs, fours
+  // and eights of them summed.
+  uint64_t v = x << (8 * (8 - n));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+  const int64_t signed_v = *p == '-' ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  value = static_cast<int16_t>(signed_v < -32768 ? -32768 : signed_v > 32767 ? 32767 : signed_v);
+  return digits + n;
+}
+
+// "%d" at p as read_conversion, eight bytes at a time where limit allows.
+const char* read_conversion_before(const char* p, const char* limit, int16_t& value) {
+  p = skip_blanks(p);
+  // The sign, then eight bytes.
+  if (limit - p >= 9) return read_number_in_word(p, value);
+  return read_number(p, kAtNul, value);
 }
 
 }  // namespace
@@ -75,7 +112,11 @@ bool scan_second_word(const char* line, char* word, size_t capacity) {
   return true;
 }
 
-int scan_points(const char* line, int16_t* words, int max_points) {
+namespace {
+
+// scan_points, with the numbers read by read(p, value).
+template <class Read>
+int scan_points_with(const char* line, int16_t* words, int max_points, Read&& read) {
   const char* p = line;
   // Skips a word and the one blank that ends it; false when the line ends first.
   auto skip = [&p]() {
@@ -88,9 +129,9 @@ int scan_points(const char* line, int16_t* words, int max_points) {
   int k = 0;
   while (k < max_points) {
     // "%d,%d", read directly: this is the hot path of long command files.
-    const char* after = read_conversion(p, words[2 * k]);
+    const char* after = read(p, words[2 * k]);
     if (after == nullptr || *after != ',') break;
-    const char* end = read_conversion(after + 1, words[2 * k + 1]);
+    const char* end = read(after + 1, words[2 * k + 1]);
     if (end == nullptr) break;
     ++k;
     // When no blank stood inside the point, the word it stands in runs on
@@ -104,6 +145,18 @@ int scan_points(const char* line, int16_t* words, int max_points) {
     }
   }
   return k;
+}
+
+}  // namespace
+
+int scan_points(const char* line, int16_t* words, int max_points) {
+  return scan_points_with(line, words, max_points, read_conversion);
+}
+
+int scan_points(const char* line, size_t readable, int16_t* words, int max_points) {
+  const char* limit = line + readable;
+  return scan_points_with(line, words, max_points,
+                          [limit](const char* p, int16_t& v) { return read_conversion_before(p, limit, v); });
 }
 
 int16_t answer_value(const char* answer) {

@@ -79,6 +79,10 @@ bool scan_second_word(const char* line, char* word, size_t capacity);
 // first point that does not read, whose x alone may already be stored.
 // Returns how many points were read.
 int scan_points(const char* line, int16_t* words, int max_points);
+// The same, from a line that may be read readable bytes far (its buffer, at
+// least to its NUL): numbers with eight bytes ahead are read eight bytes at
+// a time.
+int scan_points(const char* line, size_t readable, int16_t* words, int max_points);
 
 // The value of an answer line: spaces and tabs, an optional sign, digits; 0
 // without digits.

@@ -7,7 +7,7 @@ namespace vel {
 int parse_points(Interpreter& in) {
   // Two words a point.
   constexpr int kMaxPoints = sizeof(ArgumentState::point_buffer) / (2 * sizeof(int16_t));
-  return scan_points(in.main.line_buffer, in.args.point_buffer, kMaxPoints);
+  return scan_points(in.main.line_buffer, sizeof in.main.line_buffer, in.args.point_buffer, kMaxPoints);
 }
 
 int16_t prompt_int(Interpreter& in, const char* label) {

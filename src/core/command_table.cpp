@@ -1,5 +1,7 @@
 #include "core/command_table.hpp"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "commands/commands.hpp"
@@ -9,7 +11,7 @@
 
 namespace vel {
 
-const char command_table[] =
+constexpr char command_table[] =
     "lintexfilescmarbarcirarcchtcdicolltylwilcomtymscmcotfotcofinfstfcowmoimoinlistopeclocleupdter"
     "graquiloasavnoshelslescrverdcaapp";
 
@@ -63,16 +65,48 @@ namespace {
 static_assert(sizeof command_table == 3 * kCommandCount + 1, "command_table holds 42 keywords");
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr uint32_t key_of(char a, char b, char c) {
+  return uint32_t{static_cast<unsigned char>(a)} | uint32_t{static_cast<unsigned char>(b)} << 8 |
+         uint32_t{static_cast<unsigned char>(c)} << 16;
+}
+
+// The keywords of command_table by a perfect hash of their three letters:
+// slot (key * multiplier) >> (32 - kSlotBits) holds the command number, 0
+// for none. The multiplier is the first that puts no two keywords in one
+// slot, found when compiling, so the table cannot disagree with the keywords.
+constexpr int kSlotBits = 7;
+struct KeywordHash {
+  uint32_t multiplier = 0;
+  std::array<uint8_t, size_t{1} << kSlotBits> number{};
+  static constexpr uint32_t slot(uint32_t key, uint32_t m) { return (key * m) >> (32 - kSlotBits); }
+};
+constexpr KeywordHash make_keyword_hash() {
+  for (uint32_t m = 0x9E3779B1u;; m += 2) {
+    KeywordHash h;
+    h.multiplier = m;
+    bool clash = false;
+    for (int k = 0; k < kCommandCount && !clash; ++k) {
+      const char* w = command_table + 3 * k;
+      uint8_t& at = h.number[KeywordHash::slot(key_of(w[0], w[1], w[2]), m)];
+      clash = at != 0;
+      at = static_cast<uint8_t>(k + 1);
+    }
+    if (!clash) return h;
+  }
+}
+constexpr KeywordHash kKeywords = make_keyword_hash();
 }  // namespace
 
 int lookup_command(const char* line) {
-  const char key[3] = {fold(line[0]), line[0] ? fold(line[1]) : '\0',
-                       line[0] && line[1] ? fold(line[2]) : '\0'};
-  for (int k = 0; k < kCommandCount; ++k) {
-    const char* word = command_table + 3 * k;
-    if (key[0] == word[0] && key[1] == word[1] && key[2] == word[2]) return k + 1;
-  }
-  return 0;
+  const char a = fold(line[0]);
+  const char b = line[0] ? fold(line[1]) : '\0';
+  const char c = line[0] && line[1] ? fold(line[2]) : '\0';
+  const uint32_t key = key_of(a, b, c);
+  const int number = kKeywords.number[KeywordHash::slot(key, kKeywords.multiplier)];
+  if (number == 0) return 0;
+  const char* word = command_table + 3 * (number - 1);
+  return key == key_of(word[0], word[1], word[2]) ? number : 0;
 }
 
 void execute_line(Interpreter& in) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/interpreter.hpp"
 #include "platform/terminal.hpp"
 
 namespace vel {
@@ -38,9 +39,56 @@ File open_text_file(const char* name, const char* mode) {
   struct stat st;
   // A directory opens for reading on this system; it is no command file.
   if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) return File();
-  File f(std::fopen(name, mode));
-  if (f && mode[0] == 'r') std::setvbuf(f.get(), nullptr, _IOFBF, 1 << 16);
-  return f;
+  return File(std::fopen(name, mode));
+}
+
+bool CommandFile::refill() {
+  if (!file_) return false;
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (next_ != 0) {
+    std::memmove(buffer_.get(), buffer_.get() + next_, end_ - next_);
+    end_ -= next_;
+    next_ = 0;
+  }
+  for (;;) {
+    const ssize_t n = ::read(fileno(file_.get()), buffer_.get() + end_, kBufferSize - end_);
+    if (n > 0) {
+      end_ += static_cast<size_t>(n);
+      return true;
+    }
+    // A signal that ends the program ends the file too; the next turn ends it.
+    if (n < 0 && errno == EINTR && platform::pending_exit_signal() == 0) continue;
+    return false;
+  }
+}
+
+bool CommandFile::read_line(char* line, size_t size) {
+  if (size == 0) return false;
+  const size_t most = size - 1;
+  size_t n = 0;
+  for (;;) {
+    // One pass finds the line end within the characters the line may take.
+    const size_t have = end_ - next_;
+    const char* from = buffer_.get() + next_;
+    const void* nl = have != 0 ? std::memchr(from, '\n', std::min(have, most)) : nullptr;
+    if (nl != nullptr) {
+      n = static_cast<size_t>(static_cast<const char*>(nl) - from) + 1;
+      break;
+    }
+    if (have >= most) {
+      n = most;  // a line too long is read in pieces, as fgets reads it
+      break;
+    }
+    if (!refill()) {
+      if (have == 0) return false;
+      n = have;  // the last line, without its line end
+      break;
+    }
+  }
+  std::memcpy(line, buffer_.get() + next_, n);
+  line[n] = '\0';
+  next_ += n;
+  return true;
 }
 
 bool append_line(std::FILE* file, const char* text, size_t length) {

@@ -1,12 +1,46 @@
 #pragma once
-// Text files as the control commands open them, and the writes of the save
-// file.
+// Text files as the control commands open them, the reading of the command
+// file and the writes of the save file.
 
 #include <cstddef>
-
-#include "core/interpreter.hpp"
+#include <cstdio>
+#include <memory>
 
 namespace vel {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The command file: the open file, and the lines read from it ahead, from
+// its descriptor in large reads (the stream itself is never read). Taking a
+// new file drops what was read ahead of the old one.
+class CommandFile {
+ public:
+  CommandFile& operator=(File f) {
+    file_ = std::move(f);
+    next_ = end_ = 0;
+    return *this;
+  }
+  explicit operator bool() const { return file_ != nullptr; }
+  std::FILE* get() const { return file_.get(); }
+  void reset() { *this = File(); }
+
+  // Reads the next line as fgets would into line (size bytes): up to and
+  // with its "\n", at most size - 1 characters, then a NUL. False at the end
+  // of the file (or on a read error) with nothing read.
+  bool read_line(char* line, size_t size);
+
+ private:
+  // Reads more after the bytes kept; false when nothing more came.
+  bool refill();
+
+  static constexpr size_t kBufferSize = size_t{1} << 16;
+  File file_;
+  std::unique_ptr<char[]> buffer_;  // made at the first read
+  size_t next_ = 0, end_ = 0;       // the bytes read and not yet taken
+};
 
 // Opens a regular file (mode "r", "w" or "a"); a directory or any other
 // failure gives an empty File.
@@ -16,7 +50,7 @@ File open_text_file(const char* name, const char* mode);
 // there is room, straight to the descriptor: the stream never holds part of a
 // line, so the file holds whole lines however the program ends. When the
 // write fails the file is cut back to where the line began and errno says why.
-// text holds at most kLineBufferSize - 1 characters.
+// text holds at most kLineBufferSize - 1 characters (more are cut).
 bool append_line(std::FILE* file, const char* text, size_t length);
 
 // True when both streams, or the named file and the stream, are one file

@@ -8,16 +8,12 @@
 
 #include "base/input_keys.hpp"
 #include "core/console.hpp"
+#include "core/files.hpp"
 #include "platform/firmware.hpp"
 #include "platform/pause.hpp"
 #include "vdi/binding.hpp"
 
 namespace vel {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 inline constexpr int kLineBufferSize = 512;
 
@@ -25,7 +21,7 @@ inline constexpr int kLineBufferSize = 512;
 struct MainState {
   char line_buffer[kLineBufferSize] = {};
   uint8_t reading_file = 0;  // non-zero: lines come from command_file
-  File command_file;
+  CommandFile command_file;
   uint8_t save_mode = 0;  // 0 off, 1 armed, 2 recording
   File save_file;
   char save_name[kLineBufferSize] = {};  // save_file's name, for its messages

@@ -25,8 +25,7 @@ void run_turn(Interpreter& in) {
   // cost on a long command file.
   m.line_buffer[0] = '\0';
   if (m.reading_file != 0) {
-    // The stream is ours alone: no need for the locking of plain fgets.
-    if (fgets_unlocked(m.line_buffer, sizeof m.line_buffer, m.command_file.get()) == nullptr) {
+    if (!m.command_file.read_line(m.line_buffer, sizeof m.line_buffer)) {
       m.reading_file = 0;
       m.command_file.reset();
       return;

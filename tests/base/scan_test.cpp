@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -245,9 +247,18 @@ struct PointsCase {
 };
 
 // Reads line into a buffer of 50 points pre-filled with kUnread.
+// Both readers of points, the second from a line buffer whose bytes after
+// the NUL are digits: they must agree.
 Words points_of(const std::string& line, int& count) {
   Words w(100, kUnread);
   count = scan_points(line.c_str(), w.data(), 50);
+  char buffer[512];
+  std::memset(buffer, '7', sizeof buffer);
+  std::memcpy(buffer, line.c_str(), std::min(line.size() + 1, sizeof buffer));
+  buffer[sizeof buffer - 1] = '\0';
+  Words by_words(100, kUnread);
+  EXPECT_EQ(scan_points(buffer, sizeof buffer, by_words.data(), 50), count) << line;
+  EXPECT_EQ(by_words, w) << line;
   return w;
 }
 
@@ -292,6 +303,20 @@ TEST(ScanPoints, AtMostTheCapacity) {
   Words w(7, kUnread);
   EXPECT_EQ(scan_points(line.c_str(), w.data(), 3), 3);
   EXPECT_EQ(w, (Words{0, 1, 1, 2, 2, 3, kUnread}));
+}
+
+// Random lines of digits, signs, commas and blanks, the points read eight
+// bytes at a time as they are read one at a time.
+TEST(ScanPoints, ReadByWordsAsByCharacters) {
+  std::mt19937 g(17);
+  const char alphabet[] = "0123456789000000,,,,   -+\tx9";
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = "lin ";
+    const int n = std::uniform_int_distribution<int>(0, 120)(g);
+    for (int k = 0; k < n; ++k) line += alphabet[std::uniform_int_distribution<size_t>(0, sizeof alphabet - 2)(g)];
+    int count = -1;
+    points_of(line, count);
+  }
 }
 
 // The longest line the main loop hands over, made of points without blanks

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "support/temp_dir.hpp"
@@ -48,6 +49,33 @@ TEST(Files, AFailedAppendLeavesTheWholeLinesBefore) {
   EXPECT_FALSE(second);
   EXPECT_EQ(reason, EFBIG);
   EXPECT_EQ(TempDir::read("s.vel"), line + "\n");
+}
+
+// The command file's lines are the lines fgets reads from the same bytes:
+// long lines in pieces, a NUL inside a line, lines across the read-ahead's
+// end, a last line without its line end.
+TEST(Files, CommandFileReadsTheLinesFgetsReads) {
+  TempDir dir;
+  std::string text = "lin 0,0 1,1\n\nupd\n" + std::string(1100, 'x') + "\nab\0cd\n";
+  for (int i = 0; text.size() < 200000; ++i) text += "lin " + std::to_string(i) + ",5 " + std::string(i % 600, '7') + "\n";
+  text += "qui";
+  for (const size_t size : {size_t{512}, size_t{2}}) {
+    TempDir::write("c.vel", text);
+    CommandFile file;
+    file = open_text_file("c.vel", "r");
+    File reference = open_text_file("c.vel", "r");
+    ASSERT_TRUE(file && reference);
+    std::string line(size, '?'), expected(size, '?');
+    int lines = 0;
+    for (;; ++lines) {
+      const bool got = file.read_line(line.data(), size);
+      const bool want = std::fgets(expected.data(), static_cast<int>(size), reference.get()) != nullptr;
+      ASSERT_EQ(got, want) << "line " << lines << " of size " << size;
+      if (!got) break;
+      ASSERT_EQ(std::memcmp(line.data(), expected.data(), size), 0) << "line " << lines << " of size " << size;
+    }
+    EXPECT_GT(lines, 500);
+  }
 }
 
 TEST(Files, SameFileByIdentityNotByName) {

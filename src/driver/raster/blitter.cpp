@@ -1,9 +1,14 @@
 #include "driver/raster/blitter.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstddef>
 #include <array>
 #include <cstring>
 #include <type_traits>
+
+#include "driver/raster/shapes.hpp"
 
 namespace vel::driver::raster {
 namespace {
@@ -70,27 +75,27 @@ constexpr bool opaque() {
 // The two funnels. Every pixel write goes through one of them, so the
 // writing modes and the fill tile are applied here and nowhere else.
 
-// Pixel (x, y), of coverage C, under mode M.
-template <WritingMode M, Coverage C>
-inline void put_pixel(uint8_t& px, int32_t x, int32_t y, const Brush& b) {
-  const bool ink = C == Coverage::kInk || (C == Coverage::kPattern && b.tile->ink(x, y));
+// A pixel under mode M, ink or not.
+template <WritingMode M>
+inline void put_pixel(uint8_t& px, bool ink, const Brush& b) {
   if constexpr (M == WritingMode::kReplace) px = ink ? b.color : 0;
   if constexpr (M == WritingMode::kTransparent) { if (ink) px = b.color; }
   if constexpr (M == WritingMode::kXor) { if (ink) px ^= b.flip; }
   if constexpr (M == WritingMode::kReverseTransparent) { if (!ink) px = b.color; }
 }
 
-// The word of pixels of row y from column x, at p, of coverage C, under mode
-// M: eight pixels, or four for the short runs of the opaque writes. Only the
-// pixels whose byte of cover is 0xFF are written; the others keep their
-// value. Covered whole and opaque, the word is a plain store.
-template <WritingMode M, Coverage C, typename Word = uint64_t>
-inline void put_word(uint8_t* p, Word cover, int32_t x, int32_t y, const Brush& b) {
-  Word ink = C == Coverage::kInk ? static_cast<Word>(kAll) : 0;
-  if constexpr (C == Coverage::kPattern) {
-    const uint32_t bits = b.tile->rows[y & 15] * 0x10001u;  // two periods, so any 8 from x & 15 are in it
-    std::memcpy(&ink, kExpand.bytes[(bits >> (x & 15)) & 0xFF].data(), sizeof(Word));
-  }
+// Pixel (x, y), of coverage C, under mode M.
+template <WritingMode M, Coverage C>
+inline void put_pixel(uint8_t& px, int32_t x, int32_t y, const Brush& b) {
+  put_pixel<M>(px, C == Coverage::kInk || (C == Coverage::kPattern && b.tile->ink(x, y)), b);
+}
+
+// A word of pixels at p under mode M: eight, or four for the short runs of
+// the opaque writes. Only the pixels whose byte of cover is 0xFF are
+// written; the others keep their value. ink says, a byte a pixel, which are
+// ink. Covered whole and opaque, the word is a plain store.
+template <WritingMode M, typename Word = uint64_t>
+inline void put_word(uint8_t* p, Word cover, Word ink, const Brush& b) {
   const Word colors = static_cast<Word>(b.colors), flips = static_cast<Word>(b.flips);
   Word px;
   std::memcpy(&px, p, sizeof(Word));
@@ -102,10 +107,23 @@ inline void put_word(uint8_t* p, Word cover, int32_t x, int32_t y, const Brush& 
   std::memcpy(p, &out, sizeof(Word));
 }
 
-// Where the runs go: the pixels, their row length and their number.
+// The word of pixels of row y from column x, at p, of coverage C.
+template <WritingMode M, Coverage C, typename Word = uint64_t>
+inline void put_word(uint8_t* p, Word cover, int32_t x, int32_t y, const Brush& b) {
+  Word ink = C == Coverage::kInk ? static_cast<Word>(kAll) : 0;
+  if constexpr (C == Coverage::kPattern) {
+    const uint32_t bits = b.tile->rows[y & 15] * 0x10001u;  // two periods, so any 8 from x & 15 are in it
+    std::memcpy(&ink, kExpand.bytes[(bits >> (x & 15)) & 0xFF].data(), sizeof(Word));
+  }
+  put_word<M, Word>(p, cover, ink, b);
+}
+
+// Where the runs go: the pixels, their row length and their number (or where
+// the band ends), and for the span list's runs the band's rows [top, bottom).
 struct Target {
   uint8_t* base;
   size_t width, size;
+  int32_t top = 0, bottom = INT32_MAX;
 };
 
 // Columns [from, to) of row y. Opaque, a run is written as overlapping
@@ -152,13 +170,17 @@ inline void put_column(Target t, int32_t x, int32_t from, int32_t to, const Brus
   for (int32_t n = to - from; n > 0; --n, ++y, p += t.width) put_pixel<M, C>(*p, x, y, b);
 }
 
-// One bucket of runs, each run whole.
+// One bucket of runs, each run whole within the band.
 template <WritingMode M, Coverage C>
 inline void put_runs(Target t, const RunBuffer& runs, bool vertical, const Brush& b) {
   if (vertical) {
-    for (const Run& s : runs) put_column<M, C>(t, s.line, s.from, s.to, b);
+    for (const Run& s : runs) {
+      const int32_t from = std::max(s.from, t.top), to = std::min(s.to, t.bottom);
+      if (from < to) put_column<M, C>(t, s.line, from, to, b);
+    }
   } else {
-    for (const Run& s : runs) put_row<M, C>(t, s.line, s.from, s.to, b);
+    for (const Run& s : runs)
+      if (s.line >= t.top && s.line < t.bottom) put_row<M, C>(t, s.line, s.from, s.to, b);
   }
 }
 
@@ -169,10 +191,17 @@ inline void put_stamped_runs(Target t, uint16_t* stamps, uint16_t epoch, const R
                              const Brush& b) {
   const size_t stride = vertical ? t.width : 1;
   for (const Run& s : runs) {
-    const int32_t line = s.line, to = s.to;
-    size_t index = vertical ? static_cast<size_t>(s.from) * t.width + static_cast<size_t>(line)
-                            : static_cast<size_t>(line) * t.width + static_cast<size_t>(s.from);
-    for (int32_t i = s.from; i < to; ++i, index += stride) {
+    const int32_t line = s.line;
+    int32_t from = s.from, to = s.to;
+    if (vertical) {
+      from = std::max(from, t.top);
+      to = std::min(to, t.bottom);
+    } else if (line < t.top || line >= t.bottom) {
+      continue;
+    }
+    size_t index = vertical ? static_cast<size_t>(from) * t.width + static_cast<size_t>(line)
+                            : static_cast<size_t>(line) * t.width + static_cast<size_t>(from);
+    for (int32_t i = from; i < to; ++i, index += stride) {
       if (stamps[index] == epoch) continue;
       stamps[index] = epoch;
       if (vertical) put_pixel<M, C>(t.base[index], line, i, b);
@@ -202,6 +231,261 @@ void with_coverage(Coverage coverage, F&& f) {
   }
 }
 
+// The output a shape is drawn into when its runs are written at once: the
+// same calls as the span list's, each run clipped as the list clips it and
+// written through the funnels as it comes, in one of three passes. A shape
+// whose ink and gap may meet in any order (in replace mode) is drawn gaps
+// first with its ink kept aside, as pixel positions, and the ink written
+// after, so that ink wins whatever the order and no pixel is read; should
+// the ink not fit aside, the shape is drawn again for its ink alone.
+enum class Pass : uint8_t { kEverything, kGapsKeepingInk, kInkOnly };
+
+// The rows a blitter draws: [top, bottom).
+struct Band {
+  int top, bottom;
+};
+
+template <WritingMode M, Pass kPass = Pass::kEverything>
+class DirectRuns {
+ public:
+  // The producer clips to width x height; the runs are clipped to the band.
+  DirectRuns(Target t, const Brush& b, int width, int height, Band band)
+      : t_(t), b_(b), width_(width), height_(height), top_(band.top), bottom_(band.bottom) {}
+  // Where kGapsKeepingInk keeps the ink: [kept, end).
+  DirectRuns(Target t, const Brush& b, int width, int height, Band band, uint32_t* kept, uint32_t* end)
+      : t_(t), b_(b), width_(width), height_(height), top_(band.top), bottom_(band.bottom), kept_(kept),
+        kept_end_(end) {}
+  // The end of the ink kept, or nullptr when it did not fit.
+  uint32_t* kept() const { return overflow_ ? nullptr : kept_; }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Blitter::Written written() const { return written_; }
+
+  void hspan(int64_t y, int64_t x0, int64_t x1, Coverage c) {
+    if (y < top_ || y >= bottom_) return;
+    if (x0 < 0) x0 = 0;
+    if (x1 > width_) x1 = width_;
+    if (x0 >= x1) return;
+    row(static_cast<int32_t>(y), static_cast<int32_t>(x0), static_cast<int32_t>(x1), c);
+  }
+  void vspan(int64_t x, int64_t y0, int64_t y1, Coverage c) {
+    if (x < 0 || x >= width_) return;
+    if (y0 < top_) y0 = top_;
+    if (y1 > bottom_) y1 = bottom_;
+    if (y0 >= y1) return;
+    column(static_cast<int32_t>(x), static_cast<int32_t>(y0), static_cast<int32_t>(y1), c);
+  }
+  void rect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Coverage c) {
+    if (y0 < top_) y0 = top_;
+    if (y1 > bottom_) y1 = bottom_;
+    if (x0 < 0) x0 = 0;
+    if (x1 > width_) x1 = width_;
+    if (x0 >= x1) return;
+    for (int64_t y = y0; y < y1; ++y)
+      row(static_cast<int32_t>(y), static_cast<int32_t>(x0), static_cast<int32_t>(x1), c);
+  }
+  void pixel(int64_t x, int64_t y, Coverage c) { hspan(y, x, x + 1, c); }
+
+  // As the span list's: ink where the bits are set, gap elsewhere, written
+  // eight pixels a word with the bits as the word's ink. (Only shapes whose
+  // runs never meet give bit rows.)
+  void bit_row(int64_t y, int64_t x0, uint64_t bits, int n) {
+    if (y < top_ || y >= bottom_ || n <= 0) return;
+    if (x0 < 0) {
+      if (-x0 >= n) return;
+      bits >>= -x0;
+      n += static_cast<int>(x0);
+      x0 = 0;
+    }
+    if (x0 >= width_) return;
+    if (x0 + n > width_) n = static_cast<int>(width_ - x0);
+    count(n);
+    const size_t start = static_cast<size_t>(y) * t_.width + static_cast<size_t>(x0);
+    uint8_t* p = t_.base + start;
+    for (int i = 0; i < n; i += 8, p += 8, bits >>= 8) {
+      uint64_t ink;
+      std::memcpy(&ink, kExpand.bytes[bits & 0xFF].data(), 8);
+      const int left = n - i;
+      const uint64_t cover = left >= 8 ? kAll : first_bytes(left);
+      if (start + static_cast<size_t>(i) + 8 <= t_.size) {
+        put_word<M>(p, cover, ink, b_);
+      } else {
+        for (int k = 0; k < left; ++k) put_pixel<M>(p[k], ((ink >> (8 * k)) & 1u) != 0, b_);
+      }
+    }
+  }
+
+  // A segment step by step, each pixel through the funnel as it is reached:
+  // thin lines average under two pixels a run, so runs would buy nothing.
+  // A segment wholly outside the band costs nothing; one wholly inside
+  // steps with no test of the band.
+  void line_steps(const LineSteps& s) {
+    const int64_t a = s.x_major ? s.c0 + s.sc * s.t_first : s.m0 + s.sm * s.first;
+    const int64_t b = s.x_major ? s.c0 + s.sc * s.t_last : s.m0 + s.sm * (s.first + s.count - 1);
+    const int64_t reach = s.x_major ? s.half : 0;
+    const int64_t lo = std::min(a, b) - reach, hi = std::max(a, b) + reach;
+    if (hi < top_ || lo >= bottom_) return;
+    if (lo >= top_ && hi < bottom_) steps<false>(s);
+    else steps<true>(s);
+  }
+
+  // Clipped runs, as the span list's batches take them.
+  void row(int32_t y, int32_t from, int32_t to, Coverage c) {
+    if (kPass == Pass::kInkOnly && c != Coverage::kInk) return;
+    if (y < top_ || y >= bottom_) return;
+    count(to - from);
+    if (kPass == Pass::kGapsKeepingInk && c == Coverage::kInk) {
+      keep(static_cast<size_t>(y) * t_.width + static_cast<size_t>(from), 1, to - from);
+      return;
+    }
+    switch (c) {
+      case Coverage::kInk: if constexpr (changes_pixels<M, Coverage::kInk>()) put_row<M, Coverage::kInk>(t_, y, from, to, b_); break;
+      case Coverage::kGap: if constexpr (changes_pixels<M, Coverage::kGap>()) put_row<M, Coverage::kGap>(t_, y, from, to, b_); break;
+      case Coverage::kPattern: put_row<M, Coverage::kPattern>(t_, y, from, to, b_); break;
+    }
+  }
+  void column(int32_t x, int32_t from, int32_t to, Coverage c) {
+    if (kPass == Pass::kInkOnly && c != Coverage::kInk) return;
+    if (from < top_) from = top_;
+    if (to > bottom_) to = bottom_;
+    if (from >= to) return;
+    count(to - from);
+    if (kPass == Pass::kGapsKeepingInk && c == Coverage::kInk) {
+      keep(static_cast<size_t>(from) * t_.width + static_cast<size_t>(x), t_.width, to - from);
+      return;
+    }
+    switch (c) {
+      case Coverage::kInk: if constexpr (changes_pixels<M, Coverage::kInk>()) put_column<M, Coverage::kInk>(t_, x, from, to, b_); break;
+      case Coverage::kGap: if constexpr (changes_pixels<M, Coverage::kGap>()) put_column<M, Coverage::kGap>(t_, x, from, to, b_); break;
+      case Coverage::kPattern: put_column<M, Coverage::kPattern>(t_, x, from, to, b_); break;
+    }
+  }
+
+  class OneCoverage {
+   public:
+    OneCoverage(DirectRuns& out, Coverage c, bool vertical, size_t) : out_(out), c_(c), vertical_(vertical) {}
+    void add(int64_t line, int64_t from, int64_t to) {
+      if (vertical_) out_.column(static_cast<int32_t>(line), static_cast<int32_t>(from), static_cast<int32_t>(to), c_);
+      else out_.row(static_cast<int32_t>(line), static_cast<int32_t>(from), static_cast<int32_t>(to), c_);
+    }
+
+   private:
+    DirectRuns& out_;
+    Coverage c_;
+    bool vertical_;
+  };
+  class InkAndGap {
+   public:
+    InkAndGap(DirectRuns& out, bool vertical, size_t) : out_(out), vertical_(vertical) {}
+    void add(int64_t line, int64_t from, int64_t to, Coverage c) {
+      if (vertical_) out_.column(static_cast<int32_t>(line), static_cast<int32_t>(from), static_cast<int32_t>(to), c);
+      else out_.row(static_cast<int32_t>(line), static_cast<int32_t>(from), static_cast<int32_t>(to), c);
+    }
+
+   private:
+    DirectRuns& out_;
+    bool vertical_;
+  };
+
+ private:
+  void count(int64_t pixels) {
+    written_.runs += 1;
+    written_.pixels += static_cast<uint64_t>(pixels);
+  }
+  // Keeps n ink pixels from index i, stride apart, for later.
+  void keep(size_t i, size_t stride, int32_t n) {
+    if (kept_end_ - kept_ < n) {
+      overflow_ = true;
+      return;
+    }
+    for (; n > 0; --n, i += stride) *kept_++ = static_cast<uint32_t>(i);
+  }
+
+  template <bool kBanded>
+  void steps(const LineSteps& s) {
+    const bool solid = s.bits == 0xFFFF;
+    if (s.half == 0) solid ? walk<0, true, kBanded>(s) : walk<0, false, kBanded>(s);
+    else if (s.half == 1) solid ? walk<1, true, kBanded>(s) : walk<1, false, kBanded>(s);
+    else solid ? walk<-1, true, kBanded>(s) : walk<-1, false, kBanded>(s);
+  }
+
+  // The steps of line_steps; with a brush, 2 half + 1 pixels across each
+  // (kHalf 1, the common one, unrolled; -1 for any). The raster and the
+  // brush are locals, which the pixel stores cannot alias. In the ink pass
+  // the branch on a step's ink follows the line type, which repeats every 16
+  // steps: a pattern the processor learns.
+  template <int kHalf, bool kSolid, bool kBanded>
+  void walk(const LineSteps& s) {
+    uint8_t* const base = t_.base;
+    const Brush b = b_;
+    const ptrdiff_t w = static_cast<ptrdiff_t>(t_.width);
+    const ptrdiff_t along = s.x_major ? s.sm : s.sm * w, up = s.x_major ? s.sc * w : s.sc;
+    const ptrdiff_t across = s.x_major ? w : 1;
+    const int64_t m = s.m0 + s.sm * s.first, c = s.c0 + s.sc * s.t_first;
+    uint8_t* p = base + (s.x_major ? c * w + m : m * w + c) - s.half * across;
+    // The remainder less 2 dmaj: the minor offset moves on when it turns
+    // non-negative, and the sign is the mask.
+    const int64_t den = 2 * s.dmaj, rem_step = 2 * s.dmin;
+    int64_t rem = (den == 0 ? 0 : 2 * s.first * s.dmin + s.dmaj - s.t_first * den) - den;
+    const int64_t brush = 2 * s.half + 1;
+    // With kBanded, the row of the step's first pixel (a brush across rows
+    // goes down from it), and how it moves: a pixel off the band is skipped.
+    int64_t row = s.x_major ? c - s.half : m;
+    const int64_t row_along = s.x_major ? 0 : s.sm, row_up = s.x_major ? s.sc : 0;
+    const int64_t row_across = s.x_major ? 1 : 0;
+    const uint64_t top = static_cast<uint64_t>(top_), rows = static_cast<uint64_t>(bottom_ - top_);
+    auto in_band = [&](int64_t j) {
+      return !kBanded || static_cast<uint64_t>(row + j * row_across) - top < rows;
+    };
+    uint16_t bits = s.bits;
+    uint32_t* kept = kept_;
+    for (int64_t k = s.count; k > 0; --k) {
+      const bool ink = kSolid || (bits & 1u) != 0;
+      if (kPass == Pass::kGapsKeepingInk && ink) {
+        const uint32_t at = static_cast<uint32_t>(p - base);
+        if (kept_end_ - kept < brush) {
+          overflow_ = true;
+        } else if constexpr (kHalf == 0) {
+          if (in_band(0)) *kept++ = at;
+        } else {
+          for (int64_t j = 0; j < brush; ++j)
+            if (in_band(j)) *kept++ = at + static_cast<uint32_t>(j * across);
+        }
+      } else if (kPass != Pass::kInkOnly || ink) {
+        if constexpr (kHalf == 0) {
+          if (in_band(0)) put_pixel<M>(*p, ink, b);
+        } else if constexpr (kHalf == 1 && !kBanded) {
+          put_pixel<M>(p[0], ink, b);
+          put_pixel<M>(p[across], ink, b);
+          put_pixel<M>(p[2 * across], ink, b);
+        } else {
+          for (int64_t j = 0; j < brush; ++j)
+            if (in_band(j)) put_pixel<M>(p[j * across], ink, b);
+        }
+      }
+      if constexpr (!kSolid) bits = std::rotr(bits, 1);
+      rem += rem_step;
+      const ptrdiff_t carry = ~(rem >> 63);  // all ones once the remainder reached 2 dmaj
+      rem -= den & carry;
+      p += along + (up & carry);
+      if constexpr (kBanded) row += row_along + (row_up & carry);
+    }
+    kept_ = kept;
+    written_.runs += static_cast<uint64_t>(s.count);
+    written_.pixels += static_cast<uint64_t>(s.count * brush);
+  }
+
+  Target t_;
+  const Brush& b_;
+  int width_, height_;
+  int top_, bottom_;
+  uint32_t* kept_ = nullptr;
+  uint32_t* kept_end_ = nullptr;
+  bool overflow_ = false;
+  Blitter::Written written_;
+};
+
 }  // namespace
 
 // The stamps are made at the first primitive that needs them: most pictures
@@ -227,7 +511,8 @@ void Blitter::next_epoch() {
 // writing once, the stronger coverage is what stays.
 template <WritingMode M>
 void Blitter::direct(const SpanList& list, const Paint& paint) {
-  const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width), surface_.pixels.size()};
+  const BandTarget band_target = band();
+  const Target t{band_target.base, band_target.width, band_target.size, band_target.top, band_target.bottom};
   const Brush b(paint);
   auto bucket = [&](auto c) {
     constexpr Coverage C = decltype(c)::value;
@@ -245,7 +530,8 @@ void Blitter::direct(const SpanList& list, const Paint& paint) {
 template <WritingMode M>
 void Blitter::stamped(const SpanList& list, const Paint& paint) {
   next_epoch();
-  const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width), surface_.pixels.size()};
+  const BandTarget band_target = band();
+  const Target t{band_target.base, band_target.width, band_target.size, band_target.top, band_target.bottom};
   const Brush b(paint);
   for (Coverage c : {Coverage::kInk, Coverage::kPattern, Coverage::kGap})
     with_coverage(c, [&](auto k) {
@@ -289,5 +575,68 @@ void Blitter::rect(int x0, int y0, int x1, int y1, Coverage coverage, const Pain
     });
   });
 }
+
+Blitter::BandTarget Blitter::band() const {
+  const int bottom = band_bottom_ < 0 ? surface_.height : std::min(band_bottom_, surface_.height);
+  const int top = std::clamp(band_top_, 0, bottom);
+  // The raster ends, for the words of the funnels, where the band ends.
+  return {surface_.pixels.data(), static_cast<size_t>(surface_.width),
+          static_cast<size_t>(bottom) * static_cast<size_t>(surface_.width), top, bottom};
+}
+
+template <class Shape>
+Blitter::Written Blitter::draw(const Shape& shape, const Paint& paint, SpanList& spans) {
+  const Overlap overlap = shape.overlap();
+  Written written;
+  if (band_bottom_ >= 0) {
+    const BandTarget rows = band();
+    const Rows r = shape.rows(surface_.height);
+    if (r.hi < rows.top || r.lo >= rows.bottom) return written;
+  }
+  with_mode(paint.mode, [&](auto m) {
+    constexpr WritingMode M = decltype(m)::value;
+    if constexpr (M == WritingMode::kXor || M == WritingMode::kReverseTransparent) {
+      if (overlap != Overlap::kNone) {
+        spans.begin(surface_.width, surface_.height);
+        shape(spans);
+        write(spans, paint);
+        written = {spans.size(), spans.pixels()};
+        return;
+      }
+    }
+    const BandTarget rows = band();
+    const Target t{rows.base, rows.width, rows.size};
+    const Brush b(paint);
+    const Band band_rows{rows.top, rows.bottom};
+    if constexpr (M == WritingMode::kReplace) {
+      if (overlap == Overlap::kMixed) {
+        if (!kept_ink_) kept_ink_.reset(new uint32_t[kKeptInk]);  // not cleared: only what is kept is read
+        DirectRuns<M, Pass::kGapsKeepingInk> gaps(t, b, surface_.width, surface_.height, band_rows,
+                                                 kept_ink_.get(), kept_ink_.get() + kKeptInk);
+        shape(gaps);
+        written = gaps.written();
+        if (const uint32_t* end = gaps.kept()) {
+          for (const uint32_t* i = kept_ink_.get(); i != end; ++i) put_pixel<M>(t.base[*i], true, b);
+        } else {
+          DirectRuns<M, Pass::kInkOnly> ink(t, b, surface_.width, surface_.height, band_rows);
+          shape(ink);
+        }
+        return;
+      }
+    }
+    DirectRuns<M> out(t, b, surface_.width, surface_.height, band_rows);
+    shape(out);
+    written = out.written();
+  });
+  return written;
+}
+
+template Blitter::Written Blitter::draw(const PolylineShape&, const Paint&, SpanList&);
+template Blitter::Written Blitter::draw(const MarkersShape&, const Paint&, SpanList&);
+template Blitter::Written Blitter::draw(const BitmapTextShape&, const Paint&, SpanList&);
+template Blitter::Written Blitter::draw(const StrokeTextShape&, const Paint&, SpanList&);
+template Blitter::Written Blitter::draw(const PolygonShape&, const Paint&, SpanList&);
+template Blitter::Written Blitter::draw(const RectangleShape&, const Paint&, SpanList&);
+template Blitter::Written Blitter::draw(const DiscShape&, const Paint&, SpanList&);
 
 }  // namespace vel::driver::raster

@@ -1,10 +1,12 @@
 #pragma once
-// The only code that writes pixels. Everything drawn reaches the surface as
-// the span list of one primitive (or, for the cell array and clear, as single
+// The only code that writes pixels. Everything drawn reaches the surface from
+// the producer of one primitive (a shape of shapes.hpp), as runs written at
+// once or as its span list (or, for the cell array and clear, as single
 // runs), and every path ends in one of two funnels, a pixel or a word of
 // eight, which alone apply the writing mode and the fill tile.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "driver/raster/patterns.hpp"
@@ -33,6 +35,28 @@ class Blitter {
   // Call after the surface was resized.
   void attach();
 
+  // Limits draw() to the rows [top, bottom): two blitters with bands that do
+  // not meet may draw at once, each touching only the bytes of its own rows.
+  void set_band(int top, int bottom) {
+    band_top_ = top;
+    band_bottom_ = bottom;
+  }
+
+  // What a draw wrote: runs and pixels, for the profile.
+  struct Written {
+    uint64_t runs = 0, pixels = 0;
+  };
+
+  // Draws a shape (one of shapes.hpp) as if each pixel of its set were written
+  // once with the strongest coverage that holds it. Where writing its runs at
+  // once in the order they come is that (a shape whose runs never meet; in
+  // replace and transparent mode, writing twice is writing once, so only the
+  // order matters: a shape with ink and gap in any order has its gaps written
+  // first and its ink after), the runs go straight to the pixels; otherwise
+  // through spans, the span list kept by the caller, and write().
+  template <class Shape>
+  Written draw(const Shape& shape, const Paint& paint, SpanList& spans);
+
   // Writes a primitive's pixel set as if each pixel were written once, with
   // the strongest coverage that holds it: ink, then pattern, then gap. Where
   // the list may overlap itself and writing a pixel twice would differ from
@@ -52,9 +76,22 @@ class Blitter {
   void stamped(const SpanList& list, const Paint& paint);
   void next_epoch();
 
+  // The pixels of the band, as the funnels' stages take them.
+  struct BandTarget {
+    uint8_t* base;
+    size_t width, size;
+    int top, bottom;
+  };
+  BandTarget band() const;
+
   Surface& surface_;
+  int band_top_ = 0, band_bottom_ = -1;  // -1: the last row of the surface
   std::vector<uint16_t> stamps_;  // per pixel: the epoch that last wrote it
   uint16_t epoch_ = 0;
+  // The ink of a shape drawn gaps first, kept to be written after (indices
+  // into the raster); a shape with more ink is drawn a second time instead.
+  static constexpr size_t kKeptInk = size_t{1} << 16;
+  std::unique_ptr<uint32_t[]> kept_ink_;
 };
 
 }  // namespace vel::driver::raster

@@ -1,13 +1,18 @@
 #pragma once
 // Areas into pixel sets: the even-odd polygon edge walk, and the row-convex
-// shapes (rectangle, disc) with their one-pixel rims for hollow interiors.
+// shapes (rectangle, disc) with their one-pixel rims for hollow interiors,
+// each into an Out as in stroke.hpp.
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "driver/raster/mapping.hpp"
 #include "driver/raster/span_list.hpp"
+#include "driver/raster/stroke.hpp"
 
 namespace vel::driver::raster {
 
@@ -25,15 +30,189 @@ struct PolygonScratch {
   std::vector<Edge> edges;
   std::vector<uint64_t> bits;  // per row of the polygon, a bit per column: crossings, toggled
 };
-void fill_polygon(SpanList& out, const ScaledPoint* points, size_t n, Coverage coverage, PolygonScratch& scratch);
+template <class Out>
+void fill_polygon(Out& out, const ScaledPoint* points, size_t n, Coverage coverage, PolygonScratch& scratch);
 
 // The pixels [x0, x1] x [y0, y1] (inclusive, any order). With a rim, the
 // outermost ring is rim and the rest interior; the two are disjoint.
-void fill_rectangle(SpanList& out, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Coverage interior,
+template <class Out>
+void fill_rectangle(Out& out, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Coverage interior,
                     bool with_rim, Coverage rim);
 
 // The disc of the given radius around a pixel, rim and interior as for the
 // rectangle.
-void fill_disc(SpanList& out, PixelPoint centre, int64_t radius, Coverage interior, bool with_rim, Coverage rim);
+template <class Out>
+void fill_disc(Out& out, PixelPoint centre, int64_t radius, Coverage interior, bool with_rim, Coverage rim);
+
+// ---------------------------------------------------------------- definitions
+
+namespace fill_detail {
+
+
+inline int64_t floor_div(int64_t a, int64_t b) {  // b > 0
+  const int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+// floor(a / b) for b > 0, from the estimate a * per_b (per_b = 1.0 / b),
+// put right in whole numbers: a multiplication and a step or two instead of
+// a division.
+inline int64_t floor_div_near(int64_t a, int64_t b, double per_b) {
+  int64_t q = static_cast<int64_t>(std::floor(static_cast<double>(a) * per_b));
+  int64_t r = a - q * b;
+  while (r < 0) --q, r += b;
+  while (r >= b) ++q, r -= b;
+  return q;
+}
+inline int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }  // b > 0
+
+// The first pixel (row or column) whose centre is at or above scaled s.
+inline int64_t first_centre_at_or_after(int64_t s) { return ceil_div(s - kScale / 2, kScale); }
+
+}  // namespace fill_detail
+
+template <class Out>
+void fill_polygon(Out& out, const ScaledPoint* p, size_t n, Coverage coverage, PolygonScratch& scratch) {
+  if (n < 3) return;
+  // Each edge once, its endpoints ordered so that the same edge gives the same
+  // crossings whichever polygon walks it; its x at the first row it crosses,
+  // then stepped one row at a time with an exact remainder (no division per
+  // row, and the same values as x = a.x + floor(dx * (uc - a.u) / du)).
+  using Edge = PolygonScratch::Edge;
+  auto& edges = scratch.edges;
+  edges.clear();
+  int64_t r_lo = 0, r_hi = -1, x_lo = 0, x_hi = 0;
+  for (size_t i = 0; i < n; ++i) {
+    ScaledPoint a = p[i], b = p[i + 1 < n ? i + 1 : 0];
+    if (a.u == b.u) continue;
+    if (a.u > b.u) std::swap(a, b);
+    const int64_t r0 = std::max<int64_t>(fill_detail::first_centre_at_or_after(a.u), 0);
+    const int64_t r1 = std::min<int64_t>(fill_detail::first_centre_at_or_after(b.u) - 1, out.height() - 1);
+    if (r0 > r1) continue;
+    const int64_t du = b.u - a.u, dx = b.x - a.x;
+    const int64_t uc = r0 * kScale + kScale / 2;
+    Edge e;
+    e.r0 = r0;
+    e.r1 = r1;
+    e.den = du;
+    const double per_du = 1.0 / static_cast<double>(du);  // one division for both quotients
+    const int64_t q = fill_detail::floor_div_near(dx * (uc - a.u), du, per_du);
+    e.x = a.x + q;
+    e.rem = dx * (uc - a.u) - q * du;
+    e.step_q = fill_detail::floor_div_near(dx * kScale, du, per_du);
+    e.step_rem = dx * kScale - e.step_q * du;
+    if (edges.empty()) {
+      r_lo = r0, r_hi = r1;
+      x_lo = std::min(a.x, b.x), x_hi = std::max(a.x, b.x);
+    }
+    r_lo = std::min(r_lo, r0), r_hi = std::max(r_hi, r1);
+    x_lo = std::min({x_lo, a.x, b.x}), x_hi = std::max({x_hi, a.x, b.x});
+    edges.push_back(e);
+  }
+  if (edges.empty()) return;
+
+  // A pixel is inside when an odd number of the row's crossings lie at or
+  // left of it, so each crossing toggles one bit of its row, in any order
+  // (two at one column cancel), and the bits left set are where the runs
+  // start and end: no sorting. A crossing
+  // left of the raster counts as one at column 0, one right of it as one past
+  // the last column, which leaves every parity on the raster as it was.
+  // Between x_lo and x_hi an edge's crossings stay in [c_lo, c_hi].
+  const int64_t width = out.width();
+  const int64_t c_lo = std::clamp<int64_t>(fill_detail::first_centre_at_or_after(x_lo), 0, width);
+  const int64_t c_hi = std::clamp<int64_t>(fill_detail::first_centre_at_or_after(x_hi), 0, width);
+  const size_t words = static_cast<size_t>((c_hi - c_lo) / 64 + 1);
+  auto& bits = scratch.bits;
+  bits.assign(static_cast<size_t>(r_hi - r_lo + 1) * words, 0);
+  // Within the raster, as most polygons are, no crossing needs clamping.
+  auto toggle = [&](auto clamp) {
+    for (const Edge& e : edges) {
+      uint64_t* row = bits.data() + static_cast<size_t>(e.r0 - r_lo) * words;
+      // Locals: the row words may alias the edge's fields.
+      int64_t x = e.x, rem = e.rem;
+      const int64_t step_q = e.step_q, step_rem = e.step_rem, den = e.den;
+      for (int64_t r = e.r0, r1 = e.r1; r <= r1; ++r, row += words) {
+        // The first column whose centre is at or right of the crossing.
+        const int64_t c = clamp((x - kScale / 2 + kScale - 1) >> 15) - c_lo;
+        row[c >> 6] ^= uint64_t{1} << (c & 63);
+        rem += step_rem;
+        const int64_t carry = -static_cast<int64_t>(rem >= den);
+        rem -= den & carry;
+        x += step_q - carry;
+      }
+    }
+  };
+  if (fill_detail::first_centre_at_or_after(x_lo) >= 0 && fill_detail::first_centre_at_or_after(x_hi) <= width)
+    toggle([](int64_t c) { return c; });
+  else
+    toggle([&](int64_t c) { return std::clamp<int64_t>(c, c_lo, c_hi); });
+
+  // The set bits of a row, left to right, are where runs start and end.
+  const uint64_t* row = bits.data();
+  for (int64_t r = r_lo; r <= r_hi; ++r, row += words) {
+    const int64_t y = out.height() - 1 - r;
+    int64_t from = 0;
+    bool inside = false;
+    for (size_t w = 0; w < words; ++w) {
+      const int64_t base = c_lo + static_cast<int64_t>(w) * 64;
+      for (uint64_t m = row[w]; m != 0; m &= m - 1) {
+        const int64_t c = base + std::countr_zero(m);
+        if (inside) out.hspan(y, from, c, coverage);
+        from = c;
+        inside = !inside;
+      }
+    }
+  }
+}
+
+template <class Out>
+void fill_rectangle(Out& out, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Coverage interior,
+                    bool with_rim, Coverage rim) {
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  const int64_t top = std::max<int64_t>(y0, 0), bottom = std::min<int64_t>(y1, out.height() - 1);
+  for (int64_t y = top; y <= bottom; ++y) {
+    if (!with_rim) {
+      out.hspan(y, x0, x1 + 1, interior);
+    } else if (y == y0 || y == y1 || x1 - x0 < 2) {
+      out.hspan(y, x0, x1 + 1, rim);
+    } else {
+      out.hspan(y, x0, x0 + 1, rim);
+      out.hspan(y, x0 + 1, x1, interior);
+      out.hspan(y, x1, x1 + 1, rim);
+    }
+  }
+}
+
+template <class Out>
+void fill_disc(Out& out, PixelPoint c, int64_t radius, Coverage interior, bool with_rim, Coverage rim) {
+  const int64_t top = std::max(-radius, -c.y);
+  const int64_t bottom = std::min(radius, out.height() - 1 - c.y);
+  if (top > bottom) return;
+  // The half widths of the rows above, at and below dy, each row's found
+  // from its neighbour's.
+  int64_t k = disc_half_width(radius, top), above = disc_half_width(radius, top - 1, k);
+  for (int64_t dy = top; dy <= bottom; ++dy) {
+    const int64_t below = disc_half_width(radius, dy + 1, k);
+    if (!with_rim) {
+      out.hspan(c.y + dy, c.x - k, c.x + k + 1, interior);
+    } else {
+      // Interior: the pixels whose four neighbours are all in the disc.
+      const int64_t inner = std::min({k - 1, above, below});
+      if (inner < 0) {
+        out.hspan(c.y + dy, c.x - k, c.x + k + 1, rim);
+      } else {
+        out.hspan(c.y + dy, c.x - k, c.x - inner, rim);
+        out.hspan(c.y + dy, c.x - inner, c.x + inner + 1, interior);
+        out.hspan(c.y + dy, c.x + inner + 1, c.x + k + 1, rim);
+      }
+    }
+    above = k;
+    k = below;
+  }
+}
+
+extern template void fill_polygon(SpanList&, const ScaledPoint*, size_t, Coverage, PolygonScratch&);
+extern template void fill_rectangle(SpanList&, int64_t, int64_t, int64_t, int64_t, Coverage, bool, Coverage);
+extern template void fill_disc(SpanList&, PixelPoint, int64_t, Coverage, bool, Coverage);
 
 }  // namespace vel::driver::raster

@@ -1,6 +1,7 @@
 #include "driver/raster/raster_screen.hpp"
 
 #include <cmath>
+#include <ctime>
 #include <numbers>
 
 #include "driver/raster/bitmap_font.hpp"
@@ -8,6 +9,7 @@
 #include "driver/raster/fill.hpp"
 #include "driver/raster/markers.hpp"
 #include "driver/raster/patterns.hpp"
+#include "driver/raster/shapes.hpp"
 #include "driver/raster/stroke.hpp"
 #include "driver/raster/text.hpp"
 
@@ -28,6 +30,7 @@ RasterScreen::RasterScreen(Settings settings, std::string stroke_font_path, std:
 // ---------------------------------------------------------------- workstation
 
 void RasterScreen::open_workstation(const Request& q, Reply& r) {
+  queue_.sync();
   const int id = q.word(0);
   if (id < kFirstScreenId || id > kLastScreenId) {
     r.result = -1;
@@ -108,6 +111,7 @@ void RasterScreen::answer_open(Reply& r) const {
 }
 
 void RasterScreen::close_workstation(const Request&, Reply&) {
+  queue_.sync();
   if (!open_) return;
   write_picture(true);
   open_ = false;
@@ -115,6 +119,7 @@ void RasterScreen::close_workstation(const Request&, Reply&) {
 }
 
 void RasterScreen::clear_workstation(const Request&, Reply&) {
+  queue_.sync();
   if (!open_) return;
   blitter_.rect(0, 0, surface_.width, surface_.height, Coverage::kGap, Paint{});
   ++surface_.changes;
@@ -122,12 +127,14 @@ void RasterScreen::clear_workstation(const Request&, Reply&) {
 }
 
 void RasterScreen::update_workstation(const Request&, Reply&) {
+  queue_.sync();
   if (!open_) return;
   write_picture(true);
   show(true);
 }
 
 void RasterScreen::hard_copy(const Request&, Reply&) {
+  queue_.sync();
   if (open_) write_picture(false);
 }
 
@@ -143,21 +150,37 @@ void RasterScreen::remove_graphic_cursor(const Request&, Reply&) {
 }
 
 void RasterScreen::shut_down() {
+  queue_.sync();
   if (open_) write_picture(true);
   if (settings_.profile && diagnostics_ != nullptr) {
+    // With the render thread, drawing overlaps the rest: "other" is then
+    // what the interpreter's thread did besides drawing and writing, from its
+    // own processor time.
+    const RenderQueue::Totals& drawn = queue_.totals();
+    const double tick = profile_.clock.seconds_per_tick();
+    const double inline_render = static_cast<double>(profile_.render_ticks) * tick;
+    profile_.primitives += drawn.primitives;
+    profile_.spans += drawn.runs;
+    profile_.pixels += drawn.pixels;
     const double total = profile_.clock.seconds();
-    const double render = static_cast<double>(profile_.render_ticks) * profile_.clock.seconds_per_tick();
+    const double render = static_cast<double>(profile_.render_ticks + drawn.ticks) * tick;
     const double encode = std::chrono::duration<double>(profile_.encode).count();
+    timespec own{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own);
+    const double other = drawn.primitives == 0 ? total - render - encode
+                                               : static_cast<double>(own.tv_sec) + 1e-9 * static_cast<double>(own.tv_nsec) -
+                                                     inline_render - encode;
     std::fprintf(diagnostics_,
                  "vel profile: total %.6f s, render %.6f s (%llu primitives), png %.6f s (%llu pictures), "
                  "other %.6f s; %llu spans, %llu pixels\n",
                  total, render, static_cast<unsigned long long>(profile_.primitives), encode,
-                 static_cast<unsigned long long>(profile_.pictures), total - render - encode,
+                 static_cast<unsigned long long>(profile_.pictures), other,
                  static_cast<unsigned long long>(profile_.spans), static_cast<unsigned long long>(profile_.pixels));
   }
 }
 
 void RasterScreen::write_picture(bool only_when_changed) {
+  queue_.sync();
   if (only_when_changed && surface_.changes == written_) return;
   const auto t0 = std::chrono::steady_clock::now();
   std::string error;
@@ -176,19 +199,26 @@ void RasterScreen::write_picture(bool only_when_changed) {
 
 // ---------------------------------------------------------------- stages
 
-SpanList& RasterScreen::begin_primitive() {
+void RasterScreen::begin_primitive() {
   if (settings_.profile) primitive_start_ = ProfileClock::ticks();
-  spans_.begin(surface_.width, surface_.height);
-  return spans_;
 }
 
-void RasterScreen::finish_primitive(const Paint& paint) {
-  blitter_.write(spans_, paint);
+template <class Shape>
+void RasterScreen::draw(const Shape& shape, const Paint& paint) {
+  if (view_ == nullptr && queue_.push(shape, paint)) {
+    ++surface_.changes;
+    return;
+  }
+  queue_.sync();
+  finish_primitive(blitter_.draw(shape, paint, spans_));
+}
+
+void RasterScreen::finish_primitive(Blitter::Written written) {
   ++surface_.changes;
   show(false);
   if (settings_.profile) {
-    profile_.spans += spans_.size();
-    profile_.pixels += spans_.pixels();
+    profile_.spans += written.runs;
+    profile_.pixels += written.pixels;
     profile_.render_ticks += ProfileClock::ticks() - primitive_start_;
     ++profile_.primitives;
   }
@@ -220,39 +250,43 @@ Coverage RasterScreen::interior_coverage() const {
 
 void RasterScreen::polyline(const Request& q, Reply&) {
   if (!open_) return;
-  SpanList& out = begin_primitive();
+  begin_primitive();
   const size_t n = q.point_count();
   pixel_points_.resize(n);
   for (size_t i = 0; i < n; ++i) pixel_points_[i] = map_.pixel(q.ptsin[2 * i], q.ptsin[2 * i + 1]);
-  stroke_polyline(out, pixel_points_.data(), pixel_points_.size(), Pen{attr_.line_width, line_type_mask(attr_.line_type)});
-  finish_primitive(line_paint());
+  draw(PolylineShape{pixel_points_.data(), n, Pen{attr_.line_width, line_type_mask(attr_.line_type)}},
+       line_paint());
 }
 
 void RasterScreen::polymarker(const Request& q, Reply&) {
   if (!open_) return;
-  SpanList& out = begin_primitive();
-  for (size_t i = 0; i < q.point_count(); ++i)
-    add_marker(out, attr_.marker_type, map_.pixel(q.x(i), q.y(i)), attr_.marker_height);
-  finish_primitive(Paint{static_cast<uint8_t>(attr_.marker_color), attr_.mode, nullptr});
+  begin_primitive();
+  const size_t n = q.point_count();
+  pixel_points_.resize(n);
+  for (size_t i = 0; i < n; ++i) pixel_points_[i] = map_.pixel(q.x(i), q.y(i));
+  draw(MarkersShape{pixel_points_.data(), n, attr_.marker_type, attr_.marker_height},
+       Paint{static_cast<uint8_t>(attr_.marker_color), attr_.mode, nullptr});
 }
 
-Paint RasterScreen::build_text(SpanList& out, const int16_t* codes, size_t n, PixelPoint origin) {
-  if (stroke_font_selected()) {
-    add_stroke_text(out, stroke_font_, codes, n, origin, stroke_height(), selected_direction());
-  } else {
-    add_bitmap_text(out, codes, n, origin, bitmap_scale(), selected_direction() / 900);
-    out.mark_disjoint();  // cell by cell, each pixel once
-  }
-  return Paint{static_cast<uint8_t>(attr_.text_color), attr_.mode, nullptr};
+// The text stage: a string at a point in the selected font, as its shape and
+// paint, handed to f.
+template <class F>
+void RasterScreen::text_shape(const int16_t* codes, size_t n, PixelPoint origin, F&& f) {
+  const Paint paint{static_cast<uint8_t>(attr_.text_color), attr_.mode, nullptr};
+  if (stroke_font_selected())
+    f(StrokeTextShape{&stroke_font_, codes, n, origin, stroke_height(), selected_direction()}, paint);
+  else
+    f(BitmapTextShape{codes, n, origin, bitmap_scale(), selected_direction() / 900}, paint);
 }
 
 void RasterScreen::draw_text(const Request& q, const int16_t* codes, size_t n) {
   if (!open_) return;
-  SpanList& out = begin_primitive();
-  finish_primitive(build_text(out, codes, n, map_.pixel(q.x(0), q.y(0))));
+  begin_primitive();
+  text_shape(codes, n, map_.pixel(q.x(0), q.y(0)), [&](const auto& shape, const Paint& paint) { draw(shape, paint); });
 }
 
 Picture RasterScreen::echo(std::span<const unsigned char> text, int16_t x, int16_t y) {
+  queue_.sync();
   if (!open_) return {};
   const bool resized = echo_surface_.width != surface_.width || echo_surface_.height != surface_.height;
   echo_surface_ = surface_;
@@ -260,8 +294,8 @@ Picture RasterScreen::echo(std::span<const unsigned char> text, int16_t x, int16
   int16_t codes[kEchoCharacters];
   const size_t n = std::min(text.size(), std::size(codes));
   for (size_t i = 0; i < n; ++i) codes[i] = text[i];
-  spans_.begin(surface_.width, surface_.height);
-  echo_blitter_.write(spans_, build_text(spans_, codes, n, map_.pixel(x, y)));
+  text_shape(codes, n, map_.pixel(x, y),
+             [&](const auto& shape, const Paint& paint) { echo_blitter_.draw(shape, paint, spans_); });
   return echo_surface_.picture();
 }
 
@@ -271,22 +305,22 @@ void RasterScreen::graphic_characters(const Request& q, Reply&) { draw_text(q, q
 
 void RasterScreen::fill_area(const Request& q, Reply&) {
   if (!open_) return;
-  SpanList& out = begin_primitive();
+  begin_primitive();
   const size_t n = q.point_count();
   scaled_points_.resize(n);
   for (size_t i = 0; i < n; ++i) scaled_points_[i] = map_.scaled(q.ptsin[2 * i], q.ptsin[2 * i + 1]);
-  fill_polygon(out, scaled_points_.data(), n, interior_coverage(), polygon_scratch_);
+  PolygonShape shape{scaled_points_.data(), n, interior_coverage(), &polygon_scratch_};
   if (attr_.interior == 0 && n >= 2) {
     pixel_points_.clear();
     for (size_t i = 0; i <= n; ++i) pixel_points_.push_back(map_.pixel(q.x(i % n), q.y(i % n)));
-    stroke_polyline(out, pixel_points_.data(), pixel_points_.size(), Pen{});
-  } else {
-    out.mark_disjoint();
+    shape.outline = pixel_points_.data();
+    shape.outline_n = pixel_points_.size();
   }
-  finish_primitive(fill_paint());
+  draw(shape, fill_paint());
 }
 
 void RasterScreen::cell_array(const Request& q, Reply&) {
+  queue_.sync();
   if (!open_) return;
   begin_primitive();
   CellGrid grid;
@@ -299,26 +333,22 @@ void RasterScreen::cell_array(const Request& q, Reply&) {
   const WritingMode mode = op >= 1 && op <= 4 ? static_cast<WritingMode>(op) : attr_.mode;
   const PixelPoint a = map_.pixel(q.x(0), q.y(0)), b = map_.pixel(q.x(1), q.y(1));
   draw_cell_array(blitter_, surface_, grid, a.x, a.y, b.x, b.y, mode, scratch_);
-  finish_primitive(Paint{});
+  finish_primitive({});
 }
 
 void RasterScreen::bar(const Request& q, Reply&) {
   if (!open_) return;
-  SpanList& out = begin_primitive();
+  begin_primitive();
   const PixelPoint a = map_.pixel(q.x(0), q.y(0)), b = map_.pixel(q.x(1), q.y(1));
-  fill_rectangle(out, a.x, a.y, b.x, b.y, interior_coverage(), attr_.interior == 0, Coverage::kInk);
-  out.mark_disjoint();
-  finish_primitive(fill_paint());
+  draw(RectangleShape{a.x, a.y, b.x, b.y, interior_coverage(), attr_.interior == 0}, fill_paint());
 }
 
 void RasterScreen::circle(const Request& q, Reply&) {
   if (!open_) return;
-  SpanList& out = begin_primitive();
+  begin_primitive();
   // The radius travels as the x of the third point, in x units.
-  fill_disc(out, map_.pixel(q.x(0), q.y(0)), map_.x_pixels(q.x(2)), interior_coverage(), attr_.interior == 0,
-            Coverage::kInk);
-  out.mark_disjoint();
-  finish_primitive(fill_paint());
+  draw(DiscShape{map_.pixel(q.x(0), q.y(0)), map_.x_pixels(q.x(2)), interior_coverage(), attr_.interior == 0},
+       fill_paint());
 }
 
 // The arc of the request (centre in point 0, radius as the x of point 3,
@@ -350,27 +380,27 @@ void RasterScreen::arc_points(const Request& q, bool scaled) {
 
 void RasterScreen::arc(const Request& q, Reply&) {
   if (!open_) return;
-  SpanList& out = begin_primitive();
+  begin_primitive();
   arc_points(q, false);
-  stroke_polyline(out, pixel_points_.data(), pixel_points_.size(), Pen{attr_.line_width, line_type_mask(attr_.line_type)});
-  finish_primitive(line_paint());
+  draw(PolylineShape{pixel_points_.data(), pixel_points_.size(),
+                     Pen{attr_.line_width, line_type_mask(attr_.line_type)}},
+       line_paint());
 }
 
 void RasterScreen::pie_slice(const Request& q, Reply&) {
   if (!open_) return;
-  SpanList& out = begin_primitive();
+  begin_primitive();
   arc_points(q, true);
-  fill_polygon(out, scaled_points_.data(), scaled_points_.size(), interior_coverage(), polygon_scratch_);
+  PolygonShape shape{scaled_points_.data(), scaled_points_.size(), interior_coverage(), &polygon_scratch_};
   if (attr_.interior == 0) {
     arc_points(q, false);
     const PixelPoint c = map_.pixel(q.x(0), q.y(0));
     pixel_points_.push_back(c);
     pixel_points_.insert(pixel_points_.begin(), c);
-    stroke_polyline(out, pixel_points_.data(), pixel_points_.size(), Pen{});
-  } else {
-    out.mark_disjoint();
+    shape.outline = pixel_points_.data();
+    shape.outline_n = pixel_points_.size();
   }
-  finish_primitive(fill_paint());
+  draw(shape, fill_paint());
 }
 
 // ---------------------------------------------------------------- attributes

@@ -14,6 +14,7 @@
 #include "driver/raster/mapping.hpp"
 #include "driver/raster/png_writer.hpp"
 #include "driver/raster/profile_clock.hpp"
+#include "driver/raster/render_queue.hpp"
 #include "driver/raster/settings.hpp"
 #include "driver/raster/span_list.hpp"
 #include "driver/raster/stroke_font.hpp"
@@ -71,15 +72,23 @@ class RasterScreen final : public Screen, public TextEcho {
   void remove_graphic_cursor(const Request&, Reply&) override;
   void shut_down() override;
 
-  // The view that shows the raster as it is drawn; nullptr for none.
-  void set_view(View* view) { view_ = view; }
+  // The view that shows the raster as it is drawn; nullptr for none. With a
+  // view every shape is drawn at once; without, on the render thread.
+  void set_view(View* view) {
+    queue_.sync();
+    view_ = view;
+  }
 
   // The echo of a string being typed: the text as text() would draw it now,
   // over a copy of the raster, written through a blitter of its own.
   Picture echo(std::span<const unsigned char> text, int16_t x, int16_t y) override;
 
-  // What a viewer shows: the indices, the palette and the change counter.
-  const Surface& surface() const { return surface_; }
+  // What a viewer shows: the indices, the palette and the change counter,
+  // with every shape drawn.
+  const Surface& surface() const {
+    queue_.sync();
+    return surface_;
+  }
   bool is_open() const { return open_; }
   // The last attempt to write the picture failed (said on the diagnostics).
   bool picture_failed() const { return write_failed_; }
@@ -89,17 +98,20 @@ class RasterScreen final : public Screen, public TextEcho {
   PixelPoint cursor() const { return cursor_; }
 
  private:
-  // The stages every primitive goes through: start a pixel set, build it, then
-  // write it once with the paint of its attribute group.
-  SpanList& begin_primitive();
-  void finish_primitive(const Paint& paint);
+  // The stages every primitive goes through: start it, draw its shape with
+  // the paint of its attribute group, and count what changed.
+  void begin_primitive();
+  template <class Shape>
+  void draw(const Shape& shape, const Paint& paint);
+  void finish_primitive(Blitter::Written written);
   Paint line_paint() const;
   Paint fill_paint() const;
   Coverage interior_coverage() const;
 
   void draw_text(const Request& q, const int16_t* codes, size_t n);
-  // The text stage: the pixel set of a string at a point, and its paint.
-  Paint build_text(SpanList& out, const int16_t* codes, size_t n, PixelPoint origin);
+  // The text stage: a string at a point as its shape and paint, for f.
+  template <class F>
+  void text_shape(const int16_t* codes, size_t n, PixelPoint origin, F&& f);
   void arc_points(const Request& q, bool scaled);
   void write_picture(bool only_when_changed);
   static void select_color_into(int& field, const Request& q, Reply& r);
@@ -120,7 +132,7 @@ class RasterScreen final : public Screen, public TextEcho {
   Mapping map_;
   Surface surface_;
   Blitter blitter_{surface_};
-  SpanList spans_;
+  SpanList spans_;  // for the shapes whose runs cannot be written at once
   PngWriter png_;
   StrokeFont stroke_font_;
   std::string stroke_font_path_;  // still to be read
@@ -149,6 +161,9 @@ class RasterScreen final : public Screen, public TextEcho {
     uint64_t primitives = 0, pictures = 0, spans = 0, pixels = 0;
   } profile_;
   uint64_t primitive_start_ = 0;
+
+  // Last, so that its thread ends before anything it draws with goes.
+  mutable RenderQueue queue_{surface_, settings_.profile};
 };
 
 }  // namespace vel::driver::raster

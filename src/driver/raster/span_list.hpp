@@ -10,6 +10,7 @@
 // writes each bucket in a tight loop with no decision per run.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -109,6 +110,19 @@ class SpanList {
     for (int64_t y = y0; y < y1; ++y) push(y, x0, x1, c, false);
   }
   void pixel(int64_t x, int64_t y, Coverage c) { hspan(y, x, x + 1, c); }
+  // Row y, the n (at most 64) pixels from column x0: ink where bit i of bits
+  // is set, gap elsewhere, as one run wherever the bits do not change.
+  void bit_row(int64_t y, int64_t x0, uint64_t bits, int n) {
+    const uint64_t columns = n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+    uint64_t changes = (bits ^ (bits << 1)) & columns & ~uint64_t{1};
+    for (int start = 0;;) {
+      const int end = changes == 0 ? n : std::countr_zero(changes);
+      hspan(y, x0 + start, x0 + end, (bits >> start) & 1u ? Coverage::kInk : Coverage::kGap);
+      if (changes == 0) break;
+      start = end;
+      changes &= changes - 1;
+    }
+  }
 
   // Up to n ink and gap runs in one direction from a producer that has
   // clipped them already (on the raster, not empty): each is written with no

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/raster/blitter.hpp"
+#include "driver/raster/shapes.hpp"
 
 namespace vel::testing {
 namespace {
@@ -143,6 +144,90 @@ TEST(Blitter, RectEqualsTheModesPixelByPixel) {
       ASSERT_EQ(drawn.pixels, expected.pixels) << width << "x" << height << " round " << round;
     }
   }
+}
+
+// A shape drawn (straight into the pixels, gaps first with the ink kept
+// aside or drawn again, or through the span list) against its pixel set as
+// the span list holds it, written by the modes as stated: random shapes of
+// every kind, many reaching past the raster, some wide and dashed enough
+// that their ink does not fit aside.
+TEST(Blitter, DrawEqualsTheShapesPixelSetByTheModes) {
+  std::mt19937 g(1983);
+  auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+  const int width = 97, height = 71;
+  Surface drawn, expected;
+  drawn.reset(width, height);
+  expected.reset(width, height);
+  Blitter blitter(drawn);
+  blitter.attach();
+  for (uint8_t& px : drawn.pixels) px = static_cast<uint8_t>(r(0, 15));
+  expected.pixels = drawn.pixels;
+  SpanList spans, list;
+  PolygonScratch scratch;
+  std::vector<PixelPoint> points;
+  std::vector<ScaledPoint> scaled;
+  std::vector<int16_t> codes;
+  auto point = [&] { return PixelPoint{r(-40, width + 40), r(-40, height + 40)}; };
+  auto check = [&](const auto& shape, const Paint& paint, int round) {
+    list.begin(width, height);
+    shape(list);
+    blitter.draw(shape, paint, spans);
+    reference_write(expected, list, paint);
+    ASSERT_EQ(drawn.pixels, expected.pixels) << "round " << round << " mode " << static_cast<int>(paint.mode);
+  };
+  for (int round = 0; round < 3000; ++round) {
+    Paint paint = random_paint(g);
+    points.clear();
+    for (int i = r(1, 14); i > 0; --i) points.push_back(point());
+    switch (r(0, 7)) {
+      case 0:
+      case 1: {
+        const int widths[] = {1, 1, 3, 5, 9, 39};
+        paint.tile = nullptr;
+        check(PolylineShape{points.data(), points.size(), Pen{widths[r(0, 5)], line_type_mask(r(1, kLineTypes))}},
+              paint, round);
+        break;
+      }
+      case 2:
+        paint.tile = nullptr;
+        check(MarkersShape{points.data(), points.size(), r(1, kMarkerTypes), r(1, 30)}, paint, round);
+        break;
+      case 3: {
+        codes.clear();
+        for (int i = r(0, 25); i > 0; --i) codes.push_back(static_cast<int16_t>(r(-300, 300)));
+        paint.tile = nullptr;
+        check(BitmapTextShape{codes.data(), codes.size(), point(), r(1, 12), r(0, 3)}, paint, round);
+        break;
+      }
+      case 4:
+      case 5: {
+        scaled.clear();
+        for (const PixelPoint& p : points) scaled.push_back({p.x * kScale + r(0, kScale - 1), p.y * kScale});
+        PolygonShape shape{scaled.data(), scaled.size(), static_cast<Coverage>(r(0, 2)), &scratch};
+        if (r(0, 1) == 0) {
+          points.push_back(points.front());
+          shape.outline = points.data();
+          shape.outline_n = points.size();
+        }
+        check(shape, paint, round);
+        break;
+      }
+      case 6: {
+        const PixelPoint a = point(), b = point();
+        check(RectangleShape{a.x, a.y, b.x, b.y, static_cast<Coverage>(r(0, 2)), r(0, 1) == 0}, paint, round);
+        break;
+      }
+      default:
+        check(DiscShape{point(), r(0, 60), static_cast<Coverage>(r(0, 2)), r(0, 1) == 0}, paint, round);
+        break;
+    }
+  }
+  // The wide dashed lines kept more ink than fits aside, and were drawn again.
+  std::vector<PixelPoint> long_line;
+  for (int i = 0; i < 50; ++i) long_line.push_back({i % 2 == 0 ? -30 : width + 30, (i * 7) % height});
+  Paint paint;
+  paint.color = 9;
+  check(PolylineShape{long_line.data(), long_line.size(), Pen{39, line_type_mask(4)}}, paint, -1);
 }
 
 // Drawing a list whose runs overlap in XOR mode writes each pixel once,

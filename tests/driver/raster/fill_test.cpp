@@ -76,5 +76,20 @@ TEST(PolygonFill, RunsAreThePixelsWhoseCentresAreInside) {
   }
 }
 
+// The edge walk's quotient from a reciprocal is the floor of the division,
+// over the whole range of numerators an edge can give (up to 2^57 and
+// below -2^57) and every divisor size.
+TEST(Polygon, QuotientFromTheReciprocalIsTheFloor) {
+  std::mt19937_64 g(11);
+  for (int i = 0; i < 200000; ++i) {
+    const int64_t b = 1 + static_cast<int64_t>(g() >> (1 + g() % 34));
+    int64_t a = static_cast<int64_t>(g() >> (6 + g() % 50));
+    if (g() & 1) a = -a;
+    if (i % 7 == 0) a = (a / b) * b + (g() & 1 ? 0 : -1);  // at and just below a multiple
+    const int64_t want = a / b - ((a % b != 0 && a < 0) ? 1 : 0);
+    ASSERT_EQ(driver::raster::fill_detail::floor_div_near(a, b, 1.0 / static_cast<double>(b)), want) << a << " / " << b;
+  }
+}
+
 }  // namespace
 }  // namespace vel::testing

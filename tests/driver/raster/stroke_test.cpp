@@ -133,6 +133,26 @@ TEST(StrokeRuns, SegmentRunsLieOnTheRaster) {
 
 // The disc rows every disc is made of, wherever the search starts: the
 // largest k with k*k + dy*dy <= r*r + r, found here by counting.
+// The whole-number brush against the width square to the line in floating
+// point, over every odd width and the extents of every line on a raster of
+// up to 400 pixels a side, and a few far longer.
+TEST(StrokeRuns, BrushHalfIsTheWidthSquareToTheLine) {
+  auto by_floats = [](int64_t width, int64_t dmaj, int64_t dmin) {
+    const double len = std::sqrt(static_cast<double>(dmaj) * dmaj + static_cast<double>(dmin) * dmin);
+    const double across = dmaj == 0 ? width : width * len / static_cast<double>(dmaj);
+    return static_cast<int64_t>(std::floor((across - 1) / 2 + 0.5));
+  };
+  for (int64_t width = 3; width <= kMaxLineWidth; width += 2) {
+    for (int64_t dmaj = 0; dmaj <= 400; ++dmaj)
+      for (int64_t dmin = 0; dmin <= dmaj; ++dmin)
+        ASSERT_EQ(brush_half(width, dmaj, dmin), by_floats(width, dmaj, dmin)) << width << " " << dmaj << " " << dmin;
+    for (const int64_t dmaj : {4095, 8191, 65535})
+      for (const int64_t dmin : {int64_t{1}, dmaj / 3, dmaj - 1, dmaj})
+        ASSERT_EQ(brush_half(width, dmaj, dmin), by_floats(width, dmaj, dmin)) << width << " " << dmaj << " " << dmin;
+  }
+  EXPECT_EQ(brush_half(1, 10, 10), 0);
+}
+
 TEST(DiscRows, HalfWidthIsTheLargestInsideFromAnyStart) {
   for (int64_t r : {0, 1, 2, 3, 7, 19, 20, 64, 1000}) {
     int64_t walked = -1;

@@ -1,0 +1,254 @@
+#include "driver/raster/render_queue.hpp"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#include "driver/raster/profile_clock.hpp"
+
+namespace vel::driver::raster {
+namespace {
+
+// A record in the ring: its head, the paint, the shape as it was pushed, then
+// the arrays it points to, each from a multiple of 8 bytes. A record never
+// wraps round the ring's end; a head of kind kWrap says the rest of the ring
+// is unused.
+struct Head {
+  uint32_t bytes;  // the whole record, a multiple of 8
+  uint8_t kind;
+  uint8_t unused[3];
+};
+static_assert(sizeof(Head) == 8);
+constexpr uint8_t kWrap = 0;
+
+constexpr size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
+
+// ORDER: the shapes a record may hold, kind 1 onwards.
+template <class Shape>
+constexpr uint8_t kind_of() {
+  if constexpr (std::is_same_v<Shape, PolylineShape>) return 1;
+  if constexpr (std::is_same_v<Shape, MarkersShape>) return 2;
+  if constexpr (std::is_same_v<Shape, BitmapTextShape>) return 3;
+  if constexpr (std::is_same_v<Shape, StrokeTextShape>) return 4;
+  if constexpr (std::is_same_v<Shape, PolygonShape>) return 5;
+  if constexpr (std::is_same_v<Shape, RectangleShape>) return 6;
+  if constexpr (std::is_same_v<Shape, DiscShape>) return 7;
+}
+
+// The arrays a shape points to (at most two), and how it is pointed at the
+// copies in a record.
+struct Arrays {
+  const void* first = nullptr;
+  size_t first_bytes = 0;
+  const void* second = nullptr;
+  size_t second_bytes = 0;
+};
+Arrays arrays_of(const PolylineShape& s) { return {s.points, s.n * sizeof(PixelPoint)}; }
+Arrays arrays_of(const MarkersShape& s) { return {s.points, s.n * sizeof(PixelPoint)}; }
+Arrays arrays_of(const BitmapTextShape& s) { return {s.codes, s.n * sizeof(int16_t)}; }
+Arrays arrays_of(const StrokeTextShape& s) { return {s.codes, s.n * sizeof(int16_t)}; }
+Arrays arrays_of(const PolygonShape& s) {
+  return {s.points, s.n * sizeof(ScaledPoint), s.outline, s.outline != nullptr ? s.outline_n * sizeof(PixelPoint) : 0};
+}
+Arrays arrays_of(const RectangleShape&) { return {}; }
+Arrays arrays_of(const DiscShape&) { return {}; }
+
+void point_at(PolylineShape& s, const unsigned char* a, const unsigned char*, PolygonScratch&) {
+  s.points = reinterpret_cast<const PixelPoint*>(a);
+}
+void point_at(MarkersShape& s, const unsigned char* a, const unsigned char*, PolygonScratch&) {
+  s.points = reinterpret_cast<const PixelPoint*>(a);
+}
+void point_at(BitmapTextShape& s, const unsigned char* a, const unsigned char*, PolygonScratch&) {
+  s.codes = reinterpret_cast<const int16_t*>(a);
+}
+void point_at(StrokeTextShape& s, const unsigned char* a, const unsigned char*, PolygonScratch&) {
+  s.codes = reinterpret_cast<const int16_t*>(a);
+}
+void point_at(PolygonShape& s, const unsigned char* a, const unsigned char* b, PolygonScratch& scratch) {
+  s.points = reinterpret_cast<const ScaledPoint*>(a);
+  if (s.outline != nullptr) s.outline = reinterpret_cast<const PixelPoint*>(b);
+  s.scratch = &scratch;
+}
+void point_at(RectangleShape&, const unsigned char*, const unsigned char*, PolygonScratch&) {}
+void point_at(DiscShape&, const unsigned char*, const unsigned char*, PolygonScratch&) {}
+
+constexpr size_t kPaintAt = sizeof(Head);
+constexpr size_t kShapeAt = kPaintAt + round8(sizeof(Paint));
+
+template <class Shape>
+constexpr size_t first_array_at() {
+  return kShapeAt + round8(sizeof(Shape));
+}
+
+}  // namespace
+
+RenderQueue::RenderQueue(Surface& surface, bool profile) : surface_(surface), profile_(profile) {}
+
+RenderQueue::~RenderQueue() {
+  if (!started_) return;
+  sync();
+  published_.store(kStop, std::memory_order_release);
+  published_.notify_all();
+  for (auto& w : workers_) w->thread.join();
+}
+
+uint64_t RenderQueue::least_drawn() const {
+  uint64_t least = ~uint64_t{0};
+  for (const auto& w : workers_) least = std::min(least, w->drawn.load(std::memory_order_acquire));
+  return least;
+}
+
+template <class Shape>
+bool RenderQueue::push(const Shape& shape, const Paint& paint) {
+  static_assert(std::is_trivially_copyable_v<Shape>);
+  const Arrays arrays = arrays_of(shape);
+  const size_t at_first = first_array_at<Shape>();
+  const size_t at_second = at_first + round8(arrays.first_bytes);
+  const size_t bytes = at_second + round8(arrays.second_bytes);
+  unsigned char* record = reserve(bytes);
+  if (record == nullptr) return false;
+  const Head head{static_cast<uint32_t>(bytes), kind_of<Shape>(), {}};
+  std::memcpy(record, &head, sizeof head);
+  std::memcpy(record + kPaintAt, &paint, sizeof paint);
+  std::memcpy(record + kShapeAt, &shape, sizeof shape);
+  if (arrays.first_bytes != 0) std::memcpy(record + at_first, arrays.first, arrays.first_bytes);
+  if (arrays.second_bytes != 0) std::memcpy(record + at_second, arrays.second, arrays.second_bytes);
+  commit(bytes);
+  return true;
+}
+
+template bool RenderQueue::push(const PolylineShape&, const Paint&);
+template bool RenderQueue::push(const MarkersShape&, const Paint&);
+template bool RenderQueue::push(const BitmapTextShape&, const Paint&);
+template bool RenderQueue::push(const StrokeTextShape&, const Paint&);
+template bool RenderQueue::push(const PolygonShape&, const Paint&);
+template bool RenderQueue::push(const RectangleShape&, const Paint&);
+template bool RenderQueue::push(const DiscShape&, const Paint&);
+
+unsigned char* RenderQueue::reserve(size_t bytes) {
+  if (bytes > kRingBytes / 4) return nullptr;
+  if (!started_) {
+    // A short picture is drawn at once: threads would cost it more than they
+    // gain.
+    if (++inline_shapes_ <= kInlineShapes) return nullptr;
+    ring_.reset(new unsigned char[kRingBytes]);  // not cleared: its pages come as they are used
+    // The threads are made with every signal blocked, and keep them so.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    for (int k = 0; k < kThreads; ++k) {
+      workers_[k] = std::make_unique<Worker>(surface_);
+      workers_[k]->thread = std::thread([this, k] { run(k); });
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    started_ = true;
+  }
+  // A record that would cross the ring's end starts it again at the front.
+  const size_t at = written_ % kRingBytes;
+  const size_t skip = kRingBytes - at < bytes ? kRingBytes - at : 0;
+  // Wait for the render thread to free the room: first look again at how
+  // far it drew, then hand it what it has not seen and wait.
+  while (written_ + skip + bytes - tail_seen_ > kRingBytes) {
+    tail_seen_ = least_drawn();
+    if (written_ + skip + bytes - tail_seen_ <= kRingBytes) break;
+    publish();
+    for (auto& w : workers_)
+      if (w->drawn.load(std::memory_order_acquire) == tail_seen_) w->drawn.wait(tail_seen_, std::memory_order_acquire);
+  }
+  if (skip != 0) {
+    const Head wrap{static_cast<uint32_t>(skip), kWrap, {}};
+    std::memcpy(ring_.get() + at, &wrap, sizeof wrap);
+    written_ += skip;
+  }
+  return ring_.get() + written_ % kRingBytes;
+}
+
+void RenderQueue::commit(size_t bytes) {
+  written_ += bytes;
+  if (written_ - published_.load(std::memory_order_relaxed) >= kPublishBytes) publish();
+}
+
+void RenderQueue::publish() {
+  if (published_.load(std::memory_order_relaxed) == written_) return;
+  published_.store(written_, std::memory_order_release);
+  published_.notify_all();
+}
+
+void RenderQueue::sync() {
+  if (!started_) return;
+  publish();
+  totals_ = {};
+  for (auto& w : workers_) {
+    for (uint64_t drawn = w->drawn.load(std::memory_order_acquire); drawn != written_;
+         drawn = w->drawn.load(std::memory_order_acquire))
+      w->drawn.wait(drawn, std::memory_order_acquire);
+    totals_.runs += w->counting.runs;
+    totals_.pixels += w->counting.pixels;
+    totals_.ticks = std::max(totals_.ticks, w->counting.ticks);
+  }
+  totals_.primitives = workers_[0]->counting.primitives;
+  tail_seen_ = written_;
+}
+
+void RenderQueue::run(int k) {
+  Worker& w = *workers_[k];
+  uint64_t drawn = 0;
+  for (;;) {
+    uint64_t end = published_.load(std::memory_order_acquire);
+    while (end == drawn) {
+      published_.wait(end, std::memory_order_acquire);
+      end = published_.load(std::memory_order_acquire);
+    }
+    if (end == kStop) return;
+    // The surface is not resized while shapes are pending.
+    const int height = surface_.height;
+    w.blitter.set_band(k * height / kThreads, (k + 1) * height / kThreads);
+    while (drawn != end) {
+      const unsigned char* record = ring_.get() + drawn % kRingBytes;
+      Head head;
+      std::memcpy(&head, record, sizeof head);
+      if (head.kind != kWrap) draw_record(w, record);
+      drawn += head.bytes;
+    }
+    w.drawn.store(drawn, std::memory_order_release);
+    w.drawn.notify_one();
+  }
+}
+
+void RenderQueue::draw_record(Worker& w, const unsigned char* record) {
+  Head head;
+  std::memcpy(&head, record, sizeof head);
+  Paint paint;
+  std::memcpy(&paint, record + kPaintAt, sizeof paint);
+  auto draw = [&](auto shape) {
+    using Shape = decltype(shape);
+    std::memcpy(&shape, record + kShapeAt, sizeof shape);
+    const size_t at_first = first_array_at<Shape>();
+    const Arrays arrays = arrays_of(shape);
+    point_at(shape, record + at_first, record + at_first + round8(arrays.first_bytes), w.scratch);
+    const uint64_t start = profile_ ? ProfileClock::ticks() : 0;
+    const Blitter::Written written = w.blitter.draw(shape, paint, w.spans);
+    if (profile_) {
+      w.counting.ticks += ProfileClock::ticks() - start;
+      w.counting.runs += written.runs;
+      w.counting.pixels += written.pixels;
+    }
+    ++w.counting.primitives;
+  };
+  switch (head.kind) {
+    case kind_of<PolylineShape>(): draw(PolylineShape{}); break;
+    case kind_of<MarkersShape>(): draw(MarkersShape{}); break;
+    case kind_of<BitmapTextShape>(): draw(BitmapTextShape{}); break;
+    case kind_of<StrokeTextShape>(): draw(StrokeTextShape{}); break;
+    case kind_of<PolygonShape>(): draw(PolygonShape{}); break;
+    case kind_of<RectangleShape>(): draw(RectangleShape{}); break;
+    case kind_of<DiscShape>(): draw(DiscShape{}); break;
+    default: break;
+  }
+}
+
+}  // namespace vel::driver::raster

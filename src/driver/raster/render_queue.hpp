@@ -1,0 +1,94 @@
+#pragma once
+// Drawing on render threads: the shapes of shapes.hpp, copied with their
+// points into a ring, drawn in order, so that reading and interpreting the
+// next lines goes on while the last are drawn. Each render thread draws
+// every shape into a band of rows of its own with a blitter of its own, so
+// the threads never touch the same pixel and each keeps its rows in its
+// cache. Whoever needs the pixels (a picture to write, a view, the echo, the
+// next open) calls sync() first, which returns once every shape pushed is
+// drawn; between a sync and the next push no render thread touches the
+// surface.
+//
+// The threads are made when the first shapes have been drawn at once, and
+// take no signals: they stay with the interpreter's thread, whose waits they
+// must cut short.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "driver/raster/blitter.hpp"
+#include "driver/raster/fill.hpp"
+#include "driver/raster/shapes.hpp"
+
+namespace vel::driver::raster {
+
+class RenderQueue {
+ public:
+  // Draws into surface; with profile, the time spent drawing is counted (in
+  // ProfileClock ticks).
+  RenderQueue(Surface& surface, bool profile);
+  ~RenderQueue();
+  RenderQueue(const RenderQueue&) = delete;
+  RenderQueue& operator=(const RenderQueue&) = delete;
+
+  // Queues a shape to be drawn with paint. False, queuing nothing, for one
+  // too large for the ring and for the first kInlineShapes: the caller syncs
+  // and draws it itself.
+  template <class Shape>
+  bool push(const Shape& shape, const Paint& paint);
+
+  // Returns once every shape pushed is drawn.
+  void sync();
+
+  // What the render threads drew, as of the last sync: the shapes, their
+  // runs and pixels, and the time of the busiest thread.
+  struct Totals {
+    uint64_t primitives = 0, runs = 0, pixels = 0, ticks = 0;
+  };
+  const Totals& totals() const { return totals_; }
+
+ private:
+  static constexpr size_t kRingBytes = size_t{1} << 20;
+  static constexpr size_t kPublishBytes = size_t{1} << 14;  // published in batches this large at most
+  static constexpr uint64_t kStop = ~uint64_t{0};            // published: the thread ends
+  static constexpr uint32_t kInlineShapes = 2000;            // drawn at once before the thread starts
+
+  // Room for bytes at the write position, contiguous; nullptr if it never fits.
+  unsigned char* reserve(size_t bytes);
+  void commit(size_t bytes);
+  void publish();
+  static constexpr int kThreads = 2;
+
+  // A render thread and what it draws with; rows k h / kThreads to
+  // (k + 1) h / kThreads are its band.
+  struct Worker {
+    explicit Worker(Surface& surface) : blitter(surface) {}
+    Blitter blitter;
+    SpanList spans;
+    PolygonScratch scratch;
+    std::thread thread;
+    std::atomic<uint64_t> drawn{0};
+    Totals counting;
+  };
+  void run(int k);
+  void draw_record(Worker& w, const unsigned char* record);
+  uint64_t least_drawn() const;
+
+  Surface& surface_;
+  bool profile_;
+  std::unique_ptr<Worker> workers_[kThreads];
+  bool started_ = false;
+  std::unique_ptr<unsigned char[]> ring_;
+  // Byte positions, counting up from 0 for ever: written (the pushing thread's
+  // own), published to the render thread, drawn, and the end wanted.
+  uint64_t written_ = 0;
+  uint64_t tail_seen_ = 0;  // drawn, as the pushing thread last read it
+  std::atomic<uint64_t> published_{0};
+  uint32_t inline_shapes_ = 0;
+  Totals totals_;  // summed at sync
+};
+
+}  // namespace vel::driver::raster

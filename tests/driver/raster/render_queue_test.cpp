@@ -1,0 +1,91 @@
+// The render thread draws what it is handed exactly as the blitter would at
+// once, in order: many random shapes (far more than the ring holds, so it
+// wraps round, and some too large for it), with syncs between, against the
+// same shapes drawn by a blitter of its own.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "driver/raster/patterns.hpp"
+#include "driver/raster/render_queue.hpp"
+
+namespace vel::testing {
+namespace {
+
+using namespace driver::raster;
+
+TEST(RenderQueue, DrawsWhatTheBlitterDrawsInOrder) {
+  const int width = 211, height = 157;
+  Surface queued, direct;
+  queued.reset(width, height);
+  direct.reset(width, height);
+  Blitter queued_blitter(queued), direct_blitter(direct);
+  queued_blitter.attach();
+  direct_blitter.attach();
+  SpanList queued_spans, direct_spans;
+  RenderQueue queue(queued, true);
+  PolygonScratch scratch;
+  std::mt19937 g(5);
+  auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+  std::vector<PixelPoint> points;
+  std::vector<ScaledPoint> scaled;
+  std::vector<int16_t> codes;
+  int queued_shapes = 0, held_back = 0;
+  auto both = [&](const auto& shape, const Paint& paint) {
+    direct_blitter.draw(shape, paint, direct_spans);
+    if (queue.push(shape, paint)) {
+      ++queued_shapes;
+    } else {
+      ++held_back;
+      queue.sync();
+      queued_blitter.draw(shape, paint, queued_spans);
+    }
+  };
+  for (int round = 0; round < 20000; ++round) {
+    Paint paint;
+    paint.color = static_cast<uint8_t>(r(0, 15));
+    paint.mode = static_cast<WritingMode>(r(1, 4));
+    points.clear();
+    // Now and then markers at more points than the ring takes in one record.
+    const bool large = r(0, 500) == 0;
+    const int n = large ? 17000 : r(2, 12);
+    for (int i = 0; i < n; ++i) points.push_back({r(-20, width + 20), r(-20, height + 20)});
+    switch (large ? 1 : r(0, 4)) {
+      case 0: both(PolylineShape{points.data(), points.size(), Pen{2 * r(0, 3) + 1, line_type_mask(r(1, 6))}}, paint); break;
+      case 1: both(MarkersShape{points.data(), points.size(), r(1, 6), r(1, 20)}, paint); break;
+      case 2: {
+        codes.assign(static_cast<size_t>(r(0, 20)), static_cast<int16_t>(r(32, 126)));
+        both(BitmapTextShape{codes.data(), codes.size(), points[0], r(1, 3), r(0, 3)}, paint);
+        break;
+      }
+      case 3: {
+        scaled.clear();
+        for (const PixelPoint& p : points) scaled.push_back({p.x * kScale, p.y * kScale});
+        paint.tile = r(0, 1) == 0 ? nullptr : &pattern_tile(r(1, kPatternStyles));
+        PolygonShape shape{scaled.data(), scaled.size(), static_cast<Coverage>(r(0, 2)), &scratch};
+        if (r(0, 1) == 0) {
+          shape.outline = points.data();
+          shape.outline_n = points.size();
+        }
+        both(shape, paint);
+        break;
+      }
+      default:
+        both(DiscShape{points[0], r(0, 40), static_cast<Coverage>(r(0, 2)), r(0, 1) == 0}, paint);
+        break;
+    }
+    if (r(0, 999) == 0) {
+      queue.sync();
+      ASSERT_EQ(queued.pixels, direct.pixels) << "round " << round;
+    }
+  }
+  queue.sync();
+  EXPECT_EQ(queued.pixels, direct.pixels);
+  EXPECT_GT(queued_shapes, 15000);
+  EXPECT_GT(held_back, 2000);  // the first shapes, and the largest
+  EXPECT_EQ(queue.totals().primitives, static_cast<uint64_t>(queued_shapes));
+}
+
+}  // namespace
+}  // namespace vel::testing
