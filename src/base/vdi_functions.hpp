@@ -63,7 +63,8 @@ namespace vel {
   X(inquire_tablet_status, 16)     \
   X(hard_copy, 17)                 \
   X(place_graphic_cursor, 18)      \
-  X(remove_graphic_cursor, 19)
+  X(remove_graphic_cursor, 19)     \
+  X(set_locator_echo, 100)
 
 // ORDER: by GDP id; the driver's kGdps rows follow it.
 #define VEL_VDI_GDPS(X)     \
@@ -106,9 +107,25 @@ inline constexpr Gdp kAllGdps[] = {
 #undef VEL_VDI_ESCAPES
 #undef VEL_VDI_FUNCTIONS
 
+// INTIN word 0 of set_locator_echo, this program's own escape: what the
+// locator is wanted for from its next request on, with PTSIN the points
+// picked so far. A view draws the shape those points and the locator make
+// over the picture, never into it, and says in its title what is awaited.
+// Any other word is a plain crosshair.
+enum class LocatorEcho : int16_t {
+  crosshair = 0,     // a plain locator request
+  shape_choice = 1,  // sketch mode waits for the key of a shape
+  polyline = 2,      // the points so far and on to the locator
+  polygon = 3,       // the same, closed back to the first point
+  circle = 4,        // the centre; the radius is the x distance to the locator
+  bar = 5,           // one corner; the locator is the opposite one
+  rectangle = 6,     // the same, drawn as an outline
+};
+
 // The word a name travels as.
 constexpr int16_t word(Function f) { return static_cast<int16_t>(f); }
 constexpr int16_t word(Escape e) { return static_cast<int16_t>(e); }
 constexpr int16_t word(Gdp g) { return static_cast<int16_t>(g); }
+constexpr int16_t word(LocatorEcho e) { return static_cast<int16_t>(e); }
 
 }  // namespace vel

@@ -94,7 +94,7 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   driver::ViewKeyboard keyboard(terminal_keyboard, view.get());
   ViewFlushingPauser pauser(view.get());
   if (view) {
-    console->set_wait_hook([](void* v) { static_cast<driver::View*>(v)->flush(); }, view.get());
+    console->set_wait_hook([](void* v) { return static_cast<driver::View*>(v)->idle(); }, view.get());
   }
   // The help file beside the program in a build tree, or where it is installed.
   const std::string help = platform::find_beside_program({"vel.doc", VEL_HELP_FROM_BIN});

@@ -3,6 +3,7 @@
 #include "platform/terminal.hpp"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,32 +11,51 @@
 
 namespace vel {
 
-void Console::set_wait_hook(void (*hook)(void*), void* context) {
-  wait_hook_ = hook;
-  wait_context_ = context;
-  // Unbuffered, so that what the terminal holds is what poll sees.
-  if (hook != nullptr && isatty(fileno(in_)) == 1) std::setvbuf(in_, nullptr, _IONBF, 0);
+namespace {
+
+// A terminal, a pipe or a socket: a read may wait, and poll says when it
+// would not. A file or /dev/null never waits.
+bool can_wait(int fd) {
+  struct stat st;
+  if (isatty(fd) == 1) return true;
+  return fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
-void Console::wait_for_input() {
-  if (wait_hook_ == nullptr || isatty(fileno(in_)) != 1) return;
+}  // namespace
+
+void Console::set_wait_hook(bool (*hook)(void*), void* context) {
+  wait_hook_ = hook;
+  wait_context_ = context;
+  waits_ = hook != nullptr && can_wait(fileno(in_));
+  // Unbuffered, so that what the stream holds is what poll sees.
+  if (waits_) std::setvbuf(in_, nullptr, _IONBF, 0);
+}
+
+bool Console::wait_for_input() {
+  if (ended_) return false;
+  if (!waits_) return true;
   struct pollfd p = {fileno(in_), POLLIN, 0};
   while (platform::pending_exit_signal() == 0) {
-    wait_hook_(wait_context_);
+    if (!wait_hook_(wait_context_)) {
+      ended_ = true;
+      return false;
+    }
     // A stop and a continue interrupt the wait; it goes on.
     const int ready = poll(&p, 1, 16);
-    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
   }
+  return true;
 }
 
 bool Console::read_line(char* buffer, int size) {
   std::fflush(out_);
-  wait_for_input();
+  if (!wait_for_input()) return false;
   if (platform::pending_exit_signal() != 0) return false;
   return std::fgets(buffer, size, in_) != nullptr;
 }
 
 bool Console::read_command_line(const char* prompt, char* buffer, int size) {
+  if (ended_) return false;
   std::fputs(prompt, out_);
   return read_line(buffer, size);
 }

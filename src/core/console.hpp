@@ -14,7 +14,8 @@ class Console {
 
   // Reads one line the way standard line input does: at most size - 1
   // characters, stopping after a stored "\n", then a NUL. False at end of
-  // input. Output written so far is visible before it waits.
+  // input, and once the wait hook has ended the reads. Output written so far
+  // is visible before it waits.
   virtual bool read_line(char* buffer, int size);
 
   // Prints the prompt and reads a console line like read_line.
@@ -27,18 +28,25 @@ class Console {
   // Diagnostics that are not the program's own text go to standard error.
   void diagnose(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  // Runs hook every few milliseconds while a read from a terminal waits, so
-  // that a window stays drawn and answers its events at the prompt.
-  void set_wait_hook(void (*hook)(void*), void* context);
+  // Runs hook every few milliseconds while a read waits for a terminal, a
+  // pipe or a socket, so that a window stays drawn and answers its events at
+  // the prompt. A hook that returns false (the window was closed) ends this
+  // read and every later one as at the end of input: it runs inside the line
+  // editor's read, where nothing may be thrown, and the main loop then ends
+  // the program.
+  void set_wait_hook(bool (*hook)(void*), void* context);
 
   std::FILE* out() const { return out_; }
   bool out_is_terminal() const { return out_terminal_; }
 
  protected:
-  // Waits, running the hook, until the terminal behind in has input.
-  void wait_for_input();
-  void (*wait_hook_)(void*) = nullptr;
+  // Waits, running the hook, until in has input or a signal asks the program
+  // to end; false when the hook has ended the reads.
+  bool wait_for_input();
+  bool (*wait_hook_)(void*) = nullptr;
   void* wait_context_ = nullptr;
+  bool waits_ = false;   // in can be waited for: a hook is set and poll tells
+  bool ended_ = false;   // the hook asked for the reads to end
 
  private:
   std::FILE* in_;

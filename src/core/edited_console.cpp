@@ -26,7 +26,8 @@ int EditedConsole::read_character(std::FILE* in) {
   platform::hold_terminal_mode(fileno(in));
   std::mbstate_t state{};
   for (;;) {
-    if (reading != nullptr) reading->wait_for_input();
+    // The editor sees the end of its input, and puts the terminal back.
+    if (reading != nullptr && !reading->wait_for_input()) return EOF;
     if (platform::pending_exit_signal() != 0) return EOF;
     char c;
     if (::read(fileno(in), &c, 1) != 1) return EOF;
@@ -61,12 +62,18 @@ EditedConsole::EditedConsole(std::FILE* in, std::FILE* out, std::FILE* err)
 EditedConsole::~EditedConsole() { std::free(line_); }
 
 bool EditedConsole::read_command_line(const char* prompt, char* buffer, int size) {
+  if (ended_) return false;
   if (line_ == nullptr) {
     flush();
     reading = this;
     line_ = readline(prompt);
     platform::let_terminal_mode_go();
     reading = nullptr;
+    // A line cut short by the end of the reads is not run.
+    if (ended_) {
+      std::free(line_);
+      line_ = nullptr;
+    }
     if (line_ == nullptr) return false;
     if (line_[0] != '\0') add_history(line_);
     offset_ = 0;

@@ -14,6 +14,7 @@ class InputDevices {
   virtual void choice(const Request&, Reply&) = 0;          // opcode 30
   virtual void string(const Request&, Reply&) = 0;          // opcode 31
   virtual void set_input_mode(const Request&, Reply&) = 0;  // opcode 33
+  virtual void set_locator_echo(const Request&, Reply&) = 0;  // escape 100
 };
 
 }  // namespace vel::driver

@@ -73,6 +73,7 @@ constexpr FunctionRow kEscapes[] = {
     {Escape::hard_copy, 0, SCREEN(hard_copy)},
     {Escape::place_graphic_cursor, 0, SCREEN(place_graphic_cursor)},
     {Escape::remove_graphic_cursor, 0, SCREEN(remove_graphic_cursor)},
+    {Escape::set_locator_echo, 1, INPUT(set_locator_echo)},
 };
 
 // ORDER: by GDP id, as Gdp.
@@ -104,9 +105,10 @@ static_assert(one_row_per_name(kGdps, kAllGdps), "kGdps and Gdp disagree");
 
 constexpr FunctionRow kUnknown = {Function{0}, 0, nothing};
 
-// Every request looks its opcode up: an index straight into the rows.
+// Every request looks its opcode up: an index straight into the rows, which
+// reaches the program's own escapes from 100 on.
 struct Index {
-  std::array<const FunctionRow*, 64> rows;
+  std::array<const FunctionRow*, 128> rows;
   template <size_t N>
   explicit Index(const FunctionRow (&table)[N]) {
     rows.fill(&kUnknown);

@@ -46,6 +46,19 @@ struct ViewEvent {
 // The two crosshairs a view can lay over the picture.
 enum class Crosshair : uint8_t { locator, cursor };
 
+// Lines laid over the picture like the crosshairs while the locator waits:
+// the shape a sketch is capturing, shown by the view and never drawn into the
+// raster. Picture pixels, which may lie beyond the picture.
+struct Overlay {
+  static constexpr int kMaxVertices = 64;
+  PicturePoint path[kMaxVertices];
+  int vertices = 0;     // a path through these; fewer than 2 draw no line
+  bool closed = false;  // with a last line back to the first vertex
+  bool circle = false;  // and a circle round centre
+  PicturePoint centre;
+  int radius = 0;
+};
+
 class View {
  public:
   virtual ~View() = default;
@@ -63,11 +76,18 @@ class View {
   virtual void show(const Picture& picture, bool now) = 0;
   // Presents what show left pending and takes in waiting events; never waits.
   virtual void flush() = 0;
+  // The same while the program waits for something else (the console's next
+  // line), from inside the line editor: never throws. False once the view was
+  // closed, when the program is to end (status 0) at its next safe point.
+  virtual bool idle() = 0;
   // While set, shown in place of the workstation's picture (typed text echoed
   // over it); nullptr goes back to the picture.
   virtual void show_echo(const Picture* echo) = 0;
   // A crosshair over the picture at a pixel, or hidden.
   virtual void set_crosshair(Crosshair which, bool shown, PicturePoint at) = 0;
+  // The overlay as given (copied), or none for nullptr; shown with the next
+  // present (a crosshair's, a flush, a wait).
+  virtual void set_overlay(const Overlay* overlay) = 0;
   virtual void set_title(const char* title) = 0;
 
   // The next event that came, without waiting; false when none is waiting.

@@ -27,14 +27,14 @@ using OutputOperation = void (vdi::Binding::*)(int16_t, vdi::Points);
 // ended its last pick, once the vertex list is full or one more vertex might
 // not fit in the record: the record then holds exactly the vertices drawn
 // and stays a line that lin or fil reads back whole.
-void capture_vertices(Interpreter& in, const char* word, OutputOperation draw) {
+void capture_vertices(Interpreter& in, const char* word, LocatorEcho echo, OutputOperation draw) {
   char* record = in.sketch.sketch_record;
   int16_t vertices[2 * kMaxCaptureVertices];
   int n = 0;
   size_t length = static_cast<size_t>(std::snprintf(record, kLongestRecord + 1, "%s", word));
   for (;;) {
     int16_t x = 0, y = 0;
-    const int key = pick_point(in, x, y);
+    const int key = pick_point(in, echo, vdi::Points(vertices, static_cast<size_t>(2 * n)), x, y);
     vertices[2 * n] = x;
     vertices[2 * n + 1] = y;
     ++n;
@@ -49,9 +49,9 @@ void capture_vertices(Interpreter& in, const char* word, OutputOperation draw) {
 }
 
 // Two picks, both markers removed first point first.
-void pick_two(Interpreter& in, int16_t (&p)[4]) {
-  pick_point(in, p[0], p[1]);
-  pick_point(in, p[2], p[3]);
+void pick_two(Interpreter& in, LocatorEcho echo, int16_t (&p)[4]) {
+  pick_point(in, echo, {}, p[0], p[1]);
+  pick_point(in, echo, vdi::Points(p, 2), p[2], p[3]);
   toggle_marker(in, p[0], p[1]);
   toggle_marker(in, p[2], p[3]);
 }
@@ -73,8 +73,9 @@ int16_t request_locator(Interpreter& in) {
   return key;
 }
 
-int pick_point(Interpreter& in, int16_t& x, int16_t& y) {
+int pick_point(Interpreter& in, LocatorEcho echo, std::span<const int16_t> picked, int16_t& x, int16_t& y) {
   const int16_t* cursor = in.sketch.sketch_cursor;
+  in.vdi.set_locator_echo(echo, picked);
   for (;;) {
     const int low = request_locator(in) & 0xFF;
     if (low == kKeyReturn || low == kKeySpace) {
@@ -96,21 +97,21 @@ void toggle_marker(Interpreter& in, int16_t x, int16_t y) {
 // The radius is the x difference alone, wrapped to 16 bits.
 void capture_circle(Interpreter& in) {
   int16_t p[4];
-  pick_two(in, p);
+  pick_two(in, LocatorEcho::circle, p);
   const int16_t radius = vdi::wrap16(int32_t{p[2]} - p[0]);
   std::snprintf(in.sketch.sketch_record, sizeof in.sketch.sketch_record, "circle %d,%d %d", p[0],
                 p[1], radius);
   in.vdi.draw_circle(p[0], p[1], radius);
 }
 
-void capture_line(Interpreter& in) { capture_vertices(in, "line ", &vdi::Binding::polyline); }
+void capture_line(Interpreter& in) { capture_vertices(in, "line ", LocatorEcho::polyline, &vdi::Binding::polyline); }
 
-void capture_fill(Interpreter& in) { capture_vertices(in, "fill ", &vdi::Binding::fill_area); }
+void capture_fill(Interpreter& in) { capture_vertices(in, "fill ", LocatorEcho::polygon, &vdi::Binding::fill_area); }
 
 // The corners stay in pick order, in the request and in the record.
 void capture_bar(Interpreter& in) {
   int16_t p[4];
-  pick_two(in, p);
+  pick_two(in, LocatorEcho::bar, p);
   std::snprintf(in.sketch.sketch_record, sizeof in.sketch.sketch_record, "bar %d,%d %d,%d", p[0],
                 p[1], p[2], p[3]);
   in.vdi.draw_bar(p);
@@ -119,7 +120,7 @@ void capture_bar(Interpreter& in) {
 // Recorded as a polyline: the language has no rectangle command.
 void capture_rectangle(Interpreter& in) {
   int16_t p[4];
-  pick_two(in, p);
+  pick_two(in, LocatorEcho::rectangle, p);
   const int16_t outline[10] = {p[0], p[1], p[0], p[3], p[2], p[3], p[2], p[1], p[0], p[1]};
   std::snprintf(in.sketch.sketch_record, sizeof in.sketch.sketch_record,
                 "line %d,%d %d,%d %d,%d %d,%d %d,%d", outline[0], outline[1], outline[2],

@@ -2,9 +2,14 @@
 // The shape captures of sketch mode and the point picking they share. Each
 // capture picks its points, removes every marker it drew, draws the shape
 // with one output request and leaves in sketch_record the command line that
-// draws the same shape.
+// draws the same shape. Before each pick it tells the locator what the point
+// is for and which points came before (set_locator_echo), so that a view can
+// show the shape on its way; none of that reaches the raster.
 
 #include <cstdint>
+#include <span>
+
+#include "base/vdi_functions.hpp"
 
 namespace vel {
 
@@ -21,10 +26,11 @@ inline constexpr int kMaxCaptureVertices = 50;
 // the processor is given away for a moment.
 int16_t request_locator(Interpreter&);
 
-// Asks for the locator from sketch_cursor until a request ends with Return
-// or space, marks that point and hands it back; returns the key (kKeyReturn
-// or kKeySpace).
-int pick_point(Interpreter&, int16_t& x, int16_t& y);
+// Sets the locator echo to echo with the points picked so far (x, y pairs),
+// then asks for the locator from sketch_cursor until a request ends with
+// Return or space, marks that point and hands it back; returns the key
+// (kKeyReturn or kKeySpace).
+int pick_point(Interpreter&, LocatorEcho echo, std::span<const int16_t> picked, int16_t& x, int16_t& y);
 
 // One point marker in XOR mode. Leaves the transparent writing mode in force.
 void toggle_marker(Interpreter&, int16_t x, int16_t y);

@@ -62,16 +62,26 @@ char fold_key(int16_t key_word) {
   return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }
 
+// The locator echo says "choose a shape" again once an action has changed
+// it, not before every request: a locator in sample mode answers at once,
+// and the loop asks again and again.
 void run_sketch(Interpreter& in) {
   SketchState& s = in.sketch;
   bool leave = false;
+  bool choosing = false;
   in.vdi.set_marker_type(kPointMarker);
   in.vdi.set_marker_scale(kMarkerHeight);
   while (!leave) {
-    if (const KeyAction action = action_for(fold_key(request_locator(in)))) action(in, leave);
+    if (!choosing) in.vdi.set_locator_echo(LocatorEcho::shape_choice, {});
+    choosing = true;
+    if (const KeyAction action = action_for(fold_key(request_locator(in)))) {
+      action(in, leave);
+      choosing = false;
+    }
     if (in.main.save_mode == 2 && s.sketch_record[0] != '\0') record_line(in, s.sketch_record);
     s.sketch_record[0] = '\0';
   }
+  in.vdi.set_locator_echo(LocatorEcho::crosshair, {});
 }
 
 void scr_command(Interpreter& in) {

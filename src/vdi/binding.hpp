@@ -56,6 +56,9 @@ class Binding {
   int16_t inquire_tablet_status();
   void place_graphic_cursor(int16_t x, int16_t y);
   void remove_graphic_cursor();
+  // This program's own escape: what the locator is wanted for from its next
+  // request on, and the points picked so far (see LocatorEcho).
+  void set_locator_echo(LocatorEcho echo, Points picked);
 
   // Output primitives.
   void polyline(int16_t count, Points points);

@@ -121,4 +121,9 @@ void Binding::place_graphic_cursor(int16_t x, int16_t y) {
 
 void Binding::remove_graphic_cursor() { escape(Escape::remove_graphic_cursor); }
 
+void Binding::set_locator_echo(LocatorEcho echo, Points picked) {
+  intin[0] = word(echo);
+  escape_with_points(Escape::set_locator_echo, picked, static_cast<int16_t>(picked.size() / 2));
+}
+
 }  // namespace vel::vdi

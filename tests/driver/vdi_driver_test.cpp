@@ -30,6 +30,7 @@ class RecordingInput final : public InputDevices {
     for (int i = 0; i < 1000; ++i) r.word('Q');  // more than INTOUT holds
   }
   void set_input_mode(const Request& q, Reply& r) override { r.word(q.word(1)); }
+  void set_locator_echo(const Request& q, Reply&) override { seen.push_back(q); }
 };
 
 struct Harness {
@@ -58,7 +59,7 @@ TEST(Decoder, IntinCountComesFromTheOpcodeOrContrl3) {
       {13, 0, 20, 3},   {14, 0, 0, 4},   {33, 0, 9, 2},  {31, 0, 9, 3},  {6, 0, 9, 0},
       {8, 0, 5, 5},     {8, 0, -3, 0},   {8, 0, 32767, 8}, {1, 0, 10, 8},  // bounded by INTIN
       {5, 11, 9, 2},    {5, 12, 4, 4},   {5, 3, 9, 0},   {5, 99, 9, 0},  {11, 2, 9, 2},
-      {11, 5, 6, 6},    {11, 1, 9, 0},   {99, 0, 9, 0},
+      {11, 5, 6, 6},    {11, 1, 9, 0},   {99, 0, 9, 0},  {5, 100, 9, 1}, {5, 101, 9, 0},
   };
   for (const auto& c : cases) {
     Harness h;
@@ -83,6 +84,22 @@ TEST(Decoder, PointsAreBoundedByWhatPtsinDesignates) {
     EXPECT_EQ(q.point_count(), static_cast<size_t>(std::clamp<int>(count, 0, 3))) << count;
     EXPECT_EQ(q.x(7), 0) << "reads past the points give 0";
   }
+}
+
+TEST(Decoder, TheLocatorEchoEscapeReachesTheInputDevicesWithItsPoints) {
+  Harness h;
+  const int16_t pts[4] = {100, 200, 300, 400};
+  h.block.ptsin = pts;
+  h.contrl[0] = 5;
+  h.contrl[5] = 100;
+  h.contrl[1] = 2;
+  h.intin[0] = 2;
+  h.call();
+  ASSERT_EQ(h.input.seen.size(), 1u);
+  EXPECT_EQ(h.input.seen[0].word(0), 2);
+  EXPECT_EQ(h.input.seen[0].point_count(), 2u);
+  EXPECT_EQ(h.input.seen[0].y(1), 400);
+  EXPECT_EQ(h.contrl[4], 0) << "no reply words";
 }
 
 TEST(Decoder, RepliesWriteContrl2And4AndStayInsideTheArrays) {

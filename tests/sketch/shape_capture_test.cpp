@@ -39,6 +39,37 @@ TEST(ShapeCapture, CircleSequenceWithMovesDuringThePicks) {
   EXPECT_EQ(s.saved(), "circle 100,200 200\n");
 }
 
+// Before each pick the locator hears what the point is for and the points
+// picked before it, right before the pick's first request.
+TEST(ShapeCapture, EachPickTellsTheLocatorWhatItIsForAndWhatCameBefore) {
+  const struct {
+    char key;
+    int picks;
+    Lines echoes;
+  } cases[] = {
+      {'c', 2, {"echo 4: ", "echo 4: 100,200"}},
+      {'b', 2, {"echo 5: ", "echo 5: 100,200"}},
+      {'r', 2, {"echo 6: ", "echo 6: 100,200"}},
+      {'l', 3, {"echo 2: ", "echo 2: 100,200", "echo 2: 100,200,300,400"}},
+      {'f', 3, {"echo 3: ", "echo 3: 100,200", "echo 3: 100,200,300,400"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    SketchFixture s;
+    s.script.at(5, 5, c.key).at(100, 200, kSpace).at(300, 400, c.picks == 2 ? kReturn : kSpace);
+    if (c.picks == 3) s.script.at(7, 7, 'x').at(500, 600, kReturn);
+    s.script.at(0, 0, 'x');
+    run_sketch(s.in());
+    EXPECT_EQ(s.echoes(), concat({{"echo 1: "}, c.echoes, {"echo 1: ", "echo 0: "}}));
+    const Lines all = s.everything();
+    for (size_t i = 0; i + 1 < all.size(); ++i) {
+      if (all[i].rfind("echo", 0) == 0) {
+        EXPECT_EQ(all[i + 1].rfind("locator", 0), 0u) << all[i];
+      }
+    }
+  }
+}
+
 TEST(ShapeCapture, CircleRadiusIsTheWrappedXDifferenceAlone) {
   const struct {
     int cx, cy, px, py;
@@ -206,8 +237,12 @@ TEST(ShapeCapture, LongCaptureEndsAtItsLimitWithMatchingRecordAndRequest) {
     EXPECT_EQ(shapes[0].contrl[1], c.vertices);
     EXPECT_EQ(shapes[0].ptsin, words);
 
-    // Every marker drawn is removed, last to first, before the shape.
-    const auto all = s.f.driver.requests;
+    // Every marker drawn is removed, last to first, before the shape (the
+    // locator echoes aside).
+    std::vector<RecordedRequest> all;
+    for (const auto& r : s.f.driver.requests) {
+      if (!is_locator_echo(r)) all.push_back(r);
+    }
     std::vector<std::vector<int16_t>> markers;
     size_t shape_at = 0;
     for (size_t i = 0; i < all.size(); ++i) {

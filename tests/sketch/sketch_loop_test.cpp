@@ -28,6 +28,20 @@ TEST(SketchLoop, EntrySetsMarkersThenAsksFromTheStartPositionAndXLeavesSilently)
   EXPECT_STREQ(s.in().sketch.sketch_record, "");
 }
 
+// The loop says "choose a shape" once, again after each action, and the
+// plain crosshair as it leaves; a key that does nothing, or a reply that
+// came at once, sends nothing again.
+TEST(SketchLoop, TheLocatorEchoAsksForAShapeAfterEachActionAndIsResetOnLeaving) {
+  SketchFixture s;
+  s.script.sample(10, 20).sample(30, 40).at(1, 1, 'q').at(1, 1, 't').string("hi").at(2, 2, 'z');
+  s.script.at(0, 0, 'x');
+  run_sketch(s.in());
+  EXPECT_EQ(s.echoes(), (Lines{"echo 1: ", "echo 1: ", "echo 0: "}));
+  const Lines all = s.everything();
+  EXPECT_EQ(all[2], "echo 1: ") << "before the first locator request";
+  EXPECT_EQ(all.back(), "echo 0: ");
+}
+
 TEST(SketchLoop, FoldKeyTakesTheLowByteAndLowersOnlyAToZ) {
   const struct {
     int word;

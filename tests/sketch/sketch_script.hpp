@@ -1,6 +1,8 @@
 #pragma once
 // Scripted locator and string replies for sketch mode on the fake driver,
-// and a short readable form of the requests that sketch mode makes.
+// and a short readable form of the requests that sketch mode makes. The
+// locator echo escapes only tell a view what to show while the locator
+// waits; the fixture keeps them apart from the drawing and input requests.
 
 #include <cstdint>
 #include <cstdio>
@@ -116,13 +118,21 @@ inline std::string describe(const RecordedRequest& r) {
     case 28: return "locator " + join(r.ptsin);
     case 31: return "string " + join({r.intin.begin(), r.intin.begin() + 3});
     case 32: return "wmode " + std::to_string(r.intin.at(0));
+    case 5:
+      if (r.sub() == 100) return "echo " + std::to_string(r.intin.at(0)) + ": " + join(r.ptsin);
+      return "escape " + std::to_string(r.sub());
     default: return "op " + std::to_string(r.opcode());
   }
 }
 
-inline std::vector<std::string> describe_all(const std::vector<RecordedRequest>& requests) {
+inline bool is_locator_echo(const RecordedRequest& r) { return r.opcode() == 5 && r.sub() == 100; }
+
+// The requests without the locator echoes, or (echoes) only those.
+inline std::vector<std::string> describe_all(const std::vector<RecordedRequest>& requests, bool echoes = false) {
   std::vector<std::string> out;
-  for (const auto& r : requests) out.push_back(describe(r));
+  for (const auto& r : requests) {
+    if (is_locator_echo(r) == echoes) out.push_back(describe(r));
+  }
   return out;
 }
 
@@ -146,6 +156,13 @@ struct SketchFixture {
     return s;
   }
   std::vector<std::string> requests() const { return describe_all(f.driver.requests); }
+  std::vector<std::string> echoes() const { return describe_all(f.driver.requests, true); }
+  // Everything, the echoes in their places.
+  std::vector<std::string> everything() const {
+    std::vector<std::string> out;
+    for (const auto& r : f.driver.requests) out.push_back(describe(r));
+    return out;
+  }
   // The requests from the first locator request on, when the entry requests
   // are not the point of the test.
   std::vector<std::string> after_entry() const {

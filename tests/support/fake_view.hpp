@@ -31,6 +31,10 @@ class FakeView final : public driver::View {
     if (now) ++shown_now;
   }
   void flush() override { ++flushes; }
+  bool idle() override {
+    ++idles;
+    return !closed;
+  }
   void show_echo(const driver::Picture* e) override {
     echoing = e != nullptr;
     if (e != nullptr) echoes.push_back(*e);
@@ -38,6 +42,10 @@ class FakeView final : public driver::View {
   void set_crosshair(driver::Crosshair which, bool shown, driver::PicturePoint at) override {
     auto& c = which == driver::Crosshair::locator ? locator : cursor;
     c = {shown, at};
+  }
+  void set_overlay(const driver::Overlay* o) override {
+    overlaid = o != nullptr;
+    if (o != nullptr) overlays.push_back(*o);
   }
   void set_title(const char* t) override { titles.emplace_back(t); }
   bool poll_event(Event& e) override {
@@ -77,7 +85,10 @@ class FakeView final : public driver::View {
   std::vector<std::string> titles;
   Cross locator, cursor;
   bool echoing = false;
-  int opens = 0, shown_now = 0, flushes = 0, discards = 0;
+  bool overlaid = false;
+  std::vector<driver::Overlay> overlays;  // each one set, in order
+  bool closed = false;      // what idle reports
+  int opens = 0, shown_now = 0, flushes = 0, idles = 0, discards = 0;
 
  private:
   bool open_ = false;

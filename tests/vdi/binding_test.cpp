@@ -107,6 +107,10 @@ std::vector<RequestCase> request_cases() {
        {{0, 5}, {1, 1}, {5, 18}}, {}, {100, 200}, true},
       {"remove_graphic_cursor", [](Binding& v) { v.remove_graphic_cursor(); }, {{0, 5}, {1, 0}, {5, 19}},
        {}, {}, false},
+      {"set_locator_echo polygon", [](Binding& v) { v.set_locator_echo(LocatorEcho::polygon, kTriangle); },
+       {{0, 5}, {1, 3}, {5, 100}}, {3}, {0, 0, 10, 0, 10, 10}, true},
+      {"set_locator_echo crosshair", [](Binding& v) { v.set_locator_echo(LocatorEcho::crosshair, {}); },
+       {{0, 5}, {1, 0}, {5, 100}}, {0}, {}, true},
 
       {"polyline 2", [](Binding& v) { v.polyline(2, kLine); }, {{0, 6}, {1, 2}}, {}, {0, 0, 100, 100}, true},
       {"polyline 1", [](Binding& v) { v.polyline(1, kLine); }, {{0, 6}, {1, 1}}, {}, {0, 0}, true},

@@ -90,4 +90,11 @@ void InputDeviceSet::set_input_mode(const Request& q, Reply& r) {
   r.word(static_cast<int16_t>(m));
 }
 
+void InputDeviceSet::set_locator_echo(const Request& q, Reply&) {
+  const int16_t w = q.word(0);
+  const bool known = w >= word(LocatorEcho::crosshair) && w <= word(LocatorEcho::rectangle);
+  const LocatorEcho echo = known ? static_cast<LocatorEcho>(w) : LocatorEcho::crosshair;
+  for (InputSource* s : sources_) s->set_locator_echo(echo, q.ptsin);
+}
+
 }  // namespace vel::driver::input

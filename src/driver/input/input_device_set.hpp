@@ -42,6 +42,9 @@ class InputDeviceSet : public InputDevices {
   // class as it was; an unknown class changes nothing and answers 1, the mode
   // every class is in until it is set.
   void set_input_mode(const Request& q, Reply& r) override;
+  // INTIN word 0 the echo (LocatorEcho; an unknown one is the crosshair),
+  // PTSIN the points picked so far; handed to every source, answers nothing.
+  void set_locator_echo(const Request& q, Reply& r) override;
 
   InputMode mode(DeviceClass device) const { return modes_[index(device)]; }
 

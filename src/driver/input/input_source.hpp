@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/vdi_functions.hpp"
+
 namespace vel::driver::input {
 
 // The device classes as set_input_mode numbers them.
@@ -37,6 +39,10 @@ class InputSource {
   virtual bool sample_locator(int16_t& /*x*/, int16_t& /*y*/, int16_t& /*key*/, bool& /*has_key*/) {
     return false;
   }
+  // What the locator is wanted for from its next request on, with the points
+  // picked so far (x, y pairs); a source without a picture to draw it over
+  // ignores it.
+  virtual void set_locator_echo(LocatorEcho /*echo*/, std::span<const int16_t> /*points*/) {}
 };
 
 }  // namespace vel::driver::input

@@ -9,11 +9,16 @@ namespace vel::driver::input {
 namespace {
 
 constexpr const char* kTitle = "vel";
-constexpr const char* kLocatorTitle = "vel: locator: move, click or press a key";
+constexpr const char* kTextTitle = "vel: text: type, Return ends";
 
 int16_t clamp_coordinate(int v) { return static_cast<int16_t>(std::clamp(v, 0, 32767)); }
 
 bool is_key(const ViewEvent& e) { return e.kind == ViewEvent::Kind::key; }
+
+PicturePoint picture_point(const raster::PixelPoint& p) { return {static_cast<int>(p.x), static_cast<int>(p.y)}; }
+
+// A difference of two coordinates wrapped to 16 bits, as the sketch's radius is.
+int wrap16(int v) { return ((v + 32768) & 0xFFFF) - 32768; }
 
 }  // namespace
 
@@ -22,10 +27,74 @@ raster::Mapping ViewSource::mapping() const {
   return raster::Mapping{s.width, s.height};
 }
 
+const char* ViewSource::locator_title(LocatorEcho echo, int picked) {
+  const bool first = picked == 0;
+  switch (echo) {
+    case LocatorEcho::shape_choice: return "vel: sketch: c l f b r t pick a shape, x leaves";
+    case LocatorEcho::polyline: return "vel: sketch: line: click or space adds a point, right click or Return the last";
+    case LocatorEcho::polygon: return "vel: sketch: fill: click or space adds a point, right click or Return the last";
+    case LocatorEcho::circle:
+      return first ? "vel: sketch: circle: click the centre" : "vel: sketch: circle: click to end its radius";
+    case LocatorEcho::bar:
+      return first ? "vel: sketch: bar: click a corner" : "vel: sketch: bar: click the opposite corner";
+    case LocatorEcho::rectangle:
+      return first ? "vel: sketch: rectangle: click a corner" : "vel: sketch: rectangle: click the opposite corner";
+    case LocatorEcho::crosshair: break;
+  }
+  return "vel: locator: move, click or press a key";
+}
+
+void ViewSource::set_locator_echo(LocatorEcho echo, std::span<const int16_t> points) {
+  echo_kind_ = echo;
+  picked_count_ = static_cast<int>(std::min(points.size() / 2, static_cast<size_t>(kMaxPicked)));
+  std::copy_n(points.begin(), 2 * picked_count_, picked_);
+}
+
+// Device coordinates map to pixels within a raster's size of the picture, so
+// no vertex is far beyond it. The circle's radius is the x distance alone,
+// as the sketch records it.
+void ViewSource::make_overlay(const raster::Mapping& map, Overlay& o) const {
+  const PicturePoint cursor = picture_point(map.pixel(x_, y_));
+  o.vertices = 0;
+  o.closed = false;
+  o.circle = false;
+  auto add = [&o](PicturePoint p) { o.path[o.vertices++] = p; };
+  const auto picked = [&](int i) { return picture_point(map.pixel(picked_[2 * i], picked_[2 * i + 1])); };
+  if (picked_count_ == 0) return;
+  switch (echo_kind_) {
+    case LocatorEcho::polyline:
+    case LocatorEcho::polygon:
+      for (int i = 0; i < picked_count_; ++i) add(picked(i));
+      add(cursor);
+      o.closed = echo_kind_ == LocatorEcho::polygon;
+      break;
+    case LocatorEcho::circle:
+      o.circle = true;
+      o.centre = picked(0);
+      o.radius = static_cast<int>(map.x_pixels(wrap16(x_ - picked_[0])));
+      break;
+    case LocatorEcho::bar:
+    case LocatorEcho::rectangle: {
+      const PicturePoint a = picked(0);
+      add(a);
+      add({a.x, cursor.y});
+      add(cursor);
+      add({cursor.x, a.y});
+      o.closed = true;
+      break;
+    }
+    case LocatorEcho::crosshair:
+    case LocatorEcho::shape_choice: break;
+  }
+}
+
 void ViewSource::show_locator(bool shown) {
   const raster::Mapping map = mapping();
   const raster::PixelPoint p = map.pixel(x_, y_);
-  view_.set_crosshair(Crosshair::locator, shown, {static_cast<int>(p.x), static_cast<int>(p.y)});
+  make_overlay(map, overlay_);
+  const bool overlaid = shown && (overlay_.vertices > 1 || overlay_.circle);
+  view_.set_overlay(overlaid ? &overlay_ : nullptr);
+  view_.set_crosshair(Crosshair::locator, shown, picture_point(p));
 }
 
 bool ViewSource::locator(int16_t& x, int16_t& y, int16_t& key) {
@@ -34,7 +103,7 @@ bool ViewSource::locator(int16_t& x, int16_t& y, int16_t& key) {
   view_.discard_events();
   x_ = x;
   y_ = y;
-  view_.set_title(kLocatorTitle);
+  view_.set_title(locator_title(echo_kind_, picked_count_));
   show_locator(true);
   for (;;) {
     ViewEvent e;
@@ -133,6 +202,7 @@ bool ViewSource::string(std::span<unsigned char> text, bool echo, size_t& length
   if (!view_.is_open()) return false;
   size_t n = 0;
   view_.discard_events();
+  view_.set_title(kTextTitle);
   const int16_t at_x = x_, at_y = y_;
   Picture echoed;
   auto show_echo = [&] {
@@ -154,6 +224,7 @@ bool ViewSource::string(std::span<unsigned char> text, bool echo, size_t& length
     }
   }
   if (echo) view_.show_echo(nullptr);
+  view_.set_title(kTitle);
   length = n;
   return true;
 }

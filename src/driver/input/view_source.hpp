@@ -1,8 +1,13 @@
 #pragma once
-// A view (the window) as the first source of input while it is open.
+// A view (the window) as the first source of input while it is open. The
+// title says what each request waits for.
 //   locator:  a crosshair follows the pointer and the cursor keys (Shift: the
 //             fine step); a left click ends the input as space, a right click
-//             as Return, any other key with its own code.
+//             as Return, any other key with its own code. With a locator echo
+//             set, the shape the picked points and the crosshair make is laid
+//             over the picture (line, fill: the path on to the crosshair;
+//             circle: the circle through it; bar, rectangle: the outline to
+//             it).
 //   valuator: the cursor keys change the value within 1..100 (Shift: by 1),
 //             Return ends it; the title shows the value.
 //   choice:   F1 to F10.
@@ -25,11 +30,17 @@ class ViewSource final : public InputSource {
   bool number(DeviceClass device, int16_t& value) override;
   bool string(std::span<unsigned char> text, bool echo, size_t& length) override;
   bool sample_locator(int16_t& x, int16_t& y, int16_t& key, bool& has_key) override;
+  void set_locator_echo(LocatorEcho echo, std::span<const int16_t> points) override;
+
+  // What the locator's title says for an echo and the number of points picked.
+  static const char* locator_title(LocatorEcho echo, int picked);
 
  private:
   // Pixels of the view's picture into device coordinates and back.
   raster::Mapping mapping() const;
   void show_locator(bool shown);
+  // The echo's shape from the picked points to the crosshair, in pixels.
+  void make_overlay(const raster::Mapping& map, Overlay& o) const;
   void valuator(int16_t& value);
   void choice(int16_t& value);
 
@@ -37,6 +48,13 @@ class ViewSource final : public InputSource {
   TextEcho& echo_;
   // Where the last locator request ended: a typed string is echoed there.
   int16_t x_ = 0, y_ = 0;
+  LocatorEcho echo_kind_ = LocatorEcho::crosshair;
+  // The points picked so far, x, y pairs in device coordinates; room for one
+  // vertex fewer than an overlay holds, the crosshair being the last.
+  static constexpr int kMaxPicked = Overlay::kMaxVertices - 1;
+  int16_t picked_[2 * kMaxPicked] = {};
+  int picked_count_ = 0;
+  Overlay overlay_;
 };
 
 }  // namespace vel::driver::input

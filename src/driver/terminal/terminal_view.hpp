@@ -58,8 +58,16 @@ class TerminalView final : public View {
   PictureSize size() const override { return {width_, height_}; }
   void show(const Picture& picture, bool now) override;
   void flush() override;
+  // Draws what is pending, as flush does; the terminal is never closed.
+  bool idle() override {
+    flush();
+    return true;
+  }
   void show_echo(const Picture* echo) override;
   void set_crosshair(Crosshair which, bool shown, PicturePoint at) override;
+  // Not drawn: a sketch's thin outline does not survive the terminal's coarse
+  // cells; the crosshair and the status row say where and what.
+  void set_overlay(const Overlay*) override {}
   // Shown on the status row under the picture.
   void set_title(const char* title) override;
   bool poll_event(ViewEvent& event) override;

@@ -1,5 +1,7 @@
-/* The window on SDL2: shows the colour indices it is given with crisp pixels,
-   scaled to the window's size, and reports keys, pointer moves, clicks and the
+/* The window on SDL2: shows the colour indices it is given, as large as the
+   window holds with the picture's shape: crisp pixels when enlarged, and
+   shrunk so that thin lines stay (window_shrink.h) when the window is
+   smaller than the picture. Reports keys, pointer moves, clicks and the
    close. Written in C so that the module brings no C++ runtime of its own. */
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -14,6 +16,7 @@
 #endif
 
 #include "driver/window/window_module.h"
+#include "driver/window/window_shrink.h"
 
 /* Text events may carry several characters; they wait here, one per key. */
 #define PENDING_KEYS 32
@@ -26,7 +29,15 @@ struct vel_window {
   SDL_Renderer* renderer;
   SDL_Texture* texture;
   int width, height;
-  Uint32* argb;
+  Uint32* argb;           /* the picture as last presented, crosshairs and overlay inverted */
+  unsigned char* marked;  /* what the overlay and the crosshairs invert, each pixel once */
+  Uint32 background;      /* colour index 0 as last presented */
+  /* The picture shrunk for a window smaller than it, and whether argb has
+     changed since it was made. */
+  SDL_Texture* small;
+  Uint32* small_argb;
+  int small_width, small_height;
+  int small_stale;
   int pending[PENDING_KEYS];
   int pending_head, pending_count;
   unsigned long x_window; /* the X window behind it, 0 when not on X */
@@ -157,7 +168,16 @@ static int destroyed_from_outside(const struct vel_window* w, const SDL_Event* e
 }
 #endif
 
+static void drop_small(struct vel_window* w) {
+  if (w->small != NULL) SDL_DestroyTexture(w->small);
+  w->small = NULL;
+  free(w->small_argb);
+  w->small_argb = NULL;
+  w->small_width = w->small_height = 0;
+}
+
 static void release(struct vel_window* w) {
+  drop_small(w);
   if (w->texture != NULL) SDL_DestroyTexture(w->texture);
   if (w->renderer != NULL) SDL_DestroyRenderer(w->renderer);
   if (w->window != NULL) SDL_DestroyWindow(w->window);
@@ -167,6 +187,8 @@ static void release(struct vel_window* w) {
   w->x_window = 0;
   free(w->argb);
   w->argb = NULL;
+  free(w->marked);
+  w->marked = NULL;
 }
 
 static int fail(struct vel_window* w, const char* what) {
@@ -203,6 +225,7 @@ static int open_sdl(struct vel_window* w, int width, int height, const char* vid
   }
   if (w->texture != NULL) SDL_DestroyTexture(w->texture);
   w->texture = NULL;
+  drop_small(w);
   w->width = width;
   w->height = height;
   if (w->window == NULL) {
@@ -218,33 +241,178 @@ static int open_sdl(struct vel_window* w, int width, int height, const char* vid
     SDL_SetWindowSize(w->window, width, height);
     SDL_ShowWindow(w->window);
   }
-  SDL_RenderSetLogicalSize(w->renderer, width, height);
   w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (w->texture == NULL) return fail(w, "cannot make the window's picture");
   free(w->argb);
+  free(w->marked);
   w->argb = malloc((size_t)width * (size_t)height * sizeof *w->argb);
-  if (w->argb == NULL) return fail(w, "out of memory");
+  w->marked = malloc((size_t)width * (size_t)height);
+  if (w->argb == NULL || w->marked == NULL) return fail(w, "out of memory");
   for (size_t i = 0; i < (size_t)width * (size_t)height; ++i) w->argb[i] = 0xFFFFFFFFu;
+  w->background = 0xFFFFFFFFu;
+  w->small_stale = 1;
   SDL_StartTextInput();
   return 1;
 }
 
+/* Where the picture goes in the window's output: the largest rectangle of
+   the picture's shape it holds, centred, black around it. */
+static SDL_Rect fit(const struct vel_window* w) {
+  SDL_Rect r = {0, 0, w->width, w->height};
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(w->renderer, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return r;
+  if ((long long)ow * w->height <= (long long)oh * w->width) {
+    r.w = ow;
+    r.h = (int)((long long)w->height * ow / w->width);
+  } else {
+    r.h = oh;
+    r.w = (int)((long long)w->width * oh / w->height);
+  }
+  if (r.w < 1) r.w = 1;
+  if (r.h < 1) r.h = 1;
+  r.x = (ow - r.w) / 2;
+  r.y = (oh - r.h) / 2;
+  return r;
+}
+
+/* The picture shrunk to size x by y, made again only when it changed. */
+static SDL_Texture* shrunk(struct vel_window* w, int x, int y) {
+  if (w->small == NULL || w->small_width != x || w->small_height != y) {
+    drop_small(w);
+    w->small = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, x, y);
+    w->small_argb = malloc((size_t)x * (size_t)y * sizeof *w->small_argb);
+    if (w->small == NULL || w->small_argb == NULL) {
+      drop_small(w);
+      return NULL;
+    }
+    w->small_width = x;
+    w->small_height = y;
+    w->small_stale = 1;
+  }
+  if (w->small_stale) {
+    vel_shrink(w->argb, w->width, w->height, w->background, w->small_argb, x, y);
+    SDL_UpdateTexture(w->small, NULL, w->small_argb, x * 4);
+    w->small_stale = 0;
+  }
+  return w->small;
+}
+
+/* Enlarged, each pixel is copied to the nearest (crisp at every whole
+   multiple); shrunk, the picture is made at the window's size first. Should
+   that fail, nearest scaling shows it all the same. */
 static void redraw(struct vel_window* w) {
   if (w->texture == NULL) return;
+  const SDL_Rect to = fit(w);
+  SDL_Texture* t = w->texture;
+  if (to.w < w->width || to.h < w->height) {
+    SDL_Texture* small = shrunk(w, to.w, to.h);
+    if (small != NULL) t = small;
+  }
   SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
   SDL_RenderClear(w->renderer);
-  SDL_RenderCopy(w->renderer, w->texture, NULL, NULL);
+  SDL_RenderCopy(w->renderer, t, NULL, &to);
   SDL_RenderPresent(w->renderer);
 }
 
-/* The crosshairs invert what is under them. */
+/* A pixel of the window as a pixel of the picture, held within it. */
+static void picture_point(const struct vel_window* w, int x, int y, int* px, int* py) {
+  const SDL_Rect to = fit(w);
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(w->window, &ww, &wh);
+  /* Window coordinates may count points rather than pixels. */
+  if (ww > 0 && wh > 0 && SDL_GetRendererOutputSize(w->renderer, &ow, &oh) == 0) {
+    x = (int)((long long)x * ow / ww);
+    y = (int)((long long)y * oh / wh);
+  }
+  long long cx = ((long long)x - to.x) * w->width / to.w;
+  long long cy = ((long long)y - to.y) * w->height / to.h;
+  *px = cx < 0 ? 0 : cx >= w->width ? w->width - 1 : (int)cx;
+  *py = cy < 0 ? 0 : cy >= w->height ? w->height - 1 : (int)cy;
+}
+
+static void mark(struct vel_window* w, long long x, long long y) {
+  if (x >= 0 && x < w->width && y >= 0 && y < w->height) w->marked[y * w->width + x] = 1;
+}
+
+/* Coordinates farther out than this are not drawn: the program's never are,
+   and a line from them would take long to step. */
+#define OVERLAY_REACH 65536
+
+static int within_reach(int v) { return v > -OVERLAY_REACH && v < OVERLAY_REACH; }
+
+static void mark_line(struct vel_window* w, int x0, int y0, int x1, int y1) {
+  if (!within_reach(x0) || !within_reach(y0) || !within_reach(x1) || !within_reach(y1)) return;
+  const int dx = abs(x1 - x0), dy = -abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    mark(w, x0, y0);
+    if (x0 == x1 && y0 == y1) return;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+}
+
+static void mark_circle(struct vel_window* w, int cx, int cy, int r) {
+  if (!within_reach(cx) || !within_reach(cy) || r < 0 || r >= OVERLAY_REACH) return;
+  int x = r, y = 0, err = 1 - r;
+  while (x >= y) {
+    const int px[8] = {x, y, -y, -x, -x, -y, y, x};
+    const int py[8] = {y, x, x, y, -y, -x, -x, -y};
+    for (int i = 0; i < 8; ++i) mark(w, (long long)cx + px[i], (long long)cy + py[i]);
+    ++y;
+    if (err < 0) {
+      err += 2 * y + 1;
+    } else {
+      --x;
+      err += 2 * (y - x) + 1;
+    }
+  }
+}
+
+/* Every pixel of the overlay and the crosshairs is marked first and inverted
+   once, so that where lines meet or cross (an outline's sides through the
+   crosshair) nothing is inverted back. */
+static void invert_overlay(struct vel_window* w, const vel_window_overlay* o, const int* cross_xy, int cross_count) {
+  const size_t n = (size_t)w->width * (size_t)w->height;
+  memset(w->marked, 0, n);
+  for (int c = 0; c < cross_count; ++c) {
+    for (int x = 0; x < w->width; ++x) mark(w, x, cross_xy[2 * c + 1]);
+    for (int y = 0; y < w->height; ++y) mark(w, cross_xy[2 * c], y);
+  }
+  const int* p = o->path_xy;
+  for (int i = 0; p != NULL && i + 1 < o->path_count; ++i) {
+    mark_line(w, p[2 * i], p[2 * i + 1], p[2 * i + 2], p[2 * i + 3]);
+  }
+  if (p != NULL && o->closed && o->path_count > 2) {
+    mark_line(w, p[2 * (o->path_count - 1)], p[2 * (o->path_count - 1) + 1], p[0], p[1]);
+  }
+  if (o->radius >= 0) mark_circle(w, o->circle_x, o->circle_y, o->radius);
+  for (size_t i = 0; i < n; ++i) {
+    if (w->marked[i]) w->argb[i] ^= 0x00FFFFFFu;
+  }
+}
+
+/* The crosshairs and the overlay invert what is under them. */
 static void present_sdl(struct vel_window* w, const unsigned char* indices, const unsigned int* colors, int width,
-                        int height, const int* cross_xy, int cross_count) {
+                        int height, const int* cross_xy, int cross_count, const vel_window_overlay* overlay) {
   if (w->texture == NULL || width != w->width || height != w->height) return;
   Uint32 lut[16];
   for (int i = 0; i < 16; ++i) lut[i] = 0xFF000000u | (colors[i] & 0x00FFFFFFu);
+  w->background = lut[0];
   const size_t n = (size_t)width * (size_t)height;
   for (size_t i = 0; i < n; ++i) w->argb[i] = lut[indices[i] & 0x0F];
+  if (overlay != NULL) {
+    invert_overlay(w, overlay, cross_xy, cross_count);
+    cross_count = 0;
+  }
   for (int c = 0; c < cross_count; ++c) {
     const int cx = cross_xy[2 * c], cy = cross_xy[2 * c + 1];
     if (cy >= 0 && cy < height) {
@@ -257,6 +425,7 @@ static void present_sdl(struct vel_window* w, const unsigned char* indices, cons
     }
   }
   SDL_UpdateTexture(w->texture, NULL, w->argb, width * 4);
+  w->small_stale = 1;
   redraw(w);
 }
 
@@ -304,16 +473,14 @@ static int translate(struct vel_window* w, const SDL_Event* e, vel_window_event*
       return 0;
     case SDL_MOUSEMOTION:
       out->kind = VEL_WINDOW_EVENT_MOVE;
-      out->x = e->motion.x;
-      out->y = e->motion.y;
+      picture_point(w, e->motion.x, e->motion.y, &out->x, &out->y);
       return 1;
     case SDL_MOUSEBUTTONDOWN:
       out->kind = VEL_WINDOW_EVENT_PRESS;
       out->button = e->button.button == SDL_BUTTON_LEFT ? 1 : e->button.button == SDL_BUTTON_MIDDLE ? 2
                     : e->button.button == SDL_BUTTON_RIGHT ? 3 : 0;
       out->modifiers = modifiers((Uint16)SDL_GetModState());
-      out->x = e->button.x;
-      out->y = e->button.y;
+      picture_point(w, e->button.x, e->button.y, &out->x, &out->y);
       return out->button != 0;
     case SDL_KEYDOWN:
       out->kind = VEL_WINDOW_EVENT_KEY;
@@ -394,16 +561,17 @@ struct present_call {
   int width, height;
   const int* cross_xy;
   int cross_count;
+  const vel_window_overlay* overlay;
 };
 
 static void present_step(struct vel_window* w, void* data) {
   const struct present_call* c = data;
-  present_sdl(w, c->indices, c->colors, c->width, c->height, c->cross_xy, c->cross_count);
+  present_sdl(w, c->indices, c->colors, c->width, c->height, c->cross_xy, c->cross_count, c->overlay);
 }
 
 static void present(vel_window* w, const unsigned char* indices, const unsigned int* colors, int width, int height,
-                    const int* cross_xy, int cross_count) {
-  struct present_call c = {indices, colors, width, height, cross_xy, cross_count};
+                    const int* cross_xy, int cross_count, const vel_window_overlay* overlay) {
+  struct present_call c = {indices, colors, width, height, cross_xy, cross_count, overlay};
   guarded(w, present_step, &c);
 }
 

@@ -13,7 +13,7 @@
 extern "C" {
 #endif
 
-#define VEL_WINDOW_ABI 1
+#define VEL_WINDOW_ABI 2
 
 enum {
   VEL_WINDOW_EVENT_KEY = 1,   /* key: a character or a VEL_WINDOW_KEY_ name */
@@ -41,7 +41,7 @@ enum {
 enum { VEL_WINDOW_SHIFT = 1, VEL_WINDOW_CTRL = 2 };
 
 /* Positions are pixels of the picture, row 0 at the top, whatever size the
-   window has been given. */
+   window has been given; the black margins around it count as its edges. */
 typedef struct vel_window_event {
   int kind;
   int key;
@@ -49,6 +49,17 @@ typedef struct vel_window_event {
   int button; /* 1 left, 2 middle, 3 right */
   int x, y;
 } vel_window_event;
+
+/* Lines laid over the picture and inverted like the crosshairs: a path
+   through path_count vertices (path_xy[2i], path_xy[2i+1]), closed back to
+   the first when closed is 1, and a circle round circle_x, circle_y when
+   radius is 0 or more. Pixels of the picture, which may lie beyond it. */
+typedef struct vel_window_overlay {
+  const int* path_xy;
+  int path_count;
+  int closed;
+  int circle_x, circle_y, radius;
+} vel_window_overlay;
 
 typedef struct vel_window vel_window;
 
@@ -64,9 +75,12 @@ typedef struct vel_window_api {
   int (*open)(vel_window* w, int width, int height, const char* video);
   void (*close)(vel_window* w);
   /* Shows width x height colour indices through colors (16 entries, 0xRRGGBB),
-     with cross_count crosshairs at the pixels cross_xy[2i], cross_xy[2i+1]. */
+     with cross_count crosshairs at the pixels cross_xy[2i], cross_xy[2i+1]
+     and the overlay (NULL for none) over them. A window smaller than the
+     picture shows each box of pixels as the box's colour farthest from
+     colour index 0's; a larger one shows each pixel as a block. */
   void (*present)(vel_window* w, const unsigned char* indices, const unsigned int* colors, int width,
-                  int height, const int* cross_xy, int cross_count);
+                  int height, const int* cross_xy, int cross_count, const vel_window_overlay* overlay);
   /* Stores the next event and returns 1, waiting at most timeout_ms for it
      (0: not at all); returns 0 when none came. A window uncovered or resized
      is redrawn here from what was last presented. */

@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "base/input_keys.hpp"
 
@@ -67,8 +69,8 @@ ViewEvent view_event(const vel_window_event& e) {
 
 }  // namespace
 
-WindowView::WindowView(const vel_window_api& api, vel_window* window, const char* video)
-    : api_(api), window_(window), video_(video) {}
+WindowView::WindowView(const vel_window_api& api, vel_window* window, const char* video, std::FILE* hints)
+    : api_(api), window_(window), video_(video), hints_(hints) {}
 
 WindowView::~WindowView() { api_.destroy(window_); }
 
@@ -105,7 +107,8 @@ void WindowView::present() {
     cross_xy[2 * crosses + 1] = cross_[i].y;
     ++crosses;
   }
-  api_.present(window_, p.indices, p.colors, p.width, p.height, cross_xy, crosses);
+  api_.present(window_, p.indices, p.colors, p.width, p.height, cross_xy, crosses,
+               overlay_shown_ ? &overlay_ : nullptr);
 }
 
 void WindowView::take(const vel_window_event& raw) {
@@ -154,6 +157,14 @@ void WindowView::flush() {
   end_if_closed();
 }
 
+bool WindowView::idle() {
+  if (open_ && !closing_) {
+    if (pending()) present();
+    pump();
+  }
+  return !closing_;
+}
+
 void WindowView::show_echo(const Picture* echo) {
   echo_ = echo;
   dirty_ = true;
@@ -168,7 +179,38 @@ void WindowView::set_crosshair(Crosshair which, bool shown, PicturePoint at) {
   present();
 }
 
-void WindowView::set_title(const char* title) { api_.set_title(window_, title); }
+void WindowView::set_overlay(const Overlay* overlay) {
+  overlay_shown_ = overlay != nullptr;
+  if (overlay != nullptr) {
+    const int n = std::clamp(overlay->vertices, 0, Overlay::kMaxVertices);
+    for (int i = 0; i < n; ++i) {
+      overlay_xy_[2 * i] = overlay->path[i].x;
+      overlay_xy_[2 * i + 1] = overlay->path[i].y;
+    }
+    overlay_ = {overlay_xy_, n, overlay->closed ? 1 : 0, overlay->centre.x, overlay->centre.y,
+                overlay->circle ? overlay->radius : -1};
+  }
+  dirty_ = true;
+}
+
+void WindowView::set_title(const char* title) {
+  api_.set_title(window_, title);
+  hint(title);
+}
+
+// The kind is the title's first word after "vel: ": "locator", "sketch",
+// "text", "value", "choose"; the plain "vel" is none.
+void WindowView::hint(const char* title) {
+  constexpr std::string_view kPrefix = "vel: ";
+  const std::string_view t = title != nullptr ? title : "";
+  if (hints_ == nullptr || !t.starts_with(kPrefix)) return;
+  const std::string_view rest = t.substr(kPrefix.size());
+  const std::string_view kind = rest.substr(0, rest.find_first_of(": "));
+  if (std::find(hinted_.begin(), hinted_.end(), kind) != hinted_.end()) return;
+  hinted_.emplace_back(kind);
+  std::fprintf(hints_, "%s\n", title);
+  std::fflush(hints_);
+}
 
 bool WindowView::poll_event(ViewEvent& event) {
   pump();
@@ -213,7 +255,7 @@ std::unique_ptr<View> make_window_view(const DisplayDecision& decision, std::FIL
   // The module stays loaded for the rest of the run.
   vel_window* window = api->create(err);
   if (window == nullptr) return nullptr;
-  return std::make_unique<WindowView>(*api, window, decision.video);
+  return std::make_unique<WindowView>(*api, window, decision.video, platform::is_terminal(err) ? err : nullptr);
 }
 
 }  // namespace vel::driver::window

@@ -4,10 +4,14 @@
 // frame while drawing goes on; events wait in a small queue of their own.
 // Closing the window, or losing it to the display, ends the program
 // (ProgramExit, status 0) from whichever call noticed, and so does a
-// terminating signal while a wait is under way.
+// terminating signal while a wait is under way; idle() only says so. Each
+// kind of title an input request sets (locator, sketch, text, ...) is said
+// once on the hint stream too, for a window the eye is not on.
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "driver/display_choice.hpp"
 #include "driver/view.hpp"
@@ -19,7 +23,8 @@ class WindowView final : public View {
  public:
   // window: created by the module and owned from here on. video: the video
   // system the module is to use, or nullptr for the one the environment names.
-  WindowView(const vel_window_api& api, vel_window* window, const char* video);
+  // hints: where titles are said, or nullptr.
+  WindowView(const vel_window_api& api, vel_window* window, const char* video, std::FILE* hints = nullptr);
   ~WindowView() override;
 
   bool open(int width, int height) override;
@@ -28,8 +33,10 @@ class WindowView final : public View {
   PictureSize size() const override { return {width_, height_}; }
   void show(const Picture& picture, bool now) override;
   void flush() override;
+  bool idle() override;
   void show_echo(const Picture* echo) override;
   void set_crosshair(Crosshair which, bool shown, PicturePoint at) override;
+  void set_overlay(const Overlay* overlay) override;
   void set_title(const char* title) override;
   bool poll_event(ViewEvent& event) override;
   void wait_event(ViewEvent& event) override;
@@ -41,11 +48,14 @@ class WindowView final : public View {
   void pump();
   void take(const vel_window_event& e);
   void end_if_closed() const;
+  void hint(const char* title);
   bool pending() const { return dirty_ || picture_.changes != shown_changes_; }
 
   const vel_window_api& api_;
   vel_window* window_;
   const char* video_;
+  std::FILE* hints_;
+  std::vector<std::string> hinted_;  // the kinds of title said so far
   bool open_ = false;
   bool closing_ = false;
   int width_ = 0, height_ = 0;
@@ -57,6 +67,9 @@ class WindowView final : public View {
   int64_t last_pump_ns_ = 0;
   bool cross_shown_[2] = {false, false};
   PicturePoint cross_[2];
+  bool overlay_shown_ = false;
+  int overlay_xy_[2 * Overlay::kMaxVertices] = {};
+  vel_window_overlay overlay_ = {};
   bool pointer_seen_ = false;
   PicturePoint pointer_;
   // Events in arrival order; moves one after another are merged into the last.
@@ -66,7 +79,8 @@ class WindowView final : public View {
 };
 
 // The window when the decision and the machine allow one; nullptr otherwise,
-// with a message on err when the window was insisted on.
+// with a message on err when the window was insisted on. Titles are said on
+// err when it is a terminal, so that scripts stay quiet.
 std::unique_ptr<View> make_window_view(const DisplayDecision& decision, std::FILE* err);
 
 }  // namespace vel::driver::window

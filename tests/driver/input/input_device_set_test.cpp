@@ -215,7 +215,12 @@ class FakeSource final : public InputSource {
     length = 1;
     return true;
   }
-  std::vector<std::vector<int16_t>> asked;
+  void set_locator_echo(LocatorEcho echo, std::span<const int16_t> points) override {
+    std::vector<int16_t> e = {static_cast<int16_t>(echo)};
+    e.insert(e.end(), points.begin(), points.end());
+    echoes.push_back(e);
+  }
+  std::vector<std::vector<int16_t>> asked, echoes;
 
  private:
   bool answers_;
@@ -241,6 +246,24 @@ TEST(InputDeviceSet, SourcesAreAskedInOrderWithTheRequestsStartingValues) {
   EXPECT_EQ(answers.asked, want);
   EXPECT_TRUE(later.asked.empty());
   EXPECT_EQ(io.err_text(), "");
+}
+
+// Every source hears of it, those that answer and those that do not; an
+// echo it does not know is the plain crosshair.
+TEST(InputDeviceSet, TheLocatorEchoGoesToEverySourceWithItsPoints) {
+  MemoryConsole io;
+  InputDeviceSet d(io.err());
+  FakeSource first(false), second(true);
+  d.add_last(first);
+  d.add_last(second);
+  const Answer a = ask(d, &InputDeviceSet::set_locator_echo, {4}, {10, 20, 30, 40});
+  ask(d, &InputDeviceSet::set_locator_echo, {7});
+  ask(d, &InputDeviceSet::set_locator_echo, {-1}, {5, 5});
+  const std::vector<std::vector<int16_t>> want = {{4, 10, 20, 30, 40}, {0}, {0, 5, 5}};
+  EXPECT_EQ(first.echoes, want);
+  EXPECT_EQ(second.echoes, want);
+  EXPECT_TRUE(a.words.empty() && a.points.empty()) << "no reply";
+  EXPECT_TRUE(first.asked.empty()) << "no input asked for";
 }
 
 TEST(InputDeviceSet, NoSourceLeftEndsTheProgramWithOneLine) {

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "driver/raster/mapping.hpp"
 #include "support/fake_view.hpp"
 
 namespace vel::testing {
 namespace {
 
 using driver::NamedKey;
+using vel::LocatorEcho;
 using driver::input::DeviceClass;
 
 class FakeEcho final : public driver::TextEcho {
@@ -171,6 +173,109 @@ TEST_F(ViewSourceTest, ValuatorStepsWithinItsRangeAndChoiceTakesFunctionKeys) {
   int16_t c = 0;
   source.number(DeviceClass::choice, c);
   EXPECT_EQ(c, 3);
+}
+
+TEST_F(ViewSourceTest, TheTitleSaysWhatTheLocatorAndTheStringAreWantedFor) {
+  const int16_t one[2] = {100, 100};
+  const struct {
+    LocatorEcho echo;
+    bool picked;
+    const char* title;
+  } cases[] = {
+      {LocatorEcho::crosshair, false, "vel: locator: move, click or press a key"},
+      {LocatorEcho::shape_choice, false, "vel: sketch: c l f b r t pick a shape, x leaves"},
+      {LocatorEcho::polyline, true, "vel: sketch: line: click or space adds a point, right click or Return the last"},
+      {LocatorEcho::polygon, false, "vel: sketch: fill: click or space adds a point, right click or Return the last"},
+      {LocatorEcho::circle, false, "vel: sketch: circle: click the centre"},
+      {LocatorEcho::circle, true, "vel: sketch: circle: click to end its radius"},
+      {LocatorEcho::bar, false, "vel: sketch: bar: click a corner"},
+      {LocatorEcho::rectangle, true, "vel: sketch: rectangle: click the opposite corner"},
+  };
+  for (const auto& c : cases) {
+    view.titles.clear();
+    source.set_locator_echo(c.echo, c.picked ? std::span<const int16_t>(one) : std::span<const int16_t>());
+    view.key('q');
+    int16_t x = 16000, y = 16000, k = 0;
+    source.locator(x, y, k);
+    EXPECT_EQ(view.titles, (std::vector<std::string>{c.title, "vel"}));
+  }
+  view.titles.clear();
+  view.key(13);
+  unsigned char buf[4];
+  size_t n = 0;
+  source.string(buf, false, n);
+  EXPECT_EQ(view.titles, (std::vector<std::string>{"vel: text: type, Return ends", "vel"}));
+}
+
+// Picked points and pointer at pixel centres, so that the overlay's pixels
+// are exactly those.
+TEST_F(ViewSourceTest, TheEchoLaysTheShapeFromThePickedPointsToTheCrosshairOverThePicture) {
+  const driver::raster::Mapping map{64, 48};
+  const auto at = [&](int px, int py) { return std::vector<int16_t>{map.x_at(px), map.y_at(py)}; };
+  using P = driver::PicturePoint;
+  std::vector<int16_t> two = at(5, 5);
+  const std::vector<int16_t> second = at(10, 20);
+  two.insert(two.end(), second.begin(), second.end());
+  const struct {
+    const char* name;
+    LocatorEcho echo;
+    std::vector<int16_t> picked;
+    std::vector<P> path;
+    bool closed, circle;
+    P centre;
+    int radius;
+  } cases[] = {
+      {"line", LocatorEcho::polyline, two, {{5, 5}, {10, 20}, {30, 40}}, false, false, {}, 0},
+      {"fill", LocatorEcho::polygon, two, {{5, 5}, {10, 20}, {30, 40}}, true, false, {}, 0},
+      {"circle", LocatorEcho::circle, at(20, 20), {}, false, true, {20, 20}, 10},
+      {"bar", LocatorEcho::bar, at(5, 5), {{5, 5}, {5, 40}, {30, 40}, {30, 5}}, true, false, {}, 0},
+      {"rectangle", LocatorEcho::rectangle, at(5, 5), {{5, 5}, {5, 40}, {30, 40}, {30, 5}}, true, false, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.overlays.clear();
+    source.set_locator_echo(c.echo, c.picked);
+    view.move(30, 40);
+    view.key('q');
+    int16_t x = 16000, y = 16000, k = 0;
+    source.locator(x, y, k);
+    ASSERT_FALSE(view.overlays.empty());
+    const driver::Overlay& o = view.overlays.back();
+    ASSERT_EQ(o.vertices, static_cast<int>(c.path.size()));
+    for (size_t i = 0; i < c.path.size(); ++i) {
+      EXPECT_EQ(o.path[i].x, c.path[i].x) << i;
+      EXPECT_EQ(o.path[i].y, c.path[i].y) << i;
+    }
+    EXPECT_EQ(o.closed, c.closed);
+    EXPECT_EQ(o.circle, c.circle);
+    if (c.circle) {
+      EXPECT_EQ(o.centre.x, c.centre.x);
+      EXPECT_EQ(o.centre.y, c.centre.y);
+      EXPECT_EQ(o.radius, c.radius);
+    }
+    EXPECT_FALSE(view.overlaid) << "the overlay goes when the request ends";
+  }
+}
+
+TEST_F(ViewSourceTest, NoOverlayWithoutAPickedPointOrForAPlainLocator) {
+  const int16_t one[2] = {100, 100};
+  const struct {
+    LocatorEcho echo;
+    std::span<const int16_t> picked;
+  } cases[] = {
+      {LocatorEcho::polyline, {}},
+      {LocatorEcho::bar, {}},
+      {LocatorEcho::crosshair, one},
+      {LocatorEcho::shape_choice, one},
+  };
+  for (const auto& c : cases) {
+    source.set_locator_echo(c.echo, c.picked);
+    view.move(30, 40);
+    view.key('q');
+    int16_t x = 16000, y = 16000, k = 0;
+    source.locator(x, y, k);
+    EXPECT_TRUE(view.overlays.empty()) << static_cast<int>(c.echo);
+  }
 }
 
 TEST_F(ViewSourceTest, AClosedViewLeavesTheRequestToTheNextSource) {

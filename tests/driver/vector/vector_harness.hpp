@@ -30,6 +30,7 @@ class NoInput final : public driver::InputDevices {
   void choice(const driver::Request&, driver::Reply&) override {}
   void string(const driver::Request&, driver::Reply&) override {}
   void set_input_mode(const driver::Request&, driver::Reply&) override {}
+  void set_locator_echo(const driver::Request&, driver::Reply&) override {}
 };
 
 struct VectorStack {

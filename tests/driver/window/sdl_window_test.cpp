@@ -133,6 +133,45 @@ TEST_F(WindowViewTest, CrosshairsBeyondThePictureAndStaleSizesArePresentedSafely
   SUCCEED();
 }
 
+// An overlay of every kind, crossing the crosshair and reaching far beyond
+// the picture, is drawn without stepping outside it.
+TEST_F(WindowViewTest, OverlaysBeyondThePictureArePresentedSafely) {
+  uint8_t indices[64 * 48] = {};
+  const uint32_t colors[16] = {0xFFFFFF, 0};
+  view->show(Picture{indices, colors, 64, 48, 1}, true);
+  Overlay o;
+  o.path[0] = {-64, -48};
+  o.path[1] = {10, 10};
+  o.path[2] = {127, 95};
+  o.vertices = 3;
+  o.closed = true;
+  o.circle = true;
+  o.centre = {60, 5};
+  o.radius = 64;
+  view->set_overlay(&o);
+  view->set_crosshair(Crosshair::locator, true, {10, 10});
+  o.vertices = 1;
+  o.radius = 0;
+  view->set_overlay(&o);
+  view->set_crosshair(Crosshair::locator, true, {11, 10});
+  view->set_overlay(nullptr);
+  view->set_crosshair(Crosshair::locator, false, {});
+  view->flush();
+  SUCCEED();
+}
+
+// At the prompt the close is only reported: the line editor's read is under
+// way, and nothing may be thrown through it.
+TEST_F(WindowViewTest, IdleReportsTheCloseWithoutEndingTheProgram) {
+  EXPECT_TRUE(view->idle());
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  EXPECT_FALSE(view->idle());
+  EXPECT_FALSE(view->idle()) << "and stays closed";
+  EXPECT_THROW(view->flush(), ProgramExit) << "the next call from the program ends it";
+}
+
 TEST_F(WindowViewTest, ClosingTheWindowEndsTheProgram) {
   SDL_Event e{};
   e.type = SDL_QUIT;
