@@ -119,7 +119,7 @@ void TerminalView::close() {
   if (open_ && pending()) present();
   leave();
   open_ = false;
-  count_ = 0;
+  events_.clear();
 }
 
 void TerminalView::write(std::string_view bytes) {
@@ -222,7 +222,7 @@ void TerminalView::leave() {
 // they are done. Drawings come at most once a frame; one sooner waits for
 // the rest of the frame (a terminal cannot show more anyway).
 void TerminalView::present_soon() {
-  if (!open_ || count_ > 0) return;
+  if (!open_ || !events_.empty()) return;
   const int64_t early_ns = last_present_ns_ + kFrameNs - now_ns();
   if (early_ns > 0) {
     const struct timespec rest = {0, static_cast<long>(early_ns)};
@@ -261,7 +261,7 @@ void TerminalView::set_crosshair(Crosshair which, bool shown, PicturePoint at) {
 void TerminalView::set_title(const char* title) {
   title_ = title != nullptr ? title : "";
   title_dirty_ = true;
-  if (open_ && count_ == 0) present();
+  if (open_ && events_.empty()) present();
 }
 
 void TerminalView::take_in(TerminalEvent& t) {
@@ -273,15 +273,7 @@ void TerminalView::take_in(TerminalEvent& t) {
     pointer_ = *at;
     pointer_seen_ = true;
   }
-  if (e.kind == ViewEvent::Kind::move && count_ > 0) {
-    ViewEvent& last = queue_[(head_ + count_ - 1) % kQueue];
-    if (last.kind == ViewEvent::Kind::move) {
-      last = e;
-      return;
-    }
-  }
-  if (count_ == kQueue) return;  // a full queue keeps the oldest
-  queue_[(head_ + count_++) % kQueue] = e;
+  events_.push(e);
 }
 
 void TerminalView::decode(bool complete) {
@@ -318,11 +310,7 @@ bool TerminalView::read_input(int timeout_ms) {
 }
 
 bool TerminalView::take(ViewEvent& event) {
-  if (count_ == 0) return false;
-  event = queue_[head_];
-  head_ = (head_ + 1) % kQueue;
-  --count_;
-  return true;
+  return events_.pop(event);
 }
 
 bool TerminalView::poll_event(ViewEvent& event) {
@@ -351,7 +339,7 @@ void TerminalView::wait_event(ViewEvent& event) {
 }
 
 void TerminalView::discard_events() {
-  count_ = 0;
+  events_.clear();
   input_length_ = 0;
 }
 

@@ -26,6 +26,7 @@
 #include "driver/terminal/terminal_format.hpp"
 #include "driver/terminal/terminal_layout.hpp"
 #include "driver/view.hpp"
+#include "driver/view_event_queue.hpp"
 
 namespace vel::driver::terminal {
 
@@ -121,10 +122,7 @@ class TerminalView final : public View {
   int64_t input_since_ns_ = 0;
   bool pointer_seen_ = false;
   PicturePoint pointer_;
-  // Events in arrival order; moves one after another are merged into the last.
-  static constexpr size_t kQueue = 64;
-  ViewEvent queue_[kQueue];
-  size_t head_ = 0, count_ = 0;
+  ViewEventQueue events_;
 };
 
 // The terminal view on standard output, reading the controlling terminal when

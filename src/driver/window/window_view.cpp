@@ -118,15 +118,7 @@ void WindowView::take(const vel_window_event& raw) {
     pointer_ = e.at;
     pointer_seen_ = true;
   }
-  if (e.kind == ViewEvent::Kind::move && count_ > 0) {
-    ViewEvent& last = queue_[(head_ + count_ - 1) % kQueue];
-    if (last.kind == ViewEvent::Kind::move) {
-      last = e;
-      return;
-    }
-  }
-  if (count_ == kQueue) return;  // a full queue keeps the oldest
-  queue_[(head_ + count_++) % kQueue] = e;
+  events_.push(e);
 }
 
 void WindowView::pump() {
@@ -215,11 +207,7 @@ void WindowView::hint(const char* title) {
 bool WindowView::poll_event(ViewEvent& event) {
   pump();
   end_if_closed();
-  if (count_ == 0) return false;
-  event = queue_[head_];
-  head_ = (head_ + 1) % kQueue;
-  --count_;
-  return true;
+  return events_.pop(event);
 }
 
 void WindowView::wait_event(ViewEvent& event) {

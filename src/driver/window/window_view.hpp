@@ -15,6 +15,7 @@
 
 #include "driver/display_choice.hpp"
 #include "driver/view.hpp"
+#include "driver/view_event_queue.hpp"
 #include "driver/window/window_module.h"
 
 namespace vel::driver::window {
@@ -40,7 +41,7 @@ class WindowView final : public View {
   void set_title(const char* title) override;
   bool poll_event(ViewEvent& event) override;
   void wait_event(ViewEvent& event) override;
-  void discard_events() override { count_ = 0; }
+  void discard_events() override { events_.clear(); }
   bool pointer(PicturePoint& at) const override;
 
  private:
@@ -72,10 +73,7 @@ class WindowView final : public View {
   vel_window_overlay overlay_ = {};
   bool pointer_seen_ = false;
   PicturePoint pointer_;
-  // Events in arrival order; moves one after another are merged into the last.
-  static constexpr size_t kQueue = 64;
-  ViewEvent queue_[kQueue];
-  size_t head_ = 0, count_ = 0;
+  ViewEventQueue events_;
 };
 
 // The window when the decision and the machine allow one; nullptr otherwise,
