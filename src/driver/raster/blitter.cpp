@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstddef>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "driver/raster/shapes.hpp"
@@ -187,7 +189,7 @@ inline void put_runs(Target t, const RunBuffer& runs, bool vertical, const Brush
 // One bucket pixel by pixel through the stamps: a pixel already written by
 // this primitive is left alone.
 template <WritingMode M, Coverage C>
-inline void put_stamped_runs(Target t, uint16_t* stamps, uint16_t epoch, const RunBuffer& runs, bool vertical,
+inline void put_stamped_runs(Target t, uint8_t* stamps, uint8_t epoch, const RunBuffer& runs, bool vertical,
                              const Brush& b) {
   const size_t stride = vertical ? t.width : 1;
   for (const Run& s : runs) {
@@ -490,18 +492,28 @@ class DirectRuns {
 
 // The stamps are made at the first primitive that needs them: most pictures
 // never do, and a stamp older than the epoch means nothing whatever surface
-// it came from.
+// it came from. They are made zero by the system, a page at a time as the
+// band's rows are first stamped, so a blitter keeps only its band's; when
+// the epochs run out, only the band is cleared, the only stamps it reads.
 void Blitter::attach() {
-  if (stamps_.size() != surface_.pixels.size()) stamps_.clear();
+  if (stamp_count_ != surface_.pixels.size()) {
+    stamps_.reset();
+    stamp_count_ = 0;
+  }
 }
 
 void Blitter::next_epoch() {
-  if (stamps_.size() != surface_.pixels.size()) {
-    stamps_.assign(surface_.pixels.size(), 0);
+  if (stamp_count_ != surface_.pixels.size()) {
+    stamps_.reset(static_cast<uint8_t*>(std::calloc(surface_.pixels.size(), 1)));
+    if (!stamps_) throw std::bad_alloc();
+    stamp_count_ = surface_.pixels.size();
     epoch_ = 0;
   }
   if (++epoch_ == 0) {
-    std::fill(stamps_.begin(), stamps_.end(), 0);
+    const BandTarget rows = band();
+    const size_t width = static_cast<size_t>(surface_.width);
+    std::memset(stamps_.get() + static_cast<size_t>(rows.top) * width, 0,
+                static_cast<size_t>(rows.bottom - rows.top) * width);
     epoch_ = 1;
   }
 }
@@ -537,7 +549,7 @@ void Blitter::stamped(const SpanList& list, const Paint& paint) {
     with_coverage(c, [&](auto k) {
       constexpr Coverage C = decltype(k)::value;
       for (bool vertical : {false, true})
-        put_stamped_runs<M, C>(t, stamps_.data(), epoch_, list.runs(C, vertical), vertical, b);
+        put_stamped_runs<M, C>(t, stamps_.get(), epoch_, list.runs(C, vertical), vertical, b);
     });
 }
 

@@ -6,6 +6,7 @@
 // eight, which alone apply the writing mode and the fill tile.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -86,11 +87,15 @@ class Blitter {
 
   Surface& surface_;
   int band_top_ = 0, band_bottom_ = -1;  // -1: the last row of the surface
-  std::vector<uint16_t> stamps_;  // per pixel: the epoch that last wrote it
-  uint16_t epoch_ = 0;
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], Free> stamps_;  // per pixel: the epoch that last wrote it
+  size_t stamp_count_ = 0;
+  uint8_t epoch_ = 0;
   // The ink of a shape drawn gaps first, kept to be written after (indices
   // into the raster); a shape with more ink is drawn a second time instead.
-  static constexpr size_t kKeptInk = size_t{1} << 16;
+  static constexpr size_t kKeptInk = size_t{1} << 14;
   std::unique_ptr<uint32_t[]> kept_ink_;
 };
 
