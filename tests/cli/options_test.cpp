@@ -25,8 +25,9 @@ Options parse(std::vector<const char*> args, const std::map<std::string, std::st
 std::string or_unset(const char* v) { return v != nullptr ? v : "(unset)"; }
 
 TEST(Options, ValuesFromTheLineWinOverTheEnvironment) {
-  const Options o = parse({"-o", "a.png", "-s640x480", "-d", "none", "-t", "t.txt", "-i", "in.txt", "house.vel"},
-                          {{"VEL_OUTPUT", "env.png"}, {"VEL_SIZE", "8x8"}, {"VEL_PROFILE", "1"}});
+  // The settings point into the environment, which lives as long as the test.
+  const std::map<std::string, std::string> env = {{"VEL_OUTPUT", "env.png"}, {"VEL_SIZE", "8x8"}, {"VEL_PROFILE", "1"}};
+  const Options o = parse({"-o", "a.png", "-s640x480", "-d", "none", "-t", "t.txt", "-i", "in.txt", "house.vel"}, env);
   EXPECT_TRUE(o.error.empty()) << o.error;
   EXPECT_EQ(or_unset(o.settings.output), "a.png");
   EXPECT_EQ(or_unset(o.settings.size), "640x480");
@@ -37,7 +38,8 @@ TEST(Options, ValuesFromTheLineWinOverTheEnvironment) {
   EXPECT_TRUE(o.output_given);
   EXPECT_EQ(o.files, std::vector<std::string>{"house.vel"});
 
-  const Options env_only = parse({}, {{"VEL_OUTPUT", "env.png"}});
+  const std::map<std::string, std::string> output_only = {{"VEL_OUTPUT", "env.png"}};
+  const Options env_only = parse({}, output_only);
   EXPECT_EQ(or_unset(env_only.settings.output), "env.png");
   EXPECT_FALSE(env_only.output_given);
 }
