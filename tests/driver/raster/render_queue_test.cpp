@@ -49,7 +49,7 @@ TEST(RenderQueue, DrawsWhatTheBlitterDrawsInOrder) {
     points.clear();
     // Now and then markers at more points than the ring takes in one record.
     const bool large = r(0, 500) == 0;
-    const int n = large ? 17000 : r(2, 12);
+    const int n = large ? 40000 : r(2, 12);
     for (int i = 0; i < n; ++i) points.push_back({r(-20, width + 20), r(-20, height + 20)});
     switch (large ? 1 : r(0, 4)) {
       case 0: both(PolylineShape{points.data(), points.size(), Pen{2 * r(0, 3) + 1, line_type_mask(r(1, 6))}}, paint); break;
