@@ -12,6 +12,9 @@
 
 #include "cli/options.hpp"
 #include "cli/session.hpp"
+#include "cli/step.hpp"
+#include "cli/test_page.hpp"
+#include "cli/watch.hpp"
 #include "core/command_table.hpp"
 #include "platform/terminal.hpp"
 
@@ -20,12 +23,24 @@ namespace {
 constexpr const char* kUsage =
     "usage: vel [OPTION]... [COMMAND-FILE | -]\n"
     "       vel -b [OPTION]... COMMAND-FILE...\n"
+    "       vel -w [OPTION]... COMMAND-FILE\n"
+    "       vel --step [OPTION]... COMMAND-FILE\n"
+    "       vel --test-page [DEVICE] [OPTION]...\n"
     "       vel --help | --version\n"
     "\n"
     "Runs the command file, if one is named (- for standard input), then reads\n"
     "commands at the \"* \" prompt. With -b, runs each command file on its own,\n"
     "without banner or prompt, and writes its picture beside it (house.vel gives\n"
     "house.png).\n"
+    "\n"
+    "With -w, runs the command file and runs it again in a fresh interpreter each\n"
+    "time it or a file it loads is saved; a run that fails names its line on\n"
+    "standard error and leaves the last good picture. ESC or closing the window,\n"
+    "or q and Return, ends it. With --step, stops before each line of the command\n"
+    "file: Return runs it, n LINE runs through line LINE, c runs on, q quits.\n"
+    "With --test-page, draws every line type and width, marker, fill, font,\n"
+    "writing mode and colour, each labelled with its command, on the screen or\n"
+    "on DEVICE (21 the printer, 31 the metafile).\n"
     "\n"
     "Options (each wins over the environment setting named after it):\n"
     "  -o FILE    where the picture is written          VEL_OUTPUT (default vel.png)\n"
@@ -34,6 +49,9 @@ constexpr const char* kUsage =
     "  -t FILE    write one line per VDI request        VEL_TRACE\n"
     "  -i FILE    answer input requests from FILE       VEL_INPUT\n"
     "  -b         batch: every argument is a command file\n"
+    "  -w         watch the command file: run it again at each save\n"
+    "  --step     run the command file one line at a time\n"
+    "  --test-page [DEVICE]  draw the test page on the screen (1) or on DEVICE\n"
     "  --         ends the options\n"
     "\n"
     "Environment:\n"
@@ -121,8 +139,11 @@ int main(int argc, char** argv) {
   platform::install_exit_signals();
   platform::watch_output(stdout);
   if (options.batch) return run_batch(options);
+  if (options.test_page) return cli::run_test_page(options.settings, static_cast<int16_t>(options.test_page_device));
+  if (options.watch) return cli::run_watch(options.settings, options.files.front().c_str());
 
   std::string command_file;
   if (!options.files.empty()) command_file = options.files.front() == "-" ? "/dev/stdin" : options.files.front();
+  if (options.step) return cli::run_step(options.settings, command_file.c_str());
   return cli::run_session(options.settings, command_file.empty() ? nullptr : command_file.c_str(), false).status;
 }

@@ -5,6 +5,9 @@
 //   -o FILE    the picture (VEL_OUTPUT)      -t FILE   the trace (VEL_TRACE)
 //   -s WxH     the raster's size (VEL_SIZE)  -i FILE   scripted input (VEL_INPUT)
 //   -d MODE    the view (VEL_DISPLAY)        -b        batch: each file on its own
+//   -w         watch: run the file again at each save (cli/watch.hpp)
+//   --step     the file one line at a time (cli/step.hpp)
+//   --test-page [DEVICE]  the test page (cli/test_page.hpp)
 //   --help, -h, --version; "--" ends the options.
 
 #include <string>
@@ -26,6 +29,10 @@ struct Settings {
 struct Options {
   Settings settings;
   bool batch = false;
+  bool watch = false;
+  bool step = false;
+  bool test_page = false;
+  int test_page_device = 1;  // the screen unless a device is named
   bool help = false;
   bool version = false;
   bool output_given = false;  // -o, rather than VEL_OUTPUT

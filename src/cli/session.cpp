@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/input_keys.hpp"
 #include "core/console.hpp"
 #include "core/edited_console.hpp"
 #include "core/interpreter.hpp"
@@ -50,37 +51,64 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// Notes an ESC handed to the interpreter: every key it polls for between
+// lines is there to end the program on ESC.
+class EscapeNoting final : public platform::KeyboardFirmware {
+ public:
+  explicit EscapeNoting(platform::KeyboardFirmware& keyboard) : keyboard_(keyboard) {}
+  platform::FirmwareRegisters call(int function) override {
+    const platform::FirmwareRegisters r = keyboard_.call(function);
+    if ((r.cx & 0xFF) >= 0x80 && r.ax == kKeyEscape) escaped = true;
+    return r;
+  }
+  bool escaped = false;
+
+ private:
+  platform::KeyboardFirmware& keyboard_;
+};
+
 }  // namespace
 
-SessionResult run_session(const Settings& settings, const char* command_file, bool batch) {
+SessionResult run_session(const Settings& settings, const char* command_file, bool batch,
+                          const SessionHooks& hooks) {
+  std::FILE* const out = hooks.out != nullptr ? hooks.out : stdout;
+  std::FILE* const err = hooks.err != nullptr ? hooks.err : stderr;
   std::unique_ptr<driver::Trace> trace;
   if (settings.trace != nullptr && *settings.trace != '\0') {
     std::string error;
-    trace = driver::Trace::open(settings.trace, error);
-    if (!trace) std::fprintf(stderr, "vel: %s\n", error.c_str());
+    trace = driver::Trace::open(settings.trace, error, err);
+    if (!trace) std::fprintf(err, "vel: %s\n", error.c_str());
   }
-  const driver::raster::Settings screen_settings =
-      driver::raster::parse_settings(settings.size, settings.output, settings.profile, stderr);
+  // A kept picture is still encoded where a written one would be, so that
+  // the run costs what it always does; it just goes nowhere.
+  const driver::raster::Settings screen_settings = driver::raster::parse_settings(
+      settings.size, hooks.keep_picture ? "/dev/null" : settings.output, settings.profile, err);
   driver::raster::RasterScreen screen(screen_settings);
-  const std::unique_ptr<driver::Screen> printer = driver::vector::make_printer(screen_settings, stderr);
-  const std::unique_ptr<driver::Screen> metafile = driver::vector::make_metafile(screen_settings, stderr);
-  driver::Workstations workstations(screen, stderr);
+  driver::raster::Settings vector_settings = screen_settings;
+  vector_settings.output = settings.output != nullptr ? settings.output : "vel.png";
+  const std::unique_ptr<driver::Screen> printer = driver::vector::make_printer(vector_settings, err);
+  const std::unique_ptr<driver::Screen> metafile = driver::vector::make_metafile(vector_settings, err);
+  driver::Workstations workstations(screen, err);
   workstations.add(driver::raster::kFirstScreenId, driver::raster::kLastScreenId, &screen);
   workstations.add(driver::vector::kFirstPrinterId, driver::vector::kLastPrinterId, printer.get(),
                    driver::vector::kVectorLacking);
   workstations.add(driver::vector::kFirstMetafileId, driver::vector::kLastMetafileId, metafile.get(),
                    driver::vector::kVectorLacking);
   driver::AlphaScreen alpha(stdout, platform::is_terminal(stdout));
-  driver::input::StandardInput input(settings.input, stderr);
+  driver::input::StandardInput input(settings.input, err);
 
-  driver::DisplayEnvironment env = driver::DisplayEnvironment::of_process();
-  env.vel_display = settings.display != nullptr ? settings.display : batch ? "none" : nullptr;
-  const driver::DisplayDecision display = driver::decide_display(env);
-  if (!display.problem.empty()) std::fprintf(stderr, "vel: %s\n", display.problem.c_str());
-  const std::unique_ptr<driver::View> view = driver::make_view(display, stderr);
+  std::unique_ptr<driver::View> own_view;
+  if (hooks.view == nullptr) {
+    driver::DisplayEnvironment env = driver::DisplayEnvironment::of_process();
+    env.vel_display = settings.display != nullptr ? settings.display : batch ? "none" : nullptr;
+    const driver::DisplayDecision display = driver::decide_display(env);
+    if (!display.problem.empty()) std::fprintf(err, "vel: %s\n", display.problem.c_str());
+    own_view = driver::make_view(display, err);
+  }
+  driver::View* const view = hooks.view != nullptr ? hooks.view : own_view.get();
   std::unique_ptr<driver::input::ViewSource> view_input;
-  if (view) {
-    screen.set_view(view.get());
+  if (view != nullptr) {
+    screen.set_view(view);
     view_input = std::make_unique<driver::input::ViewSource>(*view, screen);
     input.add_first(*view_input);
   }
@@ -88,23 +116,34 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   vdi::Binding binding(vdi_driver);
 
   // A batch reads no console: its input is at its end from the start.
-  const std::unique_ptr<std::FILE, FileCloser> no_input(batch ? std::fopen("/dev/null", "r") : nullptr);
-  const std::unique_ptr<Console> console = make_console(batch ? no_input.get() : stdin, stdout, stderr);
+  const std::unique_ptr<std::FILE, FileCloser> no_input(
+      batch && hooks.console_in == nullptr ? std::fopen("/dev/null", "r") : nullptr);
+  std::FILE* const console_in = hooks.console_in != nullptr ? hooks.console_in : batch ? no_input.get() : stdin;
+  const std::unique_ptr<Console> console = make_console(console_in, out, err);
   platform::TerminalKeyboard terminal_keyboard;
-  driver::ViewKeyboard keyboard(terminal_keyboard, view.get());
-  ViewFlushingPauser pauser(view.get());
-  if (view) {
-    console->set_wait_hook([](void* v) { return static_cast<driver::View*>(v)->idle(); }, view.get());
+  driver::ViewKeyboard view_keyboard(terminal_keyboard, view);
+  EscapeNoting keyboard(view_keyboard);
+  ViewFlushingPauser pauser(view);
+  if (view != nullptr) {
+    console->set_wait_hook([](void* v) { return static_cast<driver::View*>(v)->idle(); }, view);
   }
   // The help file beside the program in a build tree, or where it is installed.
   const std::string help = platform::find_beside_program({"vel.doc", VEL_HELP_FROM_BIN});
-  Interpreter interpreter({*console, binding, keyboard, pauser, help.c_str(), batch});
+  Interpreter interpreter({*console, binding, keyboard, pauser, help.c_str(), batch, hooks.observer});
   const char* const argv[] = {"vel", command_file, nullptr};
   SessionResult result;
+  if (hooks.observer != nullptr) {
+    SessionAccess access{binding, screen, view};
+    hooks.observer->started(access);
+  }
   result.status = run_interpreter(interpreter, command_file != nullptr ? 2 : 1, argv);
+  if (hooks.observer != nullptr) hooks.observer->finished();
   workstations.shut_down();
+  std::fflush(out);
   std::fflush(stdout);
   result.picture_failed = screen.picture_failed();
+  result.escaped = keyboard.escaped;
+  if (hooks.keep_picture && screen.surface().width > 0) result.picture = screen.surface();
   // Output that found no reader on the way out says so too.
   if (platform::pending_exit_signal() == SIGPIPE) result.status = 128 + SIGPIPE;
   return result;

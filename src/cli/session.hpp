@@ -1,19 +1,70 @@
 #pragma once
 // One run of the interpreter with the driver behind it: the wiring of the
 // program, made once for the session at the prompt and once for each file of
-// a batch.
+// a batch. The front ends that follow a command file (watch, step, the test
+// page) reach into a session through its hooks.
+
+#include <cstdio>
+#include <optional>
 
 #include "cli/options.hpp"
+#include "core/interpreter.hpp"
+#include "driver/raster/surface.hpp"
+
+namespace vel::driver {
+class View;
+namespace raster {
+class RasterScreen;
+}
+}  // namespace vel::driver
 
 namespace vel::cli {
+
+// What a front end may use while the session runs.
+struct SessionAccess {
+  vdi::Binding& vdi;
+  driver::raster::RasterScreen& screen;
+  driver::View* view;  // nullptr for none
+};
+
+// Follows a session: told of its command files and lines, handed what it may
+// use once it is wired, before the first line, and told when the interpreter
+// has ended, before the workstations are shut down.
+class SessionObserver : public CommandFileObserver {
+ public:
+  virtual void started(SessionAccess&) {}
+  virtual void finished() {}
+  void opened(const char*, std::FILE*) override {}
+  void before_line(const char*, uint32_t) override {}
+};
+
+// All optional; the defaults give the plain session.
+struct SessionHooks {
+  // Shown in instead of a view made for the session; it outlives the session.
+  driver::View* view = nullptr;
+  SessionObserver* observer = nullptr;
+  // The console's input in place of standard input (or nothing, in a batch).
+  std::FILE* console_in = nullptr;
+  // Where the interpreter's text and the session's diagnostics go in place of
+  // standard output and standard error.
+  std::FILE* out = nullptr;
+  std::FILE* err = nullptr;
+  // The screen writes no picture file: its last picture is handed back in
+  // SessionResult::picture instead.
+  bool keep_picture = false;
+};
 
 struct SessionResult {
   int status = 0;
   bool picture_failed = false;  // the picture could not be written at the end
+  bool escaped = false;         // ESC ended it
+  // keep_picture: the screen's picture at the end, when it was ever opened.
+  std::optional<driver::raster::Surface> picture;
 };
 
 // command_file: nullptr for none. A batch session shows no banner or prompt,
 // reads no console and shows no view unless the display is set.
-SessionResult run_session(const Settings& settings, const char* command_file, bool batch);
+SessionResult run_session(const Settings& settings, const char* command_file, bool batch,
+                          const SessionHooks& hooks = {});
 
 }  // namespace vel::cli

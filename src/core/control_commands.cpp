@@ -76,6 +76,8 @@ void loa_command(Interpreter& in) {
     return;
   }
   in.main.command_file = std::move(f);
+  in.main.line_number = 0;
+  if (in.services.observer != nullptr) in.services.observer->opened(name, in.main.command_file.get());
   // Only zero and non-zero matter; stopping at 255 keeps a file that loads
   // itself from wrapping the flag back to "console".
   if (in.main.reading_file < 255) ++in.main.reading_file;

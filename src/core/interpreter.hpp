@@ -22,6 +22,9 @@ struct MainState {
   char line_buffer[kLineBufferSize] = {};
   uint8_t reading_file = 0;  // non-zero: lines come from command_file
   CommandFile command_file;
+  // The number of the line last read from command_file, from 1; a line longer
+  // than the buffer is read, run and counted in pieces.
+  uint32_t line_number = 0;
   uint8_t save_mode = 0;  // 0 off, 1 armed, 2 recording
   File save_file;
   char save_name[kLineBufferSize] = {};  // save_file's name, for its messages
@@ -44,6 +47,19 @@ struct SketchState {
   int16_t sketch_cursor[2] = {kLocatorStart, kLocatorStart};
 };
 
+// Told of the command files as they are read, for a front end that follows
+// them (running a file again when it is saved, stepping through it).
+class CommandFileObserver {
+ public:
+  virtual ~CommandFileObserver() = default;
+  // file was opened as the command file: the one named at the start, or one
+  // that loa opened.
+  virtual void opened(const char* path, std::FILE* file) = 0;
+  // A line of the command file is about to run (main.line_number is its
+  // number). May throw ProgramExit.
+  virtual void before_line(const char* line, uint32_t number) = 0;
+};
+
 struct Services {
   Console& console;
   vdi::Binding& vdi;
@@ -53,6 +69,8 @@ struct Services {
   const char* installed_help = nullptr;
   // No banner and no prompt: a command file run on its own, as a batch does.
   bool quiet = false;
+  // Follows the command files; nullptr for none.
+  CommandFileObserver* observer = nullptr;
 };
 
 struct Interpreter {

@@ -31,6 +31,8 @@ void run_turn(Interpreter& in) {
       return;
     }
     if (read_key(in.services.keyboard) == kKeyEscape) throw ProgramExit{0};
+    ++m.line_number;
+    if (in.services.observer != nullptr) in.services.observer->before_line(m.line_buffer, m.line_number);
   } else {
     if (!in.console.read_command_line(in.services.quiet ? "" : "* ", m.line_buffer, sizeof m.line_buffer)) {
       platform::end_if_signalled();  // the read was cut short by a signal
@@ -72,6 +74,7 @@ int run_interpreter(Interpreter& in, int argc, const char* const* argv) {
         return 0;
       }
       in.main.reading_file = 1;
+      if (in.services.observer != nullptr) in.services.observer->opened(argv[1], in.main.command_file.get());
     }
     for (;;) run_turn(in);
   } catch (const ProgramExit& exit) {

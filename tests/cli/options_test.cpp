@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,15 +10,19 @@
 namespace vel::cli {
 namespace {
 
-const std::map<std::string, std::string>* g_env = nullptr;
+using Environment = std::map<std::string, std::string>;
+const Environment* g_env = nullptr;
 
 const char* fake_env(const char* name) {
   const auto it = g_env->find(name);
   return it == g_env->end() ? nullptr : it->second.c_str();
 }
 
-Options parse(std::vector<const char*> args, const std::map<std::string, std::string>& env = {}) {
-  g_env = &env;
+// The settings point into the environment, as into the process's: each one
+// is kept to the end of the tests.
+Options parse(std::vector<const char*> args, const Environment& env = {}) {
+  static std::list<Environment> kept;
+  g_env = &kept.emplace_back(env);
   args.insert(args.begin(), "vel");
   return parse_options(static_cast<int>(args.size()), args.data(), fake_env);
 }
@@ -66,13 +71,47 @@ TEST(Options, FilesAndTheEndOfTheOptions) {
   }
 }
 
+TEST(Options, WatchStepAndTestPage) {
+  const Options watch = parse({"-w", "-s", "64x48", "house.vel"});
+  EXPECT_TRUE(watch.error.empty()) << watch.error;
+  EXPECT_TRUE(watch.watch);
+  EXPECT_EQ(watch.files, std::vector<std::string>{"house.vel"});
+  EXPECT_TRUE(parse({"--watch", "house.vel"}).watch);
+
+  const Options step = parse({"--step", "-"});
+  EXPECT_TRUE(step.error.empty()) << step.error;
+  EXPECT_TRUE(step.step) << "a file from standard input can be stepped through: the answers come from the terminal";
+
+  struct Case {
+    std::vector<const char*> args;
+    int device;
+    std::string output;
+  };
+  const Case pages[] = {
+      {{"--test-page"}, 1, "(unset)"},
+      {{"--test-page", "21", "-o", "page.pdf"}, 21, "page.pdf"},  // the device at once, options after it
+      {{"-o", "m.svg", "--test-page", "31"}, 31, "m.svg"},
+      {{"--test-page", "-o", "p.png", "5"}, 5, "p.png"},  // or where a command file would stand
+  };
+  for (const Case& c : pages) {
+    const Options o = parse(c.args);
+    EXPECT_TRUE(o.error.empty()) << o.error;
+    EXPECT_TRUE(o.test_page);
+    EXPECT_EQ(o.test_page_device, c.device);
+    EXPECT_EQ(or_unset(o.settings.output), c.output);
+  }
+}
+
 TEST(Options, LinesThatCannotBeUsed) {
   const std::vector<std::vector<const char*>> bad = {
       {"--bogus"}, {"-x"}, {"-o"}, {"-b"}, {"--output=a.png"},
+      {"-w"}, {"-w", "a.vel", "b.vel"}, {"-w", "-"}, {"--step"}, {"-w", "--step", "a.vel"}, {"-b", "-w", "a.vel"},
+      {"--test-page", "21", "31"}, {"--test-page", "--", "screen"}, {"--test-page", "0"}, {"--test-page", "40000"},
+      {"--test-page", "-b", "a.vel"},
   };
   for (const auto& args : bad) {
     const Options o = parse(args);
-    EXPECT_FALSE(o.error.empty()) << args.front();
+    EXPECT_FALSE(o.error.empty()) << args.front() << " " << (args.size() > 1 ? args[1] : "");
   }
   EXPECT_TRUE(parse({"--help"}).help);
   EXPECT_TRUE(parse({"-h"}).help);

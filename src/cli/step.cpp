@@ -1,0 +1,207 @@
+#include "cli/step.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/input_keys.hpp"
+#include "cli/session.hpp"
+#include "driver/display_choice.hpp"
+#include "driver/raster/raster_screen.hpp"
+#include "driver/request.hpp"
+#include "driver/view.hpp"
+#include "driver/views.hpp"
+#include "platform/program_exit.hpp"
+#include "platform/terminal.hpp"
+
+namespace vel::cli {
+namespace {
+
+// How long a wait for the answer goes before it draws the window again or, with
+// no window, looks at the signals that came just before it began.
+constexpr int kWindowSliceMs = 16;
+constexpr int kQuietSliceMs = 250;
+constexpr const char* kKeys = "Return runs the line, n LINE runs through line LINE, c runs on, q quits";
+
+std::string_view trimmed(std::string_view s) {
+  const size_t first = s.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const size_t last = s.find_last_not_of(" \t\r");
+  return s.substr(first, last - first + 1);
+}
+
+// The line as a terminal shows it: control bytes as ^X.
+std::string printable(const char* line) {
+  std::string out;
+  for (const char* p = line; *p != '\0' && *p != '\n'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F) {
+      out.push_back('^');
+      out.push_back(c == 0x7F ? '?' : static_cast<char>(c + '@'));
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+void write_all(int fd, const std::string& text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    const ssize_t n = write(fd, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    at += static_cast<size_t>(n);
+  }
+}
+
+class Stepper final : public SessionObserver {
+ public:
+  Stepper(int terminal, bool window) : terminal_(terminal), window_(window) {}
+
+  void started(SessionAccess& access) override {
+    screen_ = &access.screen;
+    view_ = access.view;
+  }
+  void opened(const char* path, std::FILE*) override {
+    file_ = path;
+    if (mode_ == Mode::through) mode_ = Mode::stop;
+  }
+  void before_line(const char* line, uint32_t number) override {
+    if (mode_ == Mode::run_on) return;
+    if (mode_ == Mode::through && number <= through_) return;
+    mode_ = Mode::stop;
+    ask(line, number);
+  }
+
+ private:
+  enum class Mode { stop, through, run_on };
+
+  void ask(const char* line, uint32_t number) {
+    bring_picture_up_to_date(number);
+    std::fflush(stdout);
+    std::string text;
+    if (!told_keys_) {
+      text = std::string("vel: stepping: ") + kKeys + "\n";
+      told_keys_ = true;
+    }
+    text += file_ + ":" + std::to_string(number) + ": " + printable(line) + "\n";
+    for (;;) {
+      write_all(terminal_, text + "step> ");
+      std::string typed;
+      if (!read_answer(typed)) throw ProgramExit{0};  // the terminal is at its end
+      const StepAnswer a = parse_step_answer(typed);
+      switch (a.kind) {
+        case StepAnswer::Kind::next: return;
+        case StepAnswer::Kind::through:
+          mode_ = Mode::through;
+          through_ = a.line;
+          return;
+        case StepAnswer::Kind::to_end: mode_ = Mode::run_on; return;
+        case StepAnswer::Kind::quit: throw ProgramExit{0};
+        case StepAnswer::Kind::unknown: break;
+      }
+      text = std::string(kKeys) + "\n";
+    }
+  }
+
+  // The view shows what is drawn; with none, the picture file is written.
+  void bring_picture_up_to_date(uint32_t number) {
+    if (view_ != nullptr) {
+      view_->set_title(("vel --step " + file_ + ":" + std::to_string(number)).c_str());
+      view_->flush();
+      return;
+    }
+    driver::Request none;
+    driver::Reply ignored({}, {});
+    screen_->update_workstation(none, ignored);
+  }
+
+  // A line from the terminal; false at its end. A window stays drawn and ESC
+  // typed in it ends the program, as between the lines of a command file.
+  bool read_answer(std::string& typed) {
+    for (;;) {
+      if (const size_t end = typed_ahead_.find('\n'); end != std::string::npos) {
+        typed = typed_ahead_.substr(0, end);
+        typed_ahead_.erase(0, end + 1);
+        // ESC typed on the terminal ends the program as it does between lines.
+        if (typed.find('\x1b') != std::string::npos) throw ProgramExit{0};
+        return true;
+      }
+      platform::end_if_signalled();
+      if (window_ && view_ != nullptr) {
+        view_->flush();
+        driver::ViewEvent e;
+        while (view_->poll_event(e)) {
+          if (e.kind == driver::ViewEvent::Kind::key && e.code == kKeyEscape) throw ProgramExit{0};
+        }
+      }
+      struct pollfd p = {terminal_, POLLIN, 0};
+      const int ready = poll(&p, 1, window_ ? kWindowSliceMs : kQuietSliceMs);
+      if (ready < 0 && errno != EINTR) return false;
+      if (ready <= 0) continue;
+      char bytes[256];
+      const ssize_t n = read(terminal_, bytes, sizeof bytes);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      typed_ahead_.append(bytes, static_cast<size_t>(n));
+    }
+  }
+
+  int terminal_;
+  bool window_;
+  driver::raster::RasterScreen* screen_ = nullptr;
+  driver::View* view_ = nullptr;
+  std::string file_;
+  Mode mode_ = Mode::stop;
+  long through_ = 0;
+  bool told_keys_ = false;
+  std::string typed_ahead_;  // read past the end of the answer taken
+};
+
+}  // namespace
+
+StepAnswer parse_step_answer(std::string_view typed) {
+  const std::string_view t = trimmed(typed);
+  if (t.empty()) return {StepAnswer::Kind::next};
+  if (t == "c") return {StepAnswer::Kind::to_end};
+  if (t == "q") return {StepAnswer::Kind::quit};
+  if (t.size() > 1 && t[0] == 'n' && (t[1] == ' ' || t[1] == '\t')) {
+    const std::string_view number = trimmed(t.substr(1));
+    long line = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), line);
+    if (ec == std::errc() && end == number.data() + number.size() && line >= 0) {
+      return {StepAnswer::Kind::through, line};
+    }
+  }
+  return {};
+}
+
+int run_step(const Settings& settings, const char* command_file) {
+  int terminal = platform::controlling_terminal();
+  if (terminal < 0 && platform::is_terminal(stdin)) terminal = 0;
+  if (terminal < 0) {
+    std::fputs("vel: --step needs a terminal to ask on\n", stderr);
+    return 2;
+  }
+  // The view is made here, as a session at the prompt would make it, so that
+  // the wait knows whether it is a window to keep drawn.
+  driver::DisplayEnvironment env = driver::DisplayEnvironment::of_process();
+  env.vel_display = settings.display;
+  const driver::DisplayDecision display = driver::decide_display(env);
+  if (!display.problem.empty()) std::fprintf(stderr, "vel: %s\n", display.problem.c_str());
+  const std::unique_ptr<driver::View> view = driver::make_view(display, stderr);
+  Stepper stepper(terminal, view && display.view == driver::ViewKind::window);
+  SessionHooks hooks;
+  hooks.view = view.get();
+  hooks.observer = &stepper;
+  return run_session(settings, command_file, false, hooks).status;
+}
+
+}  // namespace vel::cli

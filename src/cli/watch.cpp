@@ -1,0 +1,325 @@
+#include "cli/watch.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/input_keys.hpp"
+#include "cli/line_reports.hpp"
+#include "cli/session.hpp"
+#include "cli/watched_files.hpp"
+#include "driver/display_choice.hpp"
+#include "driver/raster/png_writer.hpp"
+#include "driver/raster/surface.hpp"
+#include "driver/view.hpp"
+#include "driver/views.hpp"
+#include "platform/program_exit.hpp"
+#include "platform/terminal.hpp"
+
+namespace vel::cli {
+namespace {
+
+using driver::raster::Surface;
+
+// How long a wait goes before it looks at the window (a frame or so) or, with
+// no window, at the signals that came just before it began.
+constexpr int kWindowSliceMs = 20;
+constexpr int kQuietSliceMs = 250;
+
+// The watch's view, lent to each run: a run that closes its workstation
+// leaves it open with the picture on it, so the window neither closes nor
+// opens again between runs.
+class HeldView final : public driver::View {
+ public:
+  explicit HeldView(driver::View& view) : view_(view) {}
+
+  bool open(int width, int height) override {
+    in_use_ = view_.open(width, height);
+    return in_use_;
+  }
+  void close() override { in_use_ = false; }
+  bool is_open() const override { return in_use_ && view_.is_open(); }
+  driver::PictureSize size() const override { return view_.size(); }
+  void show(const driver::Picture& picture, bool now) override { view_.show(picture, now); }
+  void flush() override { view_.flush(); }
+  bool idle() override { return view_.idle(); }
+  void show_echo(const driver::Picture* echo) override { view_.show_echo(echo); }
+  void set_crosshair(driver::Crosshair which, bool shown, driver::PicturePoint at) override {
+    view_.set_crosshair(which, shown, at);
+  }
+  void set_overlay(const driver::Overlay* overlay) override { view_.set_overlay(overlay); }
+  void set_title(const char* title) override { view_.set_title(title); }
+  bool poll_event(driver::ViewEvent& event) override { return view_.poll_event(event); }
+  void wait_event(driver::ViewEvent& event) override { view_.wait_event(event); }
+  void discard_events() override { view_.discard_events(); }
+  bool pointer(driver::PicturePoint& at) const override { return view_.pointer(at); }
+
+  // Between runs the view is the watch's own.
+  void end_run() { in_use_ = false; }
+
+ private:
+  driver::View& view_;
+  bool in_use_ = false;
+};
+
+std::string clock_time() {
+  const std::time_t now = std::time(nullptr);
+  struct tm local;
+  char text[16] = "?";
+  if (localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
+// Follows one run: which file and line it is at, which files it read, and
+// the first line that failed.
+class RunFollower final : public SessionObserver {
+ public:
+  RunFollower(const char* main_file, WatchedFiles& files) : main_(main_file), files_(files) {}
+
+  void opened(const char* path, std::FILE* file) override {
+    files_.opened(path, file);
+    file_ = path;
+    line_ = 0;
+  }
+  void before_line(const char* line, uint32_t number) override {
+    line_ = number;
+    text_.assign(line, std::strcspn(line, "\n"));
+  }
+  // What is said after the last line (the timings of VEL_PROFILE) is no
+  // line's failure.
+  void finished() override { line_ = 0; }
+
+  // A line of the interpreter's text.
+  void said(std::string_view line) {
+    if (const std::string_view name = unopened_file(line); !name.empty()) files_.missing(std::string(name));
+    if (is_failure_report(line)) fail(line.substr(line.find_first_not_of(' ')));
+  }
+  // A line of the session's diagnostics: while a line runs, that line failed.
+  // The rest is passed on as it was said.
+  void diagnosed(std::string_view line) {
+    if (line_ == 0) {
+      std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+      return;
+    }
+    if (line.starts_with("vel: ")) line.remove_prefix(5);
+    fail(line);
+  }
+
+  bool failed() const { return failed_line_ >= 0; }
+  long failed_line() const { return failed_line_; }
+
+ private:
+  void fail(std::string_view why) {
+    const std::string& file = file_.empty() ? main_ : file_;
+    if (line_ == 0) {
+      std::fprintf(stderr, "vel: %s: %.*s\n", file.c_str(), static_cast<int>(why.size()), why.data());
+    } else {
+      // An empty line is no command either, and is easily missed.
+      std::fprintf(stderr, "vel: %s:%u: %.*s: %s\n", file.c_str(), line_, static_cast<int>(why.size()), why.data(),
+                   text_.empty() ? "(an empty line)" : text_.c_str());
+    }
+    if (!failed()) failed_line_ = line_;
+  }
+
+  std::string main_;
+  WatchedFiles& files_;
+  std::string file_;
+  uint32_t line_ = 0;
+  std::string text_;
+  long failed_line_ = -1;
+};
+
+// Lines typed on standard input between runs; q ends the watch.
+class QuitReader {
+ public:
+  // Not while the program is in the background on its terminal: reading it
+  // there would stop the program.
+  int fd() const {
+    if (!open_) return -1;
+    return isatty(0) == 1 && tcgetpgrp(0) != getpgrp() ? -1 : 0;
+  }
+  // Reads what is waiting; true when a line asked to quit.
+  bool read_quit() {
+    char bytes[256];
+    const ssize_t n = read(0, bytes, sizeof bytes);
+    if (n < 0 && errno == EINTR) return false;
+    if (n <= 0) {
+      open_ = false;  // at its end (or unreadable): nothing more to wait for there
+      return false;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+      if (bytes[i] != '\n') {
+        if (line_.size() < 64) line_.push_back(bytes[i]);
+        continue;
+      }
+      while (!line_.empty() && (line_.back() == '\r' || line_.back() == ' ')) line_.pop_back();
+      const bool quit = line_ == "q" || line_.starts_with('\x1b');
+      line_.clear();
+      if (quit) return true;
+    }
+    return false;
+  }
+
+ private:
+  bool open_ = true;
+  std::string line_;
+};
+
+class Watch {
+ public:
+  Watch(const Settings& settings, const char* command_file) : settings_(settings), file_(command_file) {
+    output_ = settings.output != nullptr && *settings.output != '\0' ? settings.output : "vel.png";
+    driver::DisplayEnvironment env = driver::DisplayEnvironment::of_process();
+    env.vel_display = settings.display;
+    const driver::DisplayDecision display = driver::decide_display(env);
+    if (!display.problem.empty()) std::fprintf(stderr, "vel: %s\n", display.problem.c_str());
+    view_ = driver::make_view(display, stderr);
+    if (view_) held_.emplace(*view_);
+    window_ = view_ && display.view == driver::ViewKind::window;
+    if (directories_.fd() < 0) {
+      std::fprintf(stderr, "vel: cannot watch for saves (%s); looking for them every %d ms\n",
+                   std::strerror(directories_.error()), kQuietSliceMs);
+    }
+  }
+
+  int run() {
+    for (;;) {
+      if (const std::optional<int> end = run_once()) return *end;
+      if (const std::optional<int> end = wait_for_save()) return *end;
+    }
+  }
+
+ private:
+  // One run in a fresh session; the status to end with when it ended the
+  // watch.
+  std::optional<int> run_once() {
+    files_.clear();
+    RunFollower follower(file_.c_str(), files_);
+    SessionResult result;
+    {
+      LineTee out(stdout, [&](std::string_view line) { follower.said(line); });
+      LineTee err(nullptr, [&](std::string_view line) { follower.diagnosed(line); });
+      SessionHooks hooks;
+      hooks.view = held_ ? &*held_ : nullptr;
+      hooks.observer = &follower;
+      hooks.out = out.stream();
+      hooks.err = err.stream();
+      hooks.keep_picture = true;
+      if (held_) held_->set_title(("vel -w " + file_ + ": running").c_str());
+      result = run_session(settings_, file_.c_str(), true, hooks);
+    }
+    if (held_) held_->end_run();
+    files_.missing(file_);  // unless the run opened it
+    if (result.status > 128) return result.status;
+    if (result.escaped) return 0;
+
+    const std::string when = clock_time();
+    const bool good = !follower.failed();
+    if (good && result.picture) {
+      last_good_ = std::move(result.picture);
+      write_picture();
+    }
+    if (good) {
+      std::fprintf(stderr, "vel: %s: ran at %s\n", file_.c_str(), when.c_str());
+    } else {
+      std::fprintf(stderr, "vel: %s: failed at %s; the picture is the last good one\n", file_.c_str(),
+                   when.c_str());
+    }
+    return show(good ? "ran at " + when
+                     : "line " + std::to_string(follower.failed_line()) + " failed at " + when);
+  }
+
+  void write_picture() {
+    std::string error;
+    if (png_.write(*last_good_, output_, error)) {
+      write_failed_ = false;
+    } else if (!write_failed_) {
+      write_failed_ = true;  // said once until a write succeeds again
+      std::fprintf(stderr, "vel: cannot write the picture: %s\n", error.c_str());
+    }
+  }
+
+  // The last good picture back on the view (the run's own is gone with its
+  // session), and the title. A window closed meanwhile ends the watch.
+  std::optional<int> show(const std::string& how) {
+    if (!view_) return std::nullopt;
+    try {
+      const driver::PictureSize size = view_->size();
+      if (!last_good_ && size.width > 0 && size.height > 0) {
+        last_good_.emplace();  // nothing good yet: a blank page
+        last_good_->reset(size.width, size.height);
+      }
+      if (last_good_) view_->show(last_good_->picture(), true);
+      view_->set_title(("vel -w " + file_ + ": " + how).c_str());
+      view_->flush();
+    } catch (const ProgramExit& exit) {
+      return exit.status;
+    }
+    return std::nullopt;
+  }
+
+  // Until a file of the last run is saved (nullopt), or the watch is to end.
+  // What happened while the run went on is told by the files' state alone:
+  // the run may have written a file before it read it. A save after it is
+  // told by its event too, so that a save within the clock's tick of the one
+  // before, keeping the size, is not missed.
+  std::optional<int> wait_for_save() {
+    for (const std::string& d : files_.directories()) directories_.add(d);
+    directories_.drain();
+    bool saved = false;
+    const DirectoryWatch::Saved note = [&](const std::string& directory, std::string_view name) {
+      if (files_.has(directory, name)) saved = true;
+    };
+    for (;;) {
+      if (const int sig = platform::pending_exit_signal(); sig != 0) return 128 + sig;
+      if (saved || files_.changed()) return std::nullopt;
+      if (window_) {
+        try {
+          view_->flush();
+          driver::ViewEvent e;
+          while (view_->poll_event(e)) {
+            if (e.kind == driver::ViewEvent::Kind::key && e.code == kKeyEscape) return 0;
+          }
+        } catch (const ProgramExit& exit) {
+          return exit.status;
+        }
+      }
+      struct pollfd p[2] = {{directories_.fd(), POLLIN, 0}, {quit_.fd(), POLLIN, 0}};
+      const int ready = poll(p, 2, window_ ? kWindowSliceMs : kQuietSliceMs);
+      if (ready <= 0) continue;
+      if ((p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && quit_.read_quit()) return 0;
+      if ((p[0].revents & POLLIN) != 0) directories_.drain(note);
+    }
+  }
+
+  Settings settings_;
+  std::string file_;
+  std::string output_;
+  // Before the view, which shows it to the end.
+  std::optional<Surface> last_good_;
+  std::unique_ptr<driver::View> view_;
+  std::optional<HeldView> held_;
+  bool window_ = false;
+  WatchedFiles files_;
+  DirectoryWatch directories_;
+  QuitReader quit_;
+  driver::raster::PngWriter png_;
+  bool write_failed_ = false;
+};
+
+}  // namespace
+
+int run_watch(const Settings& settings, const char* command_file) {
+  Watch watch(settings, command_file);
+  return watch.run();
+}
+
+}  // namespace vel::cli

@@ -1,0 +1,115 @@
+#include "cli/session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+
+namespace vel::cli {
+namespace {
+
+using testing::TempDir;
+
+// What a front end is told, in order.
+class Recorder final : public SessionObserver {
+ public:
+  void started(SessionAccess& access) override {
+    events.push_back(std::string("started") + (access.view == nullptr ? ", no view" : ""));
+  }
+  void opened(const char* path, std::FILE* file) override {
+    events.push_back(std::string("opened ") + path + (file != nullptr ? "" : " (no file)"));
+  }
+  void before_line(const char* line, uint32_t number) override {
+    events.push_back(std::to_string(number) + ": " + std::string(line, std::strcspn(line, "\n")));
+  }
+  void finished() override { events.push_back("finished"); }
+  std::vector<std::string> events;
+};
+
+// In-memory standard output and error for the session.
+struct Captured {
+  Captured() : out(open_memstream(&out_text, &out_size)), err(open_memstream(&err_text, &err_size)) {}
+  ~Captured() {
+    std::fclose(out);
+    std::fclose(err);
+    std::free(out_text);
+    std::free(err_text);
+  }
+  std::string text_out() {
+    std::fflush(out);
+    return std::string(out_text, out_size);
+  }
+  char* out_text = nullptr;
+  char* err_text = nullptr;
+  size_t out_size = 0, err_size = 0;
+  std::FILE* out;
+  std::FILE* err;
+};
+
+Settings small(const char* output) {
+  Settings s;
+  s.output = output;
+  s.size = "32x24";
+  s.display = "none";
+  return s;
+}
+
+TEST(Session, TheObserverFollowsEachCommandFileLineByLine) {
+  TempDir dir;
+  TempDir::write("house.vel", "ope 1\nloa walls.vel\nnever read\n");
+  TempDir::write("walls.vel", "fin 1\nbar 0,0 16000,16000\nxyz\n");
+  Recorder recorder;
+  Captured io;
+  SessionHooks hooks;
+  hooks.observer = &recorder;
+  hooks.out = io.out;
+  hooks.err = io.err;
+  const SessionResult r = run_session(small("out.png"), "house.vel", true, hooks);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(recorder.events,
+            (std::vector<std::string>{"started, no view", "opened house.vel", "1: ope 1", "2: loa walls.vel",
+                                      "opened walls.vel", "1: fin 1", "2: bar 0,0 16000,16000", "3: xyz",
+                                      "finished"}))
+      << "numbers count from 1 in each file; loa goes on in the file it opens";
+  EXPECT_EQ(io.text_out(), "\nUnknown command\n") << "the interpreter's text where the hooks say";
+  EXPECT_FALSE(TempDir::read("out.png").empty()) << "the picture written as usual";
+}
+
+TEST(Session, AKeptPictureIsHandedBackAndWrittenNowhere) {
+  TempDir dir;
+  TempDir::write("house.vel", "ope 1\nfin 1\nfco 2\nbar 0,0 32767,32767\nupd\n");
+  SessionHooks hooks;
+  hooks.keep_picture = true;
+  const SessionResult r = run_session(small("out.png"), "house.vel", true, hooks);
+  ASSERT_TRUE(r.picture.has_value());
+  EXPECT_EQ(r.picture->width, 32);
+  EXPECT_EQ(r.picture->at(5, 5), 2) << "the bar, in red";
+  EXPECT_TRUE(TempDir::read("out.png").empty()) << "not even at upd";
+
+  TempDir::write("nothing.vel", "lty 2\n");
+  EXPECT_FALSE(run_session(small("out.png"), "nothing.vel", true, hooks).picture.has_value())
+      << "a file that never opens the screen has no picture";
+}
+
+TEST(Session, TheConsoleCanBeGivenItsInput) {
+  TempDir dir;
+  // Commands at the console, which a batch otherwise reads from nothing.
+  char answers[] = "ope 1\nver\nope 1\n";
+  std::FILE* in = fmemopen(answers, sizeof answers - 1, "r");
+  Captured io;
+  SessionHooks hooks;
+  hooks.console_in = in;
+  hooks.out = io.out;
+  const SessionResult r = run_session(small("out.png"), nullptr, true, hooks);
+  std::fclose(in);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(io.text_out().find("Error code =  0"), std::string::npos) << io.text_out();
+}
+
+}  // namespace
+}  // namespace vel::cli

@@ -1,0 +1,87 @@
+// vel --step on a terminal, as a person steps through a command file: the
+// stops, running through a line and on to the end, the picture at a stop,
+// and quitting.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/live_program.hpp"
+#include "support/run_program.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vel::testing {
+namespace {
+
+const std::string kFile =
+    "ope 1\n"
+    "fin 1\n"
+    "bar 0,0 16000,16000\n"
+    "fco 2\n"
+    "bar 16000,16000 32000,32000\n";
+
+const std::vector<std::string> kStep = {"--step", "-s", "64x48", "-o", "out.png", "steps.vel"};
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string picture_of(const std::string& file) {
+  const ProgramRun r = run_program({.args = {"-b", "-s", "64x48", "-o", "ref.png", "f.vel"}, .files = {{"f.vel", file}}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.file("ref.png");
+}
+
+TEST(StepE2E, ThroughLineThreeThenOnToTheEnd) {
+  TempDir dir;
+  TempDir::write("steps.vel", kFile);
+  LiveProgram vel(dir.path(), kStep, LiveProgram::Streams::terminal);
+  ASSERT_TRUE(vel.started());
+  ASSERT_TRUE(vel.wait_until([&] { return vel.text.find("steps.vel:1: ope 1\r\nstep> ") != std::string::npos; }))
+      << vel.text;
+  EXPECT_FALSE(TempDir::read("out.png").size()) << "nothing has run";
+
+  vel.type("n 3\n");
+  ASSERT_TRUE(vel.wait_until([&] { return vel.text.find("steps.vel:4: fco 2\r\n") != std::string::npos; }))
+      << vel.text;
+  EXPECT_EQ(vel.count("step> "), 2u) << "no stop at lines 2 and 3";
+  EXPECT_EQ(slurp("out.png"), picture_of("ope 1\nfin 1\nbar 0,0 16000,16000\n"))
+      << "at the stop, the picture of the first three lines";
+
+  vel.type("c\n");
+  ASSERT_TRUE(vel.wait_until([&] { return vel.text.ends_with("* "); })) << "then the prompt: " << vel.text;
+  EXPECT_EQ(vel.count("step> "), 2u);
+  vel.type("\x04");  // the end of input at the prompt
+  EXPECT_EQ(vel.finish(), 0) << vel.text;
+  EXPECT_EQ(slurp("out.png"), picture_of(kFile));
+}
+
+TEST(StepE2E, ReturnRunsOneLineAndQEndsTheProgram) {
+  TempDir dir;
+  TempDir::write("steps.vel", kFile);
+  LiveProgram vel(dir.path(), kStep, LiveProgram::Streams::terminal);
+  ASSERT_TRUE(vel.wait_until([&] { return vel.count("step> ") == 1; })) << vel.text;
+  vel.type("\n");
+  ASSERT_TRUE(vel.wait_until([&] { return vel.text.find("steps.vel:2: fin 1\r\n") != std::string::npos; }))
+      << vel.text;
+  vel.type("what\n");
+  ASSERT_TRUE(vel.wait_until([&] { return vel.count("step> ") == 3; })) << vel.text;
+  EXPECT_NE(vel.text.find("what\r\nReturn runs the line"), std::string::npos) << "an answer it does not know: the keys";
+  vel.type("q\n");
+  EXPECT_EQ(vel.finish(), 0) << vel.text;
+  EXPECT_EQ(slurp("out.png"), picture_of("ope 1\n")) << "the picture as it stood";
+}
+
+TEST(StepE2E, WithNoTerminalToAskOnNothingRuns) {
+  const ProgramRun r = run_program({.input = "c\n", .args = {"--step", "f.vel"}, .files = {{"f.vel", "ope 1\n"}}});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--step needs a terminal"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.trace.empty()) << "not a line ran";
+}
+
+}  // namespace
+}  // namespace vel::testing
