@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "driver/raster/patterns.hpp"
 #include "driver/raster/span_list.hpp"
@@ -86,7 +85,7 @@ class Blitter {
   BandTarget band() const;
 
   Surface& surface_;
-  int band_top_ = 0, band_bottom_ = -1;  // -1: the last row of the surface
+  int band_top_ = 0, band_bottom_ = -1;  // bottom -1: every row to the last
   struct Free {
     void operator()(uint8_t* p) const { std::free(p); }
   };
