@@ -34,6 +34,13 @@ class Blitter {
 
   // Call after the surface was resized.
   void attach();
+  // Gives back what draw() and write() keep between primitives (made again
+  // when needed), for a blitter whose work other blitters take over.
+  void release() {
+    stamps_.reset();
+    stamp_count_ = 0;
+    kept_ink_.reset();
+  }
 
   // Limits draw() to the rows [top, bottom): two blitters with bands that do
   // not meet may draw at once, each touching only the bytes of its own rows.
