@@ -114,9 +114,45 @@ bool scan_second_word(const char* line, char* word, size_t capacity) {
 
 namespace {
 
-// scan_points, with the numbers read by read(p, value).
-template <class Read>
-int scan_points_with(const char* line, int16_t* words, int max_points, Read&& read) {
+// The digits at the start of the eight bytes from p, as x holds them (each
+// byte xor '0'): how many (0 to 7), and their value, clamped.
+struct WordDigits {
+  int count;
+  int16_t value;
+};
+inline WordDigits word_digits(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  const uint64_t x = w ^ 0x3030303030303030ull;
+  const uint64_t not_digit = ((x | (x + 0x7676767676767676ull)) & 0x8080808080808080ull) | (uint64_t{1} << 63);
+  const int n = std::countr_zero(not_digit) / 8;
+  uint64_t v = n == 0 ? 0 : x << (8 * (8 - n));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+  return {n, static_cast<int16_t>(v > 32767 ? 32767 : v)};
+}
+
+// The common point, digits, a comma, digits, then a blank or the line's end,
+// read from two words of bytes (sixteen from p must be readable). Returns
+// where the point ends, or nullptr for any other point, which the general
+// reader then reads.
+inline const char* plain_point(const char* p, int16_t& x, int16_t& y) {
+  const WordDigits a = word_digits(p);
+  if (a.count == 0 || p[a.count] != ',') return nullptr;
+  const char* q = p + a.count + 1;
+  const WordDigits b = word_digits(q);
+  const char* end = q + b.count;
+  if (b.count == 0 || (*end != '\0' && !is_blank(*end))) return nullptr;
+  x = a.value;
+  y = b.value;
+  return end;
+}
+
+// scan_points, with the numbers read by read(p, value), and with kPlain the
+// common points read whole where limit allows.
+template <bool kPlain = false, class Read>
+int scan_points_with(const char* line, int16_t* words, int max_points, Read&& read, const char* limit = nullptr) {
   const char* p = line;
   // Skips a word and the one blank that ends it; false when the line ends first.
   auto skip = [&p]() {
@@ -128,6 +164,16 @@ int scan_points_with(const char* line, int16_t* words, int max_points, Read&& re
   if (!skip()) return 0;
   int k = 0;
   while (k < max_points) {
+    if constexpr (kPlain) {
+      if (limit - p >= 16) {
+        if (const char* end = plain_point(p, words[2 * k], words[2 * k + 1])) {
+          ++k;
+          if (*end == '\0') break;
+          p = end + 1;
+          continue;
+        }
+      }
+    }
     // "%d,%d", read directly: this is the hot path of long command files.
     const char* after = read(p, words[2 * k]);
     if (after == nullptr || *after != ',') break;
@@ -155,8 +201,9 @@ int scan_points(const char* line, int16_t* words, int max_points) {
 
 int scan_points(const char* line, size_t readable, int16_t* words, int max_points) {
   const char* limit = line + readable;
-  return scan_points_with(line, words, max_points,
-                          [limit](const char* p, int16_t& v) { return read_conversion_before(p, limit, v); });
+  return scan_points_with<true>(
+      line, words, max_points, [limit](const char* p, int16_t& v) { return read_conversion_before(p, limit, v); },
+      limit);
 }
 
 int16_t answer_value(const char* answer) {

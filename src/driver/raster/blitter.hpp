@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "driver/raster/patterns.hpp"
 #include "driver/raster/span_list.hpp"
@@ -35,6 +34,13 @@ class Blitter {
 
   // Call after the surface was resized.
   void attach();
+  // Gives back what draw() and write() keep between primitives (made again
+  // when needed), for a blitter whose work other blitters take over.
+  void release() {
+    stamps_.reset();
+    stamp_count_ = 0;
+    kept_ink_.reset();
+  }
 
   // Limits draw() to the rows [top, bottom): two blitters with bands that do
   // not meet may draw at once, each touching only the bytes of its own rows.
@@ -86,7 +92,7 @@ class Blitter {
   BandTarget band() const;
 
   Surface& surface_;
-  int band_top_ = 0, band_bottom_ = -1;  // -1: the last row of the surface
+  int band_top_ = 0, band_bottom_ = -1;  // bottom -1: every row to the last
   struct Free {
     void operator()(uint8_t* p) const { std::free(p); }
   };

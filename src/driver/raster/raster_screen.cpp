@@ -205,7 +205,9 @@ void RasterScreen::begin_primitive() {
 
 template <class Shape>
 void RasterScreen::draw(const Shape& shape, const Paint& paint) {
+  const bool threaded = queue_.started();
   if (view_ == nullptr && queue_.push(shape, paint)) {
+    if (!threaded) blitter_.release();  // the render threads keep their own
     ++surface_.changes;
     return;
   }

@@ -43,6 +43,9 @@ class RenderQueue {
   // Returns once every shape pushed is drawn.
   void sync();
 
+  // Whether the render threads are drawing (from the first shape pushed).
+  bool started() const { return started_; }
+
   // What the render threads drew, as of the last sync: the shapes, their
   // runs and pixels, and the time of the busiest thread.
   struct Totals {
