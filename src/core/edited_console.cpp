@@ -1,12 +1,14 @@
 #include "core/edited_console.hpp"
 
+#include <dlfcn.h>
 #include <editline/readline.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-
-#include <unistd.h>
+#include <type_traits>
 
 #include "platform/terminal.hpp"
 
@@ -15,6 +17,55 @@ namespace vel {
 namespace {
 // The console whose line the editor is reading, for the character reader.
 EditedConsole* reading = nullptr;
+
+// The editor, loaded when a console on a terminal is made: a command file run
+// in a batch or from a pipe never pays for loading it and what it needs.
+struct Editor {
+  decltype(&::readline) readline;
+  decltype(&::add_history) add_history;
+  decltype(&::using_history) using_history;
+  decltype(&::rl_instream) instream;
+  decltype(&::rl_outstream) outstream;
+  decltype(&::rl_catch_signals) catch_signals;
+  decltype(&::rl_getc_function) getc_function;
+};
+constexpr const char* kEditorLibrary = "libedit.so.2";
+
+// The editor, or nullptr with the reason in why.
+const Editor* load_editor(const char*& why) {
+  static Editor editor;
+  static const char* failure = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    void* handle = dlopen(kEditorLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      failure = dlerror();
+    } else {
+      bool all = true;
+      auto look_up = [&](auto& slot, const char* name) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(handle, name));
+        all = all && slot != nullptr;
+      };
+      look_up(editor.readline, "readline");
+      look_up(editor.add_history, "add_history");
+      look_up(editor.using_history, "using_history");
+      look_up(editor.instream, "rl_instream");
+      look_up(editor.outstream, "rl_outstream");
+      look_up(editor.catch_signals, "rl_catch_signals");
+      look_up(editor.getc_function, "rl_getc_function");
+      if (!all) {
+        failure = "libedit.so.2 lacks a function the prompt uses";
+        dlclose(handle);
+      }
+    }
+    if (failure == nullptr) failure = "";
+  }
+  why = failure;
+  return failure[0] == '\0' ? &editor : nullptr;
+}
+
+const Editor* editor = nullptr;  // set before any EditedConsole is made
 }  // namespace
 
 // The editor has set its own terminal mode by the time it asks for a
@@ -44,19 +95,24 @@ int EditedConsole::read_character(std::FILE* in) {
 
 std::unique_ptr<Console> make_console(std::FILE* in, std::FILE* out, std::FILE* err) {
   const bool out_terminal = platform::is_terminal(out);
-  if (platform::is_terminal(in) && out_terminal) return std::make_unique<EditedConsole>(in, out, err);
+  if (platform::is_terminal(in) && out_terminal) {
+    const char* why = nullptr;
+    editor = load_editor(why);
+    if (editor != nullptr) return std::make_unique<EditedConsole>(in, out, err);
+    std::fprintf(err, "vel: no line editing at the prompt: %s\n", why);
+  }
   return std::make_unique<Console>(in, out, err, out_terminal);
 }
 
 EditedConsole::EditedConsole(std::FILE* in, std::FILE* out, std::FILE* err)
     : Console(in, out, err, true) {
-  rl_instream = in;
-  rl_outstream = out;
+  *editor->instream = in;
+  *editor->outstream = out;
   // Our own handlers restore the terminal and end the program.
-  rl_catch_signals = 0;
+  *editor->catch_signals = 0;
   // Before using_history, which sets the editor up with the reader it finds.
-  rl_getc_function = read_character;
-  using_history();
+  *editor->getc_function = read_character;
+  editor->using_history();
 }
 
 EditedConsole::~EditedConsole() { std::free(line_); }
@@ -66,7 +122,7 @@ bool EditedConsole::read_command_line(const char* prompt, char* buffer, int size
   if (line_ == nullptr) {
     flush();
     reading = this;
-    line_ = readline(prompt);
+    line_ = editor->readline(prompt);
     platform::let_terminal_mode_go();
     reading = nullptr;
     // A line cut short by the end of the reads is not run.
@@ -75,7 +131,7 @@ bool EditedConsole::read_command_line(const char* prompt, char* buffer, int size
       line_ = nullptr;
     }
     if (line_ == nullptr) return false;
-    if (line_[0] != '\0') add_history(line_);
+    if (line_[0] != '\0') editor->add_history(line_);
     offset_ = 0;
   } else {
     write(prompt);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/temp_dir.hpp"
+#include "support/terminal_job.hpp"
 
 namespace vel::testing {
 namespace {
@@ -42,6 +43,22 @@ TEST(ConsoleE2E, LinesAreEditedAndRecalledAtThePrompt) {
   pause_ms(500);
   std::system(("tmux -L vel-test kill-session -t " + session + " >/dev/null 2>&1").c_str());
   EXPECT_EQ(TempDir::read("s.txt"), "foo\nfoo\n");
+}
+
+// The editor is loaded only for a prompt on a terminal; one that cannot be
+// loaded is said once, and the prompt reads plain lines.
+TEST(ConsoleE2E, APromptWithoutTheEditorSaysSoAndReadsPlainLines) {
+  TempDir dir;
+  TempDir::write("libedit.so.2", "not a library");
+  TerminalJob job(dir.path(), true, {"LD_LIBRARY_PATH=" + dir.path()});
+  ASSERT_TRUE(job.started());
+  const std::string said = "vel: no line editing at the prompt: ";
+  ASSERT_TRUE(job.wait_until([&] { return job.screen.find("* ") != std::string::npos; })) << job.screen;
+  EXPECT_NE(job.screen.find(said), std::string::npos) << job.screen;
+  job.type("sav s.txt\nfoo\nnos\nqui\n");
+  EXPECT_EQ(job.finish(), 1) << job.screen;
+  EXPECT_EQ(job.screen.find(said), job.screen.rfind(said));
+  EXPECT_EQ(TempDir::read("s.txt"), "foo\n");
 }
 
 }  // namespace

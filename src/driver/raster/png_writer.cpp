@@ -1,17 +1,22 @@
 #include "driver/raster/png_writer.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <png.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace vel::driver::raster {
 namespace {
@@ -20,8 +25,7 @@ namespace {
 struct Job {
   std::FILE* file;
   int width, height;
-  const unsigned char* rows;  // packed, (width + 1) / 2 bytes each
-  size_t stride;
+  const std::vector<PngWriter::Stripe>* stripes;  // the image data, compressed
   png_color palette[kColors];
   int write_errno;  // the system's reason when a write failed
   char message[200];
@@ -50,6 +54,155 @@ void on_flush(png_structp png) {
   }
 }
 
+// The image data: a zlib stream of the rows, each led by its filter byte
+// (none). The rows are cut into stripes that are packed and compressed at
+// once on several threads, each stripe a raw deflate stream that a sync flush
+// ends on a byte boundary, so that the stripes joined, between the zlib
+// header and the checksum of the whole, are one stream. Matching runs only,
+// the stripes lose almost nothing by not seeing each other. The cut depends
+// only on the picture's size, so the file is the same on every machine.
+constexpr size_t kStripeBytes = 48 * 1024;  // less is not worth a thread
+constexpr size_t kMostStripes = 8;
+// What deflate asks for at a 32K window and memory level 8, with room.
+constexpr size_t kArenaBytes = 272 * 1024;
+
+// Two indices a byte, the first in the high nibble.
+void pack_row(const uint8_t* src, int width, unsigned char* dst) {
+  int x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight indices into four bytes at a time, within one 64-bit word.
+    for (; x + 8 <= width; x += 8) {
+      uint64_t v;
+      std::memcpy(&v, src + x, 8);
+      v &= 0x0F0F0F0F0F0F0F0Full;
+      v = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FFull;  // each pair in the low byte of its 16 bits
+      v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
+      v = v | (v >> 16);
+      const uint32_t four = static_cast<uint32_t>(v);
+      std::memcpy(dst + x / 2, &four, 4);
+    }
+  }
+  for (; x + 1 < width; x += 2) dst[x / 2] = static_cast<unsigned char>((src[x] & 15) << 4 | (src[x + 1] & 15));
+  if (x < width) dst[x / 2] = static_cast<unsigned char>((src[x] & 15) << 4);
+}
+
+// zlib's memory for a stripe comes from the stripe's own block, set aside
+// before the threads start: a thread that called malloc would get an arena
+// of its own, and its first pages, each time.
+voidpf stripe_alloc(voidpf opaque, uInt items, uInt size) {
+  PngWriter::Stripe& s = *static_cast<PngWriter::Stripe*>(opaque);
+  const size_t bytes = (static_cast<size_t>(items) * size + 15) & ~size_t{15};
+  if (bytes > kArenaBytes - s.arena_used) return Z_NULL;
+  void* p = s.arena + s.arena_used;
+  s.arena_used += bytes;
+  return p;
+}
+void stripe_free(voidpf, voidpf) {}
+
+// Packs rows first to end of the surface into the stripe's place and
+// compresses them; the last stripe ends the stream.
+bool compress_stripe(const Surface& surface, PngWriter::Stripe& stripe, bool last) {
+  const size_t row_bytes = (static_cast<size_t>(surface.width) + 1) / 2 + 1;
+  unsigned char* row = stripe.data;
+  for (int y = stripe.first; y < stripe.end; ++y, row += row_bytes) {
+    row[0] = 0;  // filter: none
+    pack_row(surface.pixels.data() + static_cast<size_t>(y) * surface.width, surface.width, row + 1);
+  }
+  const size_t size = row_bytes * static_cast<size_t>(stripe.end - stripe.first);
+  stripe.size = size;
+  stripe.adler = adler32(1, stripe.data, static_cast<uInt>(size));
+  z_stream z{};
+  z.zalloc = stripe_alloc;
+  z.zfree = stripe_free;
+  z.opaque = &stripe;
+  stripe.arena_used = 0;
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return false;
+  z.next_in = stripe.data;
+  z.avail_in = static_cast<uInt>(size);
+  z.next_out = stripe.out;
+  z.avail_out = static_cast<uInt>(stripe.out_room);
+  const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  const bool done = last ? r == Z_STREAM_END : r == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+  stripe.out_size = stripe.out_room - z.avail_out;
+  deflateEnd(&z);
+  return done;
+}
+
+// What the threads compressing the stripes share.
+struct Shared {
+  const Surface& surface;
+  PngWriter::Stripe* stripes;
+  size_t count;
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+};
+
+void* compress_stripes(void* shared_stripes) {
+  Shared& shared = *static_cast<Shared*>(shared_stripes);
+  for (size_t i; (i = shared.next.fetch_add(1)) < shared.count;)
+    if (!compress_stripe(shared.surface, shared.stripes[i], i + 1 == shared.count)) shared.failed = true;
+  return nullptr;
+}
+
+}  // namespace
+
+// Packs and compresses the surface into stripes_; false if zlib failed.
+bool PngWriter::compress(const Surface& surface) {
+  const size_t row_bytes = (static_cast<size_t>(surface.width) + 1) / 2 + 1;
+  const size_t rows = static_cast<size_t>(surface.height);
+  const size_t n = std::min({kMostStripes, std::max<size_t>(1, row_bytes * rows / kStripeBytes), rows});
+  stripes_.resize(n);
+  size_t need = row_bytes * rows;
+  for (size_t i = 0; i < n; ++i) {
+    Stripe& st = stripes_[i];
+    st.first = static_cast<int>(rows * i / n);
+    st.end = static_cast<int>(rows * (i + 1) / n);
+    st.out_room = (compressBound(static_cast<uLong>(row_bytes * static_cast<size_t>(st.end - st.first))) + 16 + 63) &
+                  ~size_t{63};
+    need += st.out_room + kArenaBytes;
+  }
+  if (need > block_size_) {
+    if (block_ != nullptr) munmap(block_, block_size_);
+    // Pages are made as they are first touched: only what zlib uses of its
+    // room becomes memory.
+    void* p = mmap(nullptr, need, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+      block_ = nullptr;
+      block_size_ = 0;
+      return false;
+    }
+    block_ = static_cast<unsigned char*>(p);
+    block_size_ = need;
+  }
+  unsigned char* place = block_ + row_bytes * rows;
+  for (Stripe& st : stripes_) {
+    st.data = block_ + static_cast<size_t>(st.first) * row_bytes;
+    st.out = place;
+    st.arena = place + st.out_room;
+    place += st.out_room + kArenaBytes;
+  }
+  // The stripes are taken in turn by this thread and up to n - 1 others.
+  // Those threads call no malloc or free (zlib's memory is the block), so
+  // none of them gets an allocator arena of its own; a small stack will do.
+  Shared shared{surface, stripes_.data(), n};
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  pthread_t helpers[kMostStripes];
+  size_t started = 0;
+  pthread_attr_t attr;
+  const bool attr_made = pthread_attr_init(&attr) == 0;
+  if (attr_made) pthread_attr_setstacksize(&attr, 256 * 1024);
+  while (attr_made && started + 1 < std::min(n, cores) &&
+         pthread_create(&helpers[started], &attr, compress_stripes, &shared) == 0)
+    ++started;
+  if (attr_made) pthread_attr_destroy(&attr);
+  compress_stripes(&shared);  // with no thread to be had, all of them here
+  for (size_t k = 0; k < started; ++k) pthread_join(helpers[k], nullptr);
+  return !shared.failed;
+}
+
+
+namespace {
+
 bool encode(Job& job) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, on_error, on_warning);
   if (png == nullptr) {
@@ -62,18 +215,30 @@ bool encode(Job& job) {
     return false;
   }
   png_set_write_fn(png, &job, on_write, on_flush);
-  // Level 1, no filter, and runs only: an indexed picture is mostly runs of
-  // one index, and matching runs alone is faster than the general search and
-  // makes a smaller file of such pictures.
-  png_set_compression_level(png, 1);
-  png_set_compression_strategy(png, Z_RLE);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height), 4,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_set_PLTE(png, info, job.palette, kColors);
   png_write_info(png, info);
-  for (int y = 0; y < job.height; ++y) png_write_row(png, job.rows + static_cast<size_t>(y) * job.stride);
-  png_write_end(png, info);
+  // One IDAT: the zlib header (deflate, 32K window, fastest), the stripes,
+  // and the checksum of all the rows. At most 4096 rows of 2049 bytes, far
+  // below a chunk's limit.
+  uLong adler = 1;
+  size_t length = 2 + 4;
+  for (const PngWriter::Stripe& s : *job.stripes) {
+    adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(s.size));
+    length += s.out_size;
+  }
+  static const png_byte kIdat[5] = "IDAT", kIend[5] = "IEND";
+  const png_byte header[2] = {0x78, 0x01};
+  const png_byte check[4] = {static_cast<png_byte>(adler >> 24), static_cast<png_byte>(adler >> 16),
+                             static_cast<png_byte>(adler >> 8), static_cast<png_byte>(adler)};
+  png_write_chunk_start(png, kIdat, static_cast<png_uint_32>(length));
+  png_write_chunk_data(png, header, sizeof header);
+  for (const PngWriter::Stripe& s : *job.stripes) png_write_chunk_data(png, s.out, s.out_size);
+  png_write_chunk_data(png, check, sizeof check);
+  png_write_chunk_end(png);
+  png_write_chunk(png, kIend, nullptr, 0);
+  png_write_flush(png);
   png_destroy_write_struct(&png, &info);
   return true;
 }
@@ -118,34 +283,19 @@ void discard(int fd, const std::string& temporary) {
 
 PngWriter::PngWriter() : new_file_mode_(0666 & ~process_umask()) {}
 
+PngWriter::~PngWriter() {
+  if (block_ != nullptr) munmap(block_, block_size_);
+}
+
 bool PngWriter::write(const Surface& s, const std::string& path, std::string& error) {
-  const size_t stride = (static_cast<size_t>(s.width) + 1) / 2;
-  packed_.resize(stride * s.height);  // every byte is written below
-  for (int y = 0; y < s.height; ++y) {
-    const uint8_t* src = s.pixels.data() + static_cast<size_t>(y) * s.width;
-    unsigned char* dst = packed_.data() + static_cast<size_t>(y) * stride;
-    int x = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      // Eight indices into four bytes at a time, within one 64-bit word.
-      for (; x + 8 <= s.width; x += 8) {
-        uint64_t v;
-        std::memcpy(&v, src + x, 8);
-        v &= 0x0F0F0F0F0F0F0F0Full;
-        v = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FFull;  // each pair in the low byte of its 16 bits
-        v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
-        v = v | (v >> 16);
-        const uint32_t four = static_cast<uint32_t>(v);
-        std::memcpy(dst + x / 2, &four, 4);
-      }
-    }
-    for (; x + 1 < s.width; x += 2) dst[x / 2] = static_cast<unsigned char>((src[x] & 15) << 4 | (src[x + 1] & 15));
-    if (x < s.width) dst[x / 2] = static_cast<unsigned char>((src[x] & 15) << 4);
+  if (!compress(s)) {
+    error = path + ": cannot compress the picture";
+    return false;
   }
   Job job{};
   job.width = s.width;
   job.height = s.height;
-  job.rows = packed_.data();
-  job.stride = stride;
+  job.stripes = &stripes_;
   for (int i = 0; i < kColors; ++i) {
     job.palette[i].red = level_from_thousandths(s.palette[i].r);
     job.palette[i].green = level_from_thousandths(s.palette[i].g);

@@ -1,6 +1,8 @@
 // The picture file holds every index of the raster: the packing of two
 // indices a byte (eight at a time where it can) at every width, odd ones and
-// those that are no multiple of eight included.
+// those that are no multiple of eight included, and the stripes compressed
+// apart and joined, at sizes that make one stripe, several, and rows that do
+// not divide evenly among them.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -53,6 +55,31 @@ bool read_indices(const std::string& path, int& width, int& height, std::vector<
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return four_bit_palette;
+}
+
+TEST(RasterPicture, EveryIndexComesBackFromEveryStripe) {
+  TempDir dir;
+  std::mt19937 g(11);
+  PngWriter writer;
+  struct Size {
+    int width, height;
+  };
+  // Random indices compress hardly at all; the last case is mostly runs.
+  for (Size size : {Size{1024, 768}, Size{4096, 8}, Size{1023, 401}, Size{97, 4096}, Size{640, 480}}) {
+    Surface s;
+    s.reset(size.width, size.height);
+    const bool runs = size.width == 640;
+    for (size_t i = 0; i < s.pixels.size(); ++i)
+      s.pixels[i] = static_cast<uint8_t>(runs ? (i / 700) % 16 : std::uniform_int_distribution<int>(0, 15)(g));
+    std::string error;
+    ASSERT_TRUE(writer.write(s, "pic.png", error)) << error;
+    int w = 0, h = 0;
+    std::vector<uint8_t> indices;
+    ASSERT_TRUE(read_indices("pic.png", w, h, indices)) << size.width << "x" << size.height;
+    EXPECT_EQ(w, size.width);
+    EXPECT_EQ(h, size.height);
+    EXPECT_EQ(indices, s.pixels) << size.width << "x" << size.height;
+  }
 }
 
 TEST(RasterPicture, EveryIndexComesBackAtEveryWidth) {
