@@ -34,18 +34,24 @@ PROFILE = re.compile(r"vel profile: total ([\d.]+) s, render ([\d.]+) s \((\d+) 
 
 
 def run_timed(argv, env=None, out_path=os.devnull, err_path=os.devnull):
-    """Runs argv with standard input at its end; returns the wall time."""
+    """Runs argv with standard input at its end; returns the wall time.
+
+    Started with posix_spawn, which the C library makes with vfork: a fork of
+    this Python process would first copy its page tables, a millisecond or two
+    that every program timed here would be charged with.
+    """
+    r, w = os.pipe()
+    os.close(w)
+    actions = [
+        (os.POSIX_SPAWN_DUP2, r, 0),
+        (os.POSIX_SPAWN_OPEN, 1, out_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
+        (os.POSIX_SPAWN_OPEN, 2, err_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
+    ]
     start = time.perf_counter()
-    pid = os.fork()
-    if pid == 0:
-        r, w = os.pipe()
-        os.close(w)
-        os.dup2(r, 0)
-        os.dup2(os.open(out_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC), 1)
-        os.dup2(os.open(err_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC), 2)
-        os.execve(argv[0], argv, env or os.environ)
+    pid = os.posix_spawn(argv[0], argv, env or os.environ, file_actions=actions)
     _, status = os.waitpid(pid, 0)
     wall = time.perf_counter() - start
+    os.close(r)
     if status != 0:
         sys.exit(f"{argv[0]} failed: status {status}")
     return wall
