@@ -63,8 +63,8 @@ void on_flush(png_structp png) {
 // only on the picture's size, so the file is the same on every machine.
 constexpr size_t kStripeBytes = 48 * 1024;  // less is not worth a thread
 constexpr size_t kMostStripes = 8;
-// What deflate asks for at a 32K window and memory level 8, with room.
-constexpr size_t kArenaBytes = 272 * 1024;
+// What deflate asks for at a 32K window and memory level 6, with room.
+constexpr size_t kArenaBytes = 192 * 1024;
 
 // Two indices a byte, the first in the high nibble.
 void pack_row(const uint8_t* src, int width, unsigned char* dst) {
@@ -116,7 +116,10 @@ bool compress_stripe(const Surface& surface, PngWriter::Stripe& stripe, bool las
   z.zfree = stripe_free;
   z.opaque = &stripe;
   stripe.arena_used = 0;
-  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return false;
+  // A full window (a smaller one slides too often); memory level 6, a
+  // quarter of the hash and symbol buffers the default touches, in every
+  // stripe, for a file under 1% larger.
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 6, Z_RLE) != Z_OK) return false;
   z.next_in = stripe.data;
   z.avail_in = static_cast<uInt>(size);
   z.next_out = stripe.out;
@@ -157,8 +160,10 @@ bool PngWriter::compress(const Surface& surface) {
     Stripe& st = stripes_[i];
     st.first = static_cast<int>(rows * i / n);
     st.end = static_cast<int>(rows * (i + 1) / n);
-    st.out_room = (compressBound(static_cast<uLong>(row_bytes * static_cast<size_t>(st.end - st.first))) + 16 + 63) &
-                  ~size_t{63};
+    // zlib's own bound for any level and memory level; only the bytes
+    // written become memory.
+    const size_t raw = row_bytes * static_cast<size_t>(st.end - st.first);
+    st.out_room = (raw + (raw + 7) / 8 + (raw + 63) / 64 + 64 + 63) & ~size_t{63};
     need += st.out_room + kArenaBytes;
   }
   if (need > block_size_) {

@@ -93,12 +93,12 @@ RenderQueue::~RenderQueue() {
   sync();
   published_.store(kStop, std::memory_order_release);
   published_.notify_all();
-  for (auto& w : workers_) w->thread.join();
+  for (int k = 0; k < threads_; ++k) workers_[k]->thread.join();
 }
 
 uint64_t RenderQueue::least_drawn() const {
   uint64_t least = ~uint64_t{0};
-  for (const auto& w : workers_) least = std::min(least, w->drawn.load(std::memory_order_acquire));
+  for (int k = 0; k < threads_; ++k) least = std::min(least, workers_[k]->drawn.load(std::memory_order_acquire));
   return least;
 }
 
@@ -140,7 +140,9 @@ unsigned char* RenderQueue::reserve(size_t bytes) {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    for (int k = 0; k < kThreads; ++k) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    threads_ = static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, static_cast<unsigned>(kMostThreads)));
+    for (int k = 0; k < threads_; ++k) {
       workers_[k] = std::make_unique<Worker>(surface_);
       workers_[k]->thread = std::thread([this, k] { run(k); });
     }
@@ -156,8 +158,10 @@ unsigned char* RenderQueue::reserve(size_t bytes) {
     tail_seen_ = least_drawn();
     if (written_ + skip + bytes - tail_seen_ <= kRingBytes) break;
     publish();
-    for (auto& w : workers_)
-      if (w->drawn.load(std::memory_order_acquire) == tail_seen_) w->drawn.wait(tail_seen_, std::memory_order_acquire);
+    for (int k = 0; k < threads_; ++k) {
+      Worker& w = *workers_[k];
+      if (w.drawn.load(std::memory_order_acquire) == tail_seen_) w.drawn.wait(tail_seen_, std::memory_order_acquire);
+    }
   }
   if (skip != 0) {
     const Head wrap{static_cast<uint32_t>(skip), kWrap, {}};
@@ -182,7 +186,8 @@ void RenderQueue::sync() {
   if (!started_) return;
   publish();
   totals_ = {};
-  for (auto& w : workers_) {
+  for (int k = 0; k < threads_; ++k) {
+    Worker* w = workers_[k].get();
     for (uint64_t drawn = w->drawn.load(std::memory_order_acquire); drawn != written_;
          drawn = w->drawn.load(std::memory_order_acquire))
       w->drawn.wait(drawn, std::memory_order_acquire);
@@ -206,7 +211,7 @@ void RenderQueue::run(int k) {
     if (end == kStop) return;
     // The surface is not resized while shapes are pending.
     const int height = surface_.height;
-    w.blitter.set_band(k * height / kThreads, (k + 1) * height / kThreads);
+    w.blitter.set_band(k * height / threads_, (k + 1) * height / threads_);
     while (drawn != end) {
       const unsigned char* record = ring_.get() + drawn % kRingBytes;
       Head head;

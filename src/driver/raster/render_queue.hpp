@@ -63,10 +63,11 @@ class RenderQueue {
   unsigned char* reserve(size_t bytes);
   void commit(size_t bytes);
   void publish();
-  static constexpr int kThreads = 2;
+  // Up to this many render threads, one a core beside the interpreter's.
+  static constexpr int kMostThreads = 4;
 
-  // A render thread and what it draws with; rows k h / kThreads to
-  // (k + 1) h / kThreads are its band.
+  // A render thread and what it draws with; rows k h / threads_ to
+  // (k + 1) h / threads_ are its band.
   struct Worker {
     explicit Worker(Surface& surface) : blitter(surface) {}
     Blitter blitter;
@@ -82,7 +83,8 @@ class RenderQueue {
 
   Surface& surface_;
   bool profile_;
-  std::unique_ptr<Worker> workers_[kThreads];
+  std::unique_ptr<Worker> workers_[kMostThreads];
+  int threads_ = 0;  // how many, once started
   bool started_ = false;
   std::unique_ptr<unsigned char[]> ring_;
   // Byte positions, counting up from 0 for ever: written (the pushing thread's
