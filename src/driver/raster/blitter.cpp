@@ -29,9 +29,32 @@ struct Brush {
         colors(color * kOnes),
         flips(flip * kOnes),
         tile(paint.tile != nullptr ? paint.tile : &solid_tile()) {}
+  static constexpr bool kMarks = false;
   uint8_t color, flip;
   uint64_t colors, flips;
   const Tile* tile;  // for Coverage::kPattern
+};
+
+// The brush of a blitter that keeps origins: each pixel it paints is marked
+// with the primitive's origin too. Which of the two a primitive gets is
+// chosen once, so drawing without origins does exactly what it did before.
+struct MarkingBrush : Brush {
+  MarkingBrush(const Paint& paint, uint32_t* index, const uint8_t* pixels, uint32_t mark)
+      : Brush(paint), origins(index), base(pixels), origin(mark) {}
+  static constexpr bool kMarks = true;
+  // The pixel at px.
+  void mark(const uint8_t* px) const { origins[px - base] = origin; }
+  // The n pixels from p whose byte of painted is set.
+  void mark(const uint8_t* p, const void* painted, size_t n) const {
+    unsigned char bytes[8];
+    std::memcpy(bytes, painted, n);
+    uint32_t* const o = origins + (p - base);
+    for (size_t k = 0; k < n; ++k)
+      if (bytes[k] != 0) o[k] = origin;
+  }
+  uint32_t* origins;    // one per pixel of the surface
+  const uint8_t* base;  // the surface's first pixel
+  uint32_t origin;
 };
 
 // Byte k of entry b is 0xFF when bit k of b is set: eight tile bits as a mask
@@ -77,18 +100,30 @@ constexpr bool opaque() {
 // The two funnels. Every pixel write goes through one of them, so the
 // writing modes and the fill tile are applied here and nowhere else.
 
-// A pixel under mode M, ink or not.
+// Whether mode M paints a pixel, ink or not: what it leaves alone keeps its
+// origin.
 template <WritingMode M>
-inline void put_pixel(uint8_t& px, bool ink, const Brush& b) {
+constexpr bool paints(bool ink) {
+  if constexpr (M == WritingMode::kReplace) return true;
+  if constexpr (M == WritingMode::kReverseTransparent) return !ink;
+  return ink;
+}
+
+// A pixel under mode M, ink or not.
+template <WritingMode M, class B>
+inline void put_pixel(uint8_t& px, bool ink, const B& b) {
   if constexpr (M == WritingMode::kReplace) px = ink ? b.color : 0;
   if constexpr (M == WritingMode::kTransparent) { if (ink) px = b.color; }
   if constexpr (M == WritingMode::kXor) { if (ink) px ^= b.flip; }
   if constexpr (M == WritingMode::kReverseTransparent) { if (!ink) px = b.color; }
+  if constexpr (B::kMarks) {
+    if (paints<M>(ink)) b.mark(&px);
+  }
 }
 
 // Pixel (x, y), of coverage C, under mode M.
-template <WritingMode M, Coverage C>
-inline void put_pixel(uint8_t& px, int32_t x, int32_t y, const Brush& b) {
+template <WritingMode M, Coverage C, class B>
+inline void put_pixel(uint8_t& px, int32_t x, int32_t y, const B& b) {
   put_pixel<M>(px, C == Coverage::kInk || (C == Coverage::kPattern && b.tile->ink(x, y)), b);
 }
 
@@ -96,8 +131,8 @@ inline void put_pixel(uint8_t& px, int32_t x, int32_t y, const Brush& b) {
 // the opaque writes. Only the pixels whose byte of cover is 0xFF are
 // written; the others keep their value. ink says, a byte a pixel, which are
 // ink. Covered whole and opaque, the word is a plain store.
-template <WritingMode M, typename Word = uint64_t>
-inline void put_word(uint8_t* p, Word cover, Word ink, const Brush& b) {
+template <WritingMode M, typename Word = uint64_t, class B>
+inline void put_word(uint8_t* p, Word cover, Word ink, const B& b) {
   const Word colors = static_cast<Word>(b.colors), flips = static_cast<Word>(b.flips);
   Word px;
   std::memcpy(&px, p, sizeof(Word));
@@ -107,11 +142,17 @@ inline void put_word(uint8_t* p, Word cover, Word ink, const Brush& b) {
   if constexpr (M == WritingMode::kXor) out = px ^ (flips & ink & cover);
   if constexpr (M == WritingMode::kReverseTransparent) out = (px & ~(~ink & cover)) | (colors & ~ink & cover);
   std::memcpy(p, &out, sizeof(Word));
+  if constexpr (B::kMarks) {
+    Word painted = ink & cover;
+    if constexpr (M == WritingMode::kReplace) painted = cover;
+    if constexpr (M == WritingMode::kReverseTransparent) painted = ~ink & cover;
+    b.mark(p, &painted, sizeof(Word));
+  }
 }
 
 // The word of pixels of row y from column x, at p, of coverage C.
-template <WritingMode M, Coverage C, typename Word = uint64_t>
-inline void put_word(uint8_t* p, Word cover, int32_t x, int32_t y, const Brush& b) {
+template <WritingMode M, Coverage C, typename Word = uint64_t, class B>
+inline void put_word(uint8_t* p, Word cover, int32_t x, int32_t y, const B& b) {
   Word ink = C == Coverage::kInk ? static_cast<Word>(kAll) : 0;
   if constexpr (C == Coverage::kPattern) {
     const uint32_t bits = b.tile->rows[y & 15] * 0x10001u;  // two periods, so any 8 from x & 15 are in it
@@ -134,8 +175,8 @@ struct Target {
 // eight pixels a word and the rest as one word covered up to the end of the
 // run (which may reach into the next row and leaves it as it was), or pixel
 // by pixel in the raster's last eight bytes.
-template <WritingMode M, Coverage C>
-inline void put_row(Target t, int32_t y, int32_t from, int32_t to, const Brush& b) {
+template <WritingMode M, Coverage C, class B>
+inline void put_row(Target t, int32_t y, int32_t from, int32_t to, const B& b) {
   const size_t start = static_cast<size_t>(y) * t.width;
   uint8_t* const row = t.base + start;
   if constexpr (opaque<M, C>()) {
@@ -165,16 +206,16 @@ inline void put_row(Target t, int32_t y, int32_t from, int32_t to, const Brush& 
 }
 
 // Rows [from, to) of column x.
-template <WritingMode M, Coverage C>
-inline void put_column(Target t, int32_t x, int32_t from, int32_t to, const Brush& b) {
+template <WritingMode M, Coverage C, class B>
+inline void put_column(Target t, int32_t x, int32_t from, int32_t to, const B& b) {
   uint8_t* p = t.base + static_cast<size_t>(from) * t.width + static_cast<size_t>(x);
   int32_t y = from;
   for (int32_t n = to - from; n > 0; --n, ++y, p += t.width) put_pixel<M, C>(*p, x, y, b);
 }
 
 // One bucket of runs, each run whole within the band.
-template <WritingMode M, Coverage C>
-inline void put_runs(Target t, const RunBuffer& runs, bool vertical, const Brush& b) {
+template <WritingMode M, Coverage C, class B>
+inline void put_runs(Target t, const RunBuffer& runs, bool vertical, const B& b) {
   if (vertical) {
     for (const Run& s : runs) {
       const int32_t from = std::max(s.from, t.top), to = std::min(s.to, t.bottom);
@@ -188,9 +229,9 @@ inline void put_runs(Target t, const RunBuffer& runs, bool vertical, const Brush
 
 // One bucket pixel by pixel through the stamps: a pixel already written by
 // this primitive is left alone.
-template <WritingMode M, Coverage C>
+template <WritingMode M, Coverage C, class B>
 inline void put_stamped_runs(Target t, uint8_t* stamps, uint8_t epoch, const RunBuffer& runs, bool vertical,
-                             const Brush& b) {
+                             const B& b) {
   const size_t stride = vertical ? t.width : 1;
   for (const Run& s : runs) {
     const int32_t line = s.line;
@@ -224,6 +265,12 @@ void with_mode(WritingMode mode, F&& f) {
       break;
   }
 }
+// Calls f with the brush of paint: a marking one where origins are kept.
+template <typename F>
+void with_brush(const Paint& paint, uint32_t* origins, const uint8_t* pixels, uint32_t origin, F&& f) {
+  if (origins == nullptr) f(Brush(paint));
+  else f(MarkingBrush(paint, origins, pixels, origin));
+}
 template <typename F>
 void with_coverage(Coverage coverage, F&& f) {
   switch (coverage) {
@@ -247,14 +294,14 @@ struct Band {
   int top, bottom;
 };
 
-template <WritingMode M, Pass kPass = Pass::kEverything>
+template <WritingMode M, class B, Pass kPass = Pass::kEverything>
 class DirectRuns {
  public:
   // The producer clips to width x height; the runs are clipped to the band.
-  DirectRuns(Target t, const Brush& b, int width, int height, Band band)
+  DirectRuns(Target t, const B& b, int width, int height, Band band)
       : t_(t), b_(b), width_(width), height_(height), top_(band.top), bottom_(band.bottom) {}
   // Where kGapsKeepingInk keeps the ink: [kept, end).
-  DirectRuns(Target t, const Brush& b, int width, int height, Band band, uint32_t* kept, uint32_t* end)
+  DirectRuns(Target t, const B& b, int width, int height, Band band, uint32_t* kept, uint32_t* end)
       : t_(t), b_(b), width_(width), height_(height), top_(band.top), bottom_(band.bottom), kept_(kept),
         kept_end_(end) {}
   // The end of the ink kept, or nullptr when it did not fit.
@@ -420,7 +467,7 @@ class DirectRuns {
   template <int kHalf, bool kSolid, bool kBanded>
   void walk(const LineSteps& s) {
     uint8_t* const base = t_.base;
-    const Brush b = b_;
+    const B b = b_;
     const ptrdiff_t w = static_cast<ptrdiff_t>(t_.width);
     const ptrdiff_t along = s.x_major ? s.sm : s.sm * w, up = s.x_major ? s.sc * w : s.sc;
     const ptrdiff_t across = s.x_major ? w : 1;
@@ -479,7 +526,7 @@ class DirectRuns {
   }
 
   Target t_;
-  const Brush& b_;
+  const B& b_;
   int width_, height_;
   int top_, bottom_;
   uint32_t* kept_ = nullptr;
@@ -525,17 +572,18 @@ template <WritingMode M>
 void Blitter::direct(const SpanList& list, const Paint& paint) {
   const BandTarget band_target = band();
   const Target t{band_target.base, band_target.width, band_target.size, band_target.top, band_target.bottom};
-  const Brush b(paint);
-  auto bucket = [&](auto c) {
-    constexpr Coverage C = decltype(c)::value;
-    if constexpr (changes_pixels<M, C>()) {
-      put_runs<M, C>(t, list.runs(C, false), false, b);
-      put_runs<M, C>(t, list.runs(C, true), true, b);
-    }
-  };
-  bucket(std::integral_constant<Coverage, Coverage::kGap>{});
-  bucket(std::integral_constant<Coverage, Coverage::kPattern>{});
-  bucket(std::integral_constant<Coverage, Coverage::kInk>{});
+  with_brush(paint, origins_, surface_.pixels.data(), origin_, [&](const auto& b) {
+    auto bucket = [&](auto c) {
+      constexpr Coverage C = decltype(c)::value;
+      if constexpr (changes_pixels<M, C>()) {
+        put_runs<M, C>(t, list.runs(C, false), false, b);
+        put_runs<M, C>(t, list.runs(C, true), true, b);
+      }
+    };
+    bucket(std::integral_constant<Coverage, Coverage::kGap>{});
+    bucket(std::integral_constant<Coverage, Coverage::kPattern>{});
+    bucket(std::integral_constant<Coverage, Coverage::kInk>{});
+  });
 }
 
 // Ink first, so that a pixel it shares with pattern or gap stays ink.
@@ -544,13 +592,14 @@ void Blitter::stamped(const SpanList& list, const Paint& paint) {
   next_epoch();
   const BandTarget band_target = band();
   const Target t{band_target.base, band_target.width, band_target.size, band_target.top, band_target.bottom};
-  const Brush b(paint);
-  for (Coverage c : {Coverage::kInk, Coverage::kPattern, Coverage::kGap})
-    with_coverage(c, [&](auto k) {
-      constexpr Coverage C = decltype(k)::value;
-      for (bool vertical : {false, true})
-        put_stamped_runs<M, C>(t, stamps_.get(), epoch_, list.runs(C, vertical), vertical, b);
-    });
+  with_brush(paint, origins_, surface_.pixels.data(), origin_, [&](const auto& b) {
+    for (Coverage c : {Coverage::kInk, Coverage::kPattern, Coverage::kGap})
+      with_coverage(c, [&](auto k) {
+        constexpr Coverage C = decltype(k)::value;
+        for (bool vertical : {false, true})
+          put_stamped_runs<M, C>(t, stamps_.get(), epoch_, list.runs(C, vertical), vertical, b);
+      });
+  });
 }
 
 void Blitter::write(const SpanList& list, const Paint& paint) {
@@ -577,13 +626,14 @@ void Blitter::hspan(int y, int x0, int x1, Coverage coverage, const Paint& paint
 void Blitter::rect(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint) {
   if (x0 >= x1) return;
   const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width), surface_.pixels.size()};
-  const Brush b(paint);
-  with_mode(paint.mode, [&](auto m) {
-    with_coverage(coverage, [&](auto c) {
-      constexpr WritingMode M = decltype(m)::value;
-      constexpr Coverage C = decltype(c)::value;
-      if constexpr (changes_pixels<M, C>())
-        for (int y = y0; y < y1; ++y) put_row<M, C>(t, y, x0, x1, b);
+  with_brush(paint, origins_, surface_.pixels.data(), origin_, [&](const auto& b) {
+    with_mode(paint.mode, [&](auto m) {
+      with_coverage(coverage, [&](auto c) {
+        constexpr WritingMode M = decltype(m)::value;
+        constexpr Coverage C = decltype(c)::value;
+        if constexpr (changes_pixels<M, C>())
+          for (int y = y0; y < y1; ++y) put_row<M, C>(t, y, x0, x1, b);
+      });
     });
   });
 }
@@ -618,27 +668,29 @@ Blitter::Written Blitter::draw(const Shape& shape, const Paint& paint, SpanList&
     }
     const BandTarget rows = band();
     const Target t{rows.base, rows.width, rows.size};
-    const Brush b(paint);
     const Band band_rows{rows.top, rows.bottom};
-    if constexpr (M == WritingMode::kReplace) {
-      if (overlap == Overlap::kMixed) {
-        if (!kept_ink_) kept_ink_.reset(new uint32_t[kKeptInk]);  // not cleared: only what is kept is read
-        DirectRuns<M, Pass::kGapsKeepingInk> gaps(t, b, surface_.width, surface_.height, band_rows,
-                                                 kept_ink_.get(), kept_ink_.get() + kKeptInk);
-        shape(gaps);
-        written = gaps.written();
-        if (const uint32_t* end = gaps.kept()) {
-          for (const uint32_t* i = kept_ink_.get(); i != end; ++i) put_pixel<M>(t.base[*i], true, b);
-        } else {
-          DirectRuns<M, Pass::kInkOnly> ink(t, b, surface_.width, surface_.height, band_rows);
-          shape(ink);
+    with_brush(paint, origins_, surface_.pixels.data(), origin_, [&](const auto& b) {
+      using B = std::decay_t<decltype(b)>;
+      if constexpr (M == WritingMode::kReplace) {
+        if (overlap == Overlap::kMixed) {
+          if (!kept_ink_) kept_ink_.reset(new uint32_t[kKeptInk]);  // not cleared: only what is kept is read
+          DirectRuns<M, B, Pass::kGapsKeepingInk> gaps(t, b, surface_.width, surface_.height, band_rows,
+                                                      kept_ink_.get(), kept_ink_.get() + kKeptInk);
+          shape(gaps);
+          written = gaps.written();
+          if (const uint32_t* end = gaps.kept()) {
+            for (const uint32_t* i = kept_ink_.get(); i != end; ++i) put_pixel<M>(t.base[*i], true, b);
+          } else {
+            DirectRuns<M, B, Pass::kInkOnly> ink(t, b, surface_.width, surface_.height, band_rows);
+            shape(ink);
+          }
+          return;
         }
-        return;
       }
-    }
-    DirectRuns<M> out(t, b, surface_.width, surface_.height, band_rows);
-    shape(out);
-    written = out.written();
+      DirectRuns<M, B> out(t, b, surface_.width, surface_.height, band_rows);
+      shape(out);
+      written = out.written();
+    });
   });
   return written;
 }
