@@ -17,9 +17,9 @@ uint32_t word_at(const std::string& key, size_t at) {
 }  // namespace
 
 void OriginTable::enter_file(std::string_view path) {
-  const auto known = std::find(files_.begin(), files_.end(), path);
-  if (known == files_.end()) files_.emplace_back(path);
-  file_ = static_cast<uint32_t>((known == files_.end() ? files_.end() - 1 : known) - files_.begin()) + 1;
+  const size_t known = static_cast<size_t>(std::find(files_.begin(), files_.end(), path) - files_.begin());
+  if (known == files_.size()) files_.emplace_back(path);
+  file_ = static_cast<uint32_t>(known) + 1;
 }
 
 void OriginTable::enter_line(std::string_view text, uint32_t number) { enter(file_, number, text); }
