@@ -265,11 +265,11 @@ void with_mode(WritingMode mode, F&& f) {
       break;
   }
 }
-// Calls f with the brush of paint: a marking one where origins are kept.
-template <typename F>
-void with_brush(const Paint& paint, uint32_t* origins, const uint8_t* pixels, uint32_t origin, F&& f) {
-  if (origins == nullptr) f(Brush(paint));
-  else f(MarkingBrush(paint, origins, pixels, origin));
+// The brush of paint: with kMarks, one that marks origins.
+template <bool kMarks>
+auto make_brush(const Paint& paint, uint32_t* origins, const uint8_t* pixels, uint32_t origin) {
+  if constexpr (kMarks) return MarkingBrush(paint, origins, pixels, origin);
+  else return Brush(paint);
 }
 template <typename F>
 void with_coverage(Coverage coverage, F&& f) {
@@ -294,14 +294,14 @@ struct Band {
   int top, bottom;
 };
 
-template <WritingMode M, class B, Pass kPass = Pass::kEverything>
+template <WritingMode M, Pass kPass = Pass::kEverything>
 class DirectRuns {
  public:
   // The producer clips to width x height; the runs are clipped to the band.
-  DirectRuns(Target t, const B& b, int width, int height, Band band)
+  DirectRuns(Target t, const Brush& b, int width, int height, Band band)
       : t_(t), b_(b), width_(width), height_(height), top_(band.top), bottom_(band.bottom) {}
   // Where kGapsKeepingInk keeps the ink: [kept, end).
-  DirectRuns(Target t, const B& b, int width, int height, Band band, uint32_t* kept, uint32_t* end)
+  DirectRuns(Target t, const Brush& b, int width, int height, Band band, uint32_t* kept, uint32_t* end)
       : t_(t), b_(b), width_(width), height_(height), top_(band.top), bottom_(band.bottom), kept_(kept),
         kept_end_(end) {}
   // The end of the ink kept, or nullptr when it did not fit.
@@ -467,7 +467,7 @@ class DirectRuns {
   template <int kHalf, bool kSolid, bool kBanded>
   void walk(const LineSteps& s) {
     uint8_t* const base = t_.base;
-    const B b = b_;
+    const Brush b = b_;
     const ptrdiff_t w = static_cast<ptrdiff_t>(t_.width);
     const ptrdiff_t along = s.x_major ? s.sm : s.sm * w, up = s.x_major ? s.sc * w : s.sc;
     const ptrdiff_t across = s.x_major ? w : 1;
@@ -526,7 +526,7 @@ class DirectRuns {
   }
 
   Target t_;
-  const B& b_;
+  const Brush& b_;
   int width_, height_;
   int top_, bottom_;
   uint32_t* kept_ = nullptr;
@@ -568,41 +568,50 @@ void Blitter::next_epoch() {
 // Each bucket whole, one writing mode per call. Gaps go first, then pattern,
 // then ink, so that where runs overlap in the modes where writing twice is
 // writing once, the stronger coverage is what stays.
-template <WritingMode M>
+template <WritingMode M, bool kMarks>
 void Blitter::direct(const SpanList& list, const Paint& paint) {
   const BandTarget band_target = band();
   const Target t{band_target.base, band_target.width, band_target.size, band_target.top, band_target.bottom};
-  with_brush(paint, origins_, surface_.pixels.data(), origin_, [&](const auto& b) {
-    auto bucket = [&](auto c) {
-      constexpr Coverage C = decltype(c)::value;
-      if constexpr (changes_pixels<M, C>()) {
-        put_runs<M, C>(t, list.runs(C, false), false, b);
-        put_runs<M, C>(t, list.runs(C, true), true, b);
-      }
-    };
-    bucket(std::integral_constant<Coverage, Coverage::kGap>{});
-    bucket(std::integral_constant<Coverage, Coverage::kPattern>{});
-    bucket(std::integral_constant<Coverage, Coverage::kInk>{});
-  });
+  const auto b = make_brush<kMarks>(paint, origins_, surface_.pixels.data(), origin_);
+  auto bucket = [&](auto c) {
+    constexpr Coverage C = decltype(c)::value;
+    if constexpr (changes_pixels<M, C>()) {
+      put_runs<M, C>(t, list.runs(C, false), false, b);
+      put_runs<M, C>(t, list.runs(C, true), true, b);
+    }
+  };
+  bucket(std::integral_constant<Coverage, Coverage::kGap>{});
+  bucket(std::integral_constant<Coverage, Coverage::kPattern>{});
+  bucket(std::integral_constant<Coverage, Coverage::kInk>{});
 }
 
 // Ink first, so that a pixel it shares with pattern or gap stays ink.
-template <WritingMode M>
+template <WritingMode M, bool kMarks>
 void Blitter::stamped(const SpanList& list, const Paint& paint) {
   next_epoch();
   const BandTarget band_target = band();
   const Target t{band_target.base, band_target.width, band_target.size, band_target.top, band_target.bottom};
-  with_brush(paint, origins_, surface_.pixels.data(), origin_, [&](const auto& b) {
-    for (Coverage c : {Coverage::kInk, Coverage::kPattern, Coverage::kGap})
-      with_coverage(c, [&](auto k) {
-        constexpr Coverage C = decltype(k)::value;
-        for (bool vertical : {false, true})
-          put_stamped_runs<M, C>(t, stamps_.get(), epoch_, list.runs(C, vertical), vertical, b);
-      });
-  });
+  const auto b = make_brush<kMarks>(paint, origins_, surface_.pixels.data(), origin_);
+  for (Coverage c : {Coverage::kInk, Coverage::kPattern, Coverage::kGap})
+    with_coverage(c, [&](auto k) {
+      constexpr Coverage C = decltype(k)::value;
+      for (bool vertical : {false, true})
+        put_stamped_runs<M, C>(t, stamps_.get(), epoch_, list.runs(C, vertical), vertical, b);
+    });
 }
 
+// Each public entry chooses once whether the primitive marks origins; the
+// marking variants are kept out of line, so the plain ones are compiled as
+// they would be without them.
 void Blitter::write(const SpanList& list, const Paint& paint) {
+  if (origins_ != nullptr) write_marking(list, paint);
+  else write_with<false>(list, paint);
+}
+
+void Blitter::write_marking(const SpanList& list, const Paint& paint) { write_with<true>(list, paint); }
+
+template <bool kMarks>
+void Blitter::write_with(const SpanList& list, const Paint& paint) {
   if (list.empty()) return;
   with_mode(paint.mode, [&](auto m) {
     constexpr WritingMode M = decltype(m)::value;
@@ -611,11 +620,11 @@ void Blitter::write(const SpanList& list, const Paint& paint) {
     if constexpr (M == WritingMode::kXor || M == WritingMode::kReverseTransparent) {
       const int kinds = list.has(Coverage::kInk) + list.has(Coverage::kGap) + list.has(Coverage::kPattern);
       if (!list.disjoint() && (M == WritingMode::kXor || kinds > 1)) {
-        stamped<M>(list, paint);
+        stamped<M, kMarks>(list, paint);
         return;
       }
     }
-    direct<M>(list, paint);
+    direct<M, kMarks>(list, paint);
   });
 }
 
@@ -624,21 +633,30 @@ void Blitter::hspan(int y, int x0, int x1, Coverage coverage, const Paint& paint
 }
 
 void Blitter::rect(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint) {
+  if (origins_ != nullptr) rect_marking(x0, y0, x1, y1, coverage, paint);
+  else rect_with<false>(x0, y0, x1, y1, coverage, paint);
+}
+
+void Blitter::rect_marking(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint) {
+  rect_with<true>(x0, y0, x1, y1, coverage, paint);
+}
+
+template <bool kMarks>
+void Blitter::rect_with(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint) {
   if (x0 >= x1) return;
   const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width), surface_.pixels.size()};
-  with_brush(paint, origins_, surface_.pixels.data(), origin_, [&](const auto& b) {
-    with_mode(paint.mode, [&](auto m) {
-      with_coverage(coverage, [&](auto c) {
-        constexpr WritingMode M = decltype(m)::value;
-        constexpr Coverage C = decltype(c)::value;
-        if constexpr (changes_pixels<M, C>())
-          for (int y = y0; y < y1; ++y) put_row<M, C>(t, y, x0, x1, b);
-      });
+  const auto b = make_brush<kMarks>(paint, origins_, surface_.pixels.data(), origin_);
+  with_mode(paint.mode, [&](auto m) {
+    with_coverage(coverage, [&](auto c) {
+      constexpr WritingMode M = decltype(m)::value;
+      constexpr Coverage C = decltype(c)::value;
+      if constexpr (changes_pixels<M, C>())
+        for (int y = y0; y < y1; ++y) put_row<M, C>(t, y, x0, x1, b);
     });
   });
 }
 
-Blitter::BandTarget Blitter::band() const {
+inline Blitter::BandTarget Blitter::band() const {
   const int bottom = band_bottom_ < 0 ? surface_.height : std::min(band_bottom_, surface_.height);
   const int top = std::clamp(band_top_, 0, bottom);
   // The raster ends, for the words of the funnels, where the band ends.
@@ -648,6 +666,7 @@ Blitter::BandTarget Blitter::band() const {
 
 template <class Shape>
 Blitter::Written Blitter::draw(const Shape& shape, const Paint& paint, SpanList& spans) {
+  if (origins_ != nullptr) return draw_marking(shape, paint, spans);
   const Overlap overlap = shape.overlap();
   Written written;
   if (band_bottom_ >= 0) {
@@ -661,38 +680,47 @@ Blitter::Written Blitter::draw(const Shape& shape, const Paint& paint, SpanList&
       if (overlap != Overlap::kNone) {
         spans.begin(surface_.width, surface_.height);
         shape(spans);
-        write(spans, paint);
+        write_with<false>(spans, paint);
         written = {spans.size(), spans.pixels()};
         return;
       }
     }
     const BandTarget rows = band();
     const Target t{rows.base, rows.width, rows.size};
+    const Brush b(paint);
     const Band band_rows{rows.top, rows.bottom};
-    with_brush(paint, origins_, surface_.pixels.data(), origin_, [&](const auto& b) {
-      using B = std::decay_t<decltype(b)>;
-      if constexpr (M == WritingMode::kReplace) {
-        if (overlap == Overlap::kMixed) {
-          if (!kept_ink_) kept_ink_.reset(new uint32_t[kKeptInk]);  // not cleared: only what is kept is read
-          DirectRuns<M, B, Pass::kGapsKeepingInk> gaps(t, b, surface_.width, surface_.height, band_rows,
-                                                      kept_ink_.get(), kept_ink_.get() + kKeptInk);
-          shape(gaps);
-          written = gaps.written();
-          if (const uint32_t* end = gaps.kept()) {
-            for (const uint32_t* i = kept_ink_.get(); i != end; ++i) put_pixel<M>(t.base[*i], true, b);
-          } else {
-            DirectRuns<M, B, Pass::kInkOnly> ink(t, b, surface_.width, surface_.height, band_rows);
-            shape(ink);
-          }
-          return;
+    if constexpr (M == WritingMode::kReplace) {
+      if (overlap == Overlap::kMixed) {
+        if (!kept_ink_) kept_ink_.reset(new uint32_t[kKeptInk]);  // not cleared: only what is kept is read
+        DirectRuns<M, Pass::kGapsKeepingInk> gaps(t, b, surface_.width, surface_.height, band_rows,
+                                                 kept_ink_.get(), kept_ink_.get() + kKeptInk);
+        shape(gaps);
+        written = gaps.written();
+        if (const uint32_t* end = gaps.kept()) {
+          for (const uint32_t* i = kept_ink_.get(); i != end; ++i) put_pixel<M>(t.base[*i], true, b);
+        } else {
+          DirectRuns<M, Pass::kInkOnly> ink(t, b, surface_.width, surface_.height, band_rows);
+          shape(ink);
         }
+        return;
       }
-      DirectRuns<M, B> out(t, b, surface_.width, surface_.height, band_rows);
-      shape(out);
-      written = out.written();
-    });
+    }
+    DirectRuns<M> out(t, b, surface_.width, surface_.height, band_rows);
+    shape(out);
+    written = out.written();
   });
   return written;
+}
+
+// Marking, every shape goes through its span list: the same pixels as the
+// direct runs, and the direct runs need no second, marking copy of every
+// stage. Only a view's drawing marks, where a shape's spans cost nothing seen.
+template <class Shape>
+Blitter::Written Blitter::draw_marking(const Shape& shape, const Paint& paint, SpanList& spans) {
+  spans.begin(surface_.width, surface_.height);
+  shape(spans);
+  write_with<true>(spans, paint);
+  return {spans.size(), spans.pixels()};
 }
 
 template Blitter::Written Blitter::draw(const PolylineShape&, const Paint&, SpanList&);

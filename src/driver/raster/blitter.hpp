@@ -83,9 +83,18 @@ class Blitter {
   void rect(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint);
 
  private:
-  template <WritingMode M>
+  // kMarks: the variants that mark origins, out of line.
+  template <class Shape>
+  [[gnu::noinline]] Written draw_marking(const Shape& shape, const Paint& paint, SpanList& spans);
+  template <bool kMarks>
+  void write_with(const SpanList& list, const Paint& paint);
+  [[gnu::noinline]] void write_marking(const SpanList& list, const Paint& paint);
+  template <bool kMarks>
+  void rect_with(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint);
+  [[gnu::noinline]] void rect_marking(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint);
+  template <WritingMode M, bool kMarks>
   void direct(const SpanList& list, const Paint& paint);
-  template <WritingMode M>
+  template <WritingMode M, bool kMarks>
   void stamped(const SpanList& list, const Paint& paint);
   void next_epoch();
 
