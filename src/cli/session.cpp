@@ -1,5 +1,7 @@
 #include "cli/session.hpp"
 
+#include "cli/origin_recorder.hpp"
+
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -13,6 +15,8 @@
 #include "driver/display_choice.hpp"
 #include "driver/input/standard_input.hpp"
 #include "driver/input/view_source.hpp"
+#include "driver/origin_probe.hpp"
+#include "driver/origin_table.hpp"
 #include "driver/raster/raster_screen.hpp"
 #include "driver/trace.hpp"
 #include "driver/vector/vector_workstation.hpp"
@@ -83,6 +87,7 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   // the run costs what it always does; it just goes nowhere.
   const driver::raster::Settings screen_settings = driver::raster::parse_settings(
       settings.size, hooks.keep_picture ? "/dev/null" : settings.output, settings.profile, err);
+  driver::OriginTable origins;  // filled only while there is a view to click in
   driver::raster::RasterScreen screen(screen_settings);
   driver::raster::Settings vector_settings = screen_settings;
   vector_settings.output = settings.output != nullptr ? settings.output : "vel.png";
@@ -107,8 +112,17 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   }
   driver::View* const view = hooks.view != nullptr ? hooks.view : own_view.get();
   std::unique_ptr<driver::input::ViewSource> view_input;
+  std::unique_ptr<driver::OriginProbe> probe;
+  std::unique_ptr<OriginRecorder> recorder;
+  CommandFileObserver* observer = hooks.observer;
   if (view != nullptr) {
     screen.set_view(view);
+    screen.set_origins(&origins);
+    recorder = std::make_unique<OriginRecorder>(origins, hooks.observer);
+    observer = recorder.get();
+    // Its answers are no diagnostics of a line: standard error itself, never
+    // the session's error stream, which a watch reads for failures.
+    probe = std::make_unique<driver::OriginProbe>(*view, screen, origins, stderr);
     view_input = std::make_unique<driver::input::ViewSource>(*view, screen);
     input.add_first(*view_input);
   }
@@ -121,19 +135,19 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   std::FILE* const console_in = hooks.console_in != nullptr ? hooks.console_in : batch ? no_input.get() : stdin;
   const std::unique_ptr<Console> console = make_console(console_in, out, err);
   platform::TerminalKeyboard terminal_keyboard;
-  driver::ViewKeyboard view_keyboard(terminal_keyboard, view);
+  driver::ViewKeyboard view_keyboard(terminal_keyboard, view, probe.get());
   EscapeNoting keyboard(view_keyboard);
   ViewFlushingPauser pauser(view);
-  if (view != nullptr) {
-    console->set_wait_hook([](void* v) { return static_cast<driver::View*>(v)->idle(); }, view);
+  if (probe != nullptr) {
+    console->set_wait_hook([](void* p) { return static_cast<driver::OriginProbe*>(p)->idle(); }, probe.get());
   }
   // The help file beside the program in a build tree, or where it is installed.
   const std::string help = platform::find_beside_program({"vel.doc", VEL_HELP_FROM_BIN});
-  Interpreter interpreter({*console, binding, keyboard, pauser, help.c_str(), batch, hooks.observer});
+  Interpreter interpreter({*console, binding, keyboard, pauser, help.c_str(), batch, observer});
   const char* const argv[] = {"vel", command_file, nullptr};
   SessionResult result;
   if (hooks.observer != nullptr) {
-    SessionAccess access{binding, screen, view};
+    SessionAccess access{binding, screen, view, view != nullptr ? &origins : nullptr};
     hooks.observer->started(access);
   }
   result.status = run_interpreter(interpreter, command_file != nullptr ? 2 : 1, argv);

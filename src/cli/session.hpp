@@ -12,6 +12,7 @@
 #include "driver/raster/surface.hpp"
 
 namespace vel::driver {
+class OriginTable;
 class View;
 namespace raster {
 class RasterScreen;
@@ -25,6 +26,8 @@ struct SessionAccess {
   vdi::Binding& vdi;
   driver::raster::RasterScreen& screen;
   driver::View* view;  // nullptr for none
+  // With a view, what names the lines that drew each pixel of the screen.
+  const driver::OriginTable* origins = nullptr;
 };
 
 // Follows a session: told of its command files and lines, handed what it may

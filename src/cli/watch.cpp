@@ -59,6 +59,9 @@ class HeldView final : public driver::View {
   void set_title(const char* title) override { view_.set_title(title); }
   bool poll_event(driver::ViewEvent& event) override { return view_.poll_event(event); }
   void wait_event(driver::ViewEvent& event) override { view_.wait_event(event); }
+  bool take_event(bool (*wanted)(const driver::ViewEvent&), driver::ViewEvent& event) override {
+    return view_.take_event(wanted, event);
+  }
   void discard_events() override { view_.discard_events(); }
   bool pointer(driver::PicturePoint& at) const override { return view_.pointer(at); }
 

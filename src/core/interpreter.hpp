@@ -58,6 +58,9 @@ class CommandFileObserver {
   // A line of the command file is about to run (main.line_number is its
   // number). May throw ProgramExit.
   virtual void before_line(const char* line, uint32_t number) = 0;
+  // A line typed at the prompt (or read from the console's pipe) is about to
+  // run; blank lines are not told.
+  virtual void typed_line(const char* /*line*/) {}
 };
 
 struct Services {

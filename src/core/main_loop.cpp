@@ -39,6 +39,7 @@ void run_turn(Interpreter& in) {
       throw ProgramExit{0};
     }
     if (m.line_buffer[0] == '\n') return;
+    if (in.services.observer != nullptr) in.services.observer->typed_line(m.line_buffer);
   }
   execute_line(in);
   // Looked at after the command ran: nos, hel and scr leave nothing to record,

@@ -94,6 +94,9 @@ class View {
   virtual bool poll_event(ViewEvent& event) = 0;
   // Waits for the next event, keeping the picture shown meanwhile.
   virtual void wait_event(ViewEvent& event) = 0;
+  // Takes out the first waiting event that wanted accepts, leaving the others
+  // in their order; false when none does. Never waits and reads nothing new.
+  virtual bool take_event(bool (*wanted)(const ViewEvent&), ViewEvent& event) = 0;
   // Forgets the events that came before an input request began.
   virtual void discard_events() = 0;
   // Where the pointer last was over the picture; false before it was seen.

@@ -29,6 +29,17 @@ class ViewEventQueue {
     --count_;
     return true;
   }
+  // The first event wanted accepts, taken out; the rest close up behind it.
+  bool take_if(bool (*wanted)(const ViewEvent&), ViewEvent& e) {
+    for (size_t i = 0; i < count_; ++i) {
+      if (!wanted(events_[(head_ + i) % kCapacity])) continue;
+      e = events_[(head_ + i) % kCapacity];
+      for (size_t j = i + 1; j < count_; ++j) events_[(head_ + j - 1) % kCapacity] = events_[(head_ + j) % kCapacity];
+      --count_;
+      return true;
+    }
+    return false;
+  }
   bool empty() const { return count_ == 0; }
   void clear() { count_ = 0; }
 

@@ -18,6 +18,7 @@ platform::FirmwareRegisters ViewKeyboard::call(int function) {
       ViewEvent e;
       while (view_->poll_event(e)) {
         if (e.kind == ViewEvent::Kind::key && e.code != 0) return {e.code, 0x00FF};
+        if (probe_ != nullptr && OriginProbe::wanted(e)) probe_->answer(e.at);
       }
     }
   }

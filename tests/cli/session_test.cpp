@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "driver/origin_probe.hpp"
+#include "driver/raster/raster_screen.hpp"
+#include "support/fake_view.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vel::cli {
@@ -109,6 +113,39 @@ TEST(Session, TheConsoleCanBeGivenItsInput) {
   std::fclose(in);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(io.text_out().find("Error code =  0"), std::string::npos) << io.text_out();
+}
+
+// With a view, every line that runs, from the file or the console, is named
+// for the pixels it painted last; the front end's observer still hears them.
+TEST(Session, WithAViewEachPixelNamesTheLineThatPaintedItLast) {
+  TempDir dir;
+  TempDir::write("g.vel", "ope 1\nfin 1\nbar 0,0 32767,32767\nbar 0,0 16000,32767\n");
+  char typed[] = "bar 24000,0 32767,32767\n";
+  std::FILE* in = fmemopen(typed, sizeof typed - 1, "r");
+  class Asking final : public SessionObserver {
+   public:
+    void started(SessionAccess& access) override { access_.emplace(access); }
+    void before_line(const char*, uint32_t) override { ++lines; }
+    void finished() override {
+      ASSERT_NE(access_->origins, nullptr);
+      const driver::OriginProbe probe(*access_->view, access_->screen, *access_->origins, stderr);
+      for (int x : {1, 20, 31}) said.push_back(probe.describe({x, 1}));
+    }
+    std::optional<SessionAccess> access_;
+    int lines = 0;
+    std::vector<std::string> said;
+  } asking;
+  testing::FakeView view;
+  SessionHooks hooks;
+  hooks.view = &view;
+  hooks.observer = &asking;
+  hooks.console_in = in;
+  run_session(small("out.png"), "g.vel", true, hooks);
+  std::fclose(in);
+  EXPECT_EQ(asking.lines, 4);
+  EXPECT_EQ(asking.said, (std::vector<std::string>{"drawn by g.vel:4: bar 0,0 16000,32767",
+                                                   "drawn by g.vel:3: bar 0,0 32767,32767",
+                                                   "drawn by a line typed at the prompt: bar 24000,0 32767,32767"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/interpreter.hpp"
 #include "support/interpreter_fixture.hpp"
@@ -66,6 +67,23 @@ TEST(MainLoop, CommandFileThenConsole) {
   EXPECT_EQ(r.out, kBanner + kUnknown + kUnknown + "* ");
   EXPECT_EQ(f.in.control.verbose, 1);
   EXPECT_EQ(r.status, 0);
+}
+
+// The observer hears of each line before it runs: a file's with its number,
+// a typed one as typed; a blank typed line is not told.
+TEST(MainLoop, TheObserverIsToldOfFileLinesAndTypedLines) {
+  TempDir dir;
+  TempDir::write("c.vel", "ver\nfoo\n");
+  struct Lines final : CommandFileObserver {
+    void opened(const char* path, std::FILE*) override { told.push_back(std::string("opened ") + path); }
+    void before_line(const char* line, uint32_t n) override { told.push_back(std::to_string(n) + ": " + line); }
+    void typed_line(const char* line) override { told.push_back(std::string("typed: ") + line); }
+    std::vector<std::string> told;
+  } lines;
+  InterpreterFixture f("\nbar 1,1 2,2\n");
+  f.in.services.observer = &lines;
+  run(f, "c.vel");
+  EXPECT_EQ(lines.told, (std::vector<std::string>{"opened c.vel", "1: ver\n", "2: foo\n", "typed: bar 1,1 2,2\n"}));
 }
 
 TEST(MainLoop, MissingCommandFileEndsAtOnce) {

@@ -648,5 +648,33 @@ TEST_F(XServer, TheFirstRunKeepsTheWindowUpUntilAClick) {
   EXPECT_EQ(TempDir::read("out.txt"), "press a key or click in the window to end\n" + said_at_the_end);
 }
 
+// At the prompt after a command file, a Ctrl click on the bar its line 7
+// drew over the others names that line, on standard error and in the title,
+// and a middle click on what shows of an earlier bar names the earlier line.
+TEST_F(XServer, AClickOutsideTheRequestsNamesTheLineThatDrewThePixel) {
+  TempDir dir;
+  TempDir::write("draw.vel",
+                 "ope 1\nfin 1\nfco 2\nbar 0,0 16000,16000\nfco 4\nbar 16000,16000 32767,32767\n"
+                 "bar 8000,8000 24000,24000\nupd\n");
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  const pid_t pid = start_vel("draw.vel", display_, input[0]);
+  close(input[0]);
+  const std::string id = window_id();
+  ASSERT_FALSE(id.empty()) << TempDir::read("err.txt");
+  ASSERT_TRUE(wait_until([&] { return traced(4) == 1 && asleep(pid); })) << TempDir::read("err.txt");
+  auto answered = [&](const std::string& line) {
+    return wait_until([&] {
+      return TempDir::read("err.txt").find("vel: " + line + "\n") != std::string::npos && title(id) == "vel: " + line;
+    });
+  };
+  x("xdotool mousemove --window " + id + " 160 120 keydown ctrl click 1 keyup ctrl");
+  EXPECT_TRUE(answered("drawn by draw.vel:7: bar 8000,8000 24000,24000")) << title(id) << "\n" << TempDir::read("err.txt");
+  x("xdotool mousemove --window " + id + " 20 220 click 2");
+  EXPECT_TRUE(answered("drawn by draw.vel:4: bar 0,0 16000,16000")) << title(id) << "\n" << TempDir::read("err.txt");
+  close(input[1]);
+  EXPECT_EQ(finish(pid), 0) << TempDir::read("err.txt");
+}
+
 }  // namespace
 }  // namespace vel::testing

@@ -58,6 +58,15 @@ class FakeView final : public driver::View {
   void wait_event(Event& e) override {
     if (!poll_event(e)) throw ProgramExit{99};
   }
+  bool take_event(bool (*wanted)(const Event&), Event& e) override {
+    for (auto it = events.begin(); it != events.end(); ++it) {
+      if (!wanted(*it)) continue;
+      e = *it;
+      events.erase(it);
+      return true;
+    }
+    return false;
+  }
   void discard_events() override { ++discards; }
   bool pointer(driver::PicturePoint& at) const override {
     if (seen_) at = pointer_;

@@ -29,9 +29,32 @@ struct Brush {
         colors(color * kOnes),
         flips(flip * kOnes),
         tile(paint.tile != nullptr ? paint.tile : &solid_tile()) {}
+  static constexpr bool kMarks = false;
   uint8_t color, flip;
   uint64_t colors, flips;
   const Tile* tile;  // for Coverage::kPattern
+};
+
+// The brush of a blitter that keeps origins: each pixel it paints is marked
+// with the primitive's origin too. Which of the two a primitive gets is
+// chosen once, so drawing without origins does exactly what it did before.
+struct MarkingBrush : Brush {
+  MarkingBrush(const Paint& paint, uint32_t* index, const uint8_t* pixels, uint32_t mark)
+      : Brush(paint), origins(index), base(pixels), origin(mark) {}
+  static constexpr bool kMarks = true;
+  // The pixel at px.
+  void mark(const uint8_t* px) const { origins[px - base] = origin; }
+  // The n pixels from p whose byte of painted is set.
+  void mark(const uint8_t* p, const void* painted, size_t n) const {
+    unsigned char bytes[8];
+    std::memcpy(bytes, painted, n);
+    uint32_t* const o = origins + (p - base);
+    for (size_t k = 0; k < n; ++k)
+      if (bytes[k] != 0) o[k] = origin;
+  }
+  uint32_t* origins;    // one per pixel of the surface
+  const uint8_t* base;  // the surface's first pixel
+  uint32_t origin;
 };
 
 // Byte k of entry b is 0xFF when bit k of b is set: eight tile bits as a mask
@@ -77,18 +100,30 @@ constexpr bool opaque() {
 // The two funnels. Every pixel write goes through one of them, so the
 // writing modes and the fill tile are applied here and nowhere else.
 
-// A pixel under mode M, ink or not.
+// Whether mode M paints a pixel, ink or not: what it leaves alone keeps its
+// origin.
 template <WritingMode M>
-inline void put_pixel(uint8_t& px, bool ink, const Brush& b) {
+constexpr bool paints(bool ink) {
+  if constexpr (M == WritingMode::kReplace) return true;
+  if constexpr (M == WritingMode::kReverseTransparent) return !ink;
+  return ink;
+}
+
+// A pixel under mode M, ink or not.
+template <WritingMode M, class B>
+inline void put_pixel(uint8_t& px, bool ink, const B& b) {
   if constexpr (M == WritingMode::kReplace) px = ink ? b.color : 0;
   if constexpr (M == WritingMode::kTransparent) { if (ink) px = b.color; }
   if constexpr (M == WritingMode::kXor) { if (ink) px ^= b.flip; }
   if constexpr (M == WritingMode::kReverseTransparent) { if (!ink) px = b.color; }
+  if constexpr (B::kMarks) {
+    if (paints<M>(ink)) b.mark(&px);
+  }
 }
 
 // Pixel (x, y), of coverage C, under mode M.
-template <WritingMode M, Coverage C>
-inline void put_pixel(uint8_t& px, int32_t x, int32_t y, const Brush& b) {
+template <WritingMode M, Coverage C, class B>
+inline void put_pixel(uint8_t& px, int32_t x, int32_t y, const B& b) {
   put_pixel<M>(px, C == Coverage::kInk || (C == Coverage::kPattern && b.tile->ink(x, y)), b);
 }
 
@@ -96,8 +131,8 @@ inline void put_pixel(uint8_t& px, int32_t x, int32_t y, const Brush& b) {
 // the opaque writes. Only the pixels whose byte of cover is 0xFF are
 // written; the others keep their value. ink says, a byte a pixel, which are
 // ink. Covered whole and opaque, the word is a plain store.
-template <WritingMode M, typename Word = uint64_t>
-inline void put_word(uint8_t* p, Word cover, Word ink, const Brush& b) {
+template <WritingMode M, typename Word = uint64_t, class B>
+inline void put_word(uint8_t* p, Word cover, Word ink, const B& b) {
   const Word colors = static_cast<Word>(b.colors), flips = static_cast<Word>(b.flips);
   Word px;
   std::memcpy(&px, p, sizeof(Word));
@@ -107,11 +142,17 @@ inline void put_word(uint8_t* p, Word cover, Word ink, const Brush& b) {
   if constexpr (M == WritingMode::kXor) out = px ^ (flips & ink & cover);
   if constexpr (M == WritingMode::kReverseTransparent) out = (px & ~(~ink & cover)) | (colors & ~ink & cover);
   std::memcpy(p, &out, sizeof(Word));
+  if constexpr (B::kMarks) {
+    Word painted = ink & cover;
+    if constexpr (M == WritingMode::kReplace) painted = cover;
+    if constexpr (M == WritingMode::kReverseTransparent) painted = ~ink & cover;
+    b.mark(p, &painted, sizeof(Word));
+  }
 }
 
 // The word of pixels of row y from column x, at p, of coverage C.
-template <WritingMode M, Coverage C, typename Word = uint64_t>
-inline void put_word(uint8_t* p, Word cover, int32_t x, int32_t y, const Brush& b) {
+template <WritingMode M, Coverage C, typename Word = uint64_t, class B>
+inline void put_word(uint8_t* p, Word cover, int32_t x, int32_t y, const B& b) {
   Word ink = C == Coverage::kInk ? static_cast<Word>(kAll) : 0;
   if constexpr (C == Coverage::kPattern) {
     const uint32_t bits = b.tile->rows[y & 15] * 0x10001u;  // two periods, so any 8 from x & 15 are in it
@@ -134,8 +175,8 @@ struct Target {
 // eight pixels a word and the rest as one word covered up to the end of the
 // run (which may reach into the next row and leaves it as it was), or pixel
 // by pixel in the raster's last eight bytes.
-template <WritingMode M, Coverage C>
-inline void put_row(Target t, int32_t y, int32_t from, int32_t to, const Brush& b) {
+template <WritingMode M, Coverage C, class B>
+inline void put_row(Target t, int32_t y, int32_t from, int32_t to, const B& b) {
   const size_t start = static_cast<size_t>(y) * t.width;
   uint8_t* const row = t.base + start;
   if constexpr (opaque<M, C>()) {
@@ -165,16 +206,16 @@ inline void put_row(Target t, int32_t y, int32_t from, int32_t to, const Brush& 
 }
 
 // Rows [from, to) of column x.
-template <WritingMode M, Coverage C>
-inline void put_column(Target t, int32_t x, int32_t from, int32_t to, const Brush& b) {
+template <WritingMode M, Coverage C, class B>
+inline void put_column(Target t, int32_t x, int32_t from, int32_t to, const B& b) {
   uint8_t* p = t.base + static_cast<size_t>(from) * t.width + static_cast<size_t>(x);
   int32_t y = from;
   for (int32_t n = to - from; n > 0; --n, ++y, p += t.width) put_pixel<M, C>(*p, x, y, b);
 }
 
 // One bucket of runs, each run whole within the band.
-template <WritingMode M, Coverage C>
-inline void put_runs(Target t, const RunBuffer& runs, bool vertical, const Brush& b) {
+template <WritingMode M, Coverage C, class B>
+inline void put_runs(Target t, const RunBuffer& runs, bool vertical, const B& b) {
   if (vertical) {
     for (const Run& s : runs) {
       const int32_t from = std::max(s.from, t.top), to = std::min(s.to, t.bottom);
@@ -188,9 +229,9 @@ inline void put_runs(Target t, const RunBuffer& runs, bool vertical, const Brush
 
 // One bucket pixel by pixel through the stamps: a pixel already written by
 // this primitive is left alone.
-template <WritingMode M, Coverage C>
+template <WritingMode M, Coverage C, class B>
 inline void put_stamped_runs(Target t, uint8_t* stamps, uint8_t epoch, const RunBuffer& runs, bool vertical,
-                             const Brush& b) {
+                             const B& b) {
   const size_t stride = vertical ? t.width : 1;
   for (const Run& s : runs) {
     const int32_t line = s.line;
@@ -223,6 +264,12 @@ void with_mode(WritingMode mode, F&& f) {
       f(std::integral_constant<WritingMode, WritingMode::kReverseTransparent>{});
       break;
   }
+}
+// The brush of paint: with kMarks, one that marks origins.
+template <bool kMarks>
+auto make_brush(const Paint& paint, uint32_t* origins, const uint8_t* pixels, uint32_t origin) {
+  if constexpr (kMarks) return MarkingBrush(paint, origins, pixels, origin);
+  else return Brush(paint);
 }
 template <typename F>
 void with_coverage(Coverage coverage, F&& f) {
@@ -521,11 +568,11 @@ void Blitter::next_epoch() {
 // Each bucket whole, one writing mode per call. Gaps go first, then pattern,
 // then ink, so that where runs overlap in the modes where writing twice is
 // writing once, the stronger coverage is what stays.
-template <WritingMode M>
+template <WritingMode M, bool kMarks>
 void Blitter::direct(const SpanList& list, const Paint& paint) {
   const BandTarget band_target = band();
   const Target t{band_target.base, band_target.width, band_target.size, band_target.top, band_target.bottom};
-  const Brush b(paint);
+  const auto b = make_brush<kMarks>(paint, origins_, surface_.pixels.data(), origin_);
   auto bucket = [&](auto c) {
     constexpr Coverage C = decltype(c)::value;
     if constexpr (changes_pixels<M, C>()) {
@@ -539,12 +586,12 @@ void Blitter::direct(const SpanList& list, const Paint& paint) {
 }
 
 // Ink first, so that a pixel it shares with pattern or gap stays ink.
-template <WritingMode M>
+template <WritingMode M, bool kMarks>
 void Blitter::stamped(const SpanList& list, const Paint& paint) {
   next_epoch();
   const BandTarget band_target = band();
   const Target t{band_target.base, band_target.width, band_target.size, band_target.top, band_target.bottom};
-  const Brush b(paint);
+  const auto b = make_brush<kMarks>(paint, origins_, surface_.pixels.data(), origin_);
   for (Coverage c : {Coverage::kInk, Coverage::kPattern, Coverage::kGap})
     with_coverage(c, [&](auto k) {
       constexpr Coverage C = decltype(k)::value;
@@ -553,7 +600,18 @@ void Blitter::stamped(const SpanList& list, const Paint& paint) {
     });
 }
 
+// Each public entry chooses once whether the primitive marks origins; the
+// marking variants are kept out of line, so the plain ones are compiled as
+// they would be without them.
 void Blitter::write(const SpanList& list, const Paint& paint) {
+  if (origins_ != nullptr) write_marking(list, paint);
+  else write_with<false>(list, paint);
+}
+
+void Blitter::write_marking(const SpanList& list, const Paint& paint) { write_with<true>(list, paint); }
+
+template <bool kMarks>
+void Blitter::write_with(const SpanList& list, const Paint& paint) {
   if (list.empty()) return;
   with_mode(paint.mode, [&](auto m) {
     constexpr WritingMode M = decltype(m)::value;
@@ -562,11 +620,11 @@ void Blitter::write(const SpanList& list, const Paint& paint) {
     if constexpr (M == WritingMode::kXor || M == WritingMode::kReverseTransparent) {
       const int kinds = list.has(Coverage::kInk) + list.has(Coverage::kGap) + list.has(Coverage::kPattern);
       if (!list.disjoint() && (M == WritingMode::kXor || kinds > 1)) {
-        stamped<M>(list, paint);
+        stamped<M, kMarks>(list, paint);
         return;
       }
     }
-    direct<M>(list, paint);
+    direct<M, kMarks>(list, paint);
   });
 }
 
@@ -575,9 +633,19 @@ void Blitter::hspan(int y, int x0, int x1, Coverage coverage, const Paint& paint
 }
 
 void Blitter::rect(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint) {
+  if (origins_ != nullptr) rect_marking(x0, y0, x1, y1, coverage, paint);
+  else rect_with<false>(x0, y0, x1, y1, coverage, paint);
+}
+
+void Blitter::rect_marking(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint) {
+  rect_with<true>(x0, y0, x1, y1, coverage, paint);
+}
+
+template <bool kMarks>
+void Blitter::rect_with(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint) {
   if (x0 >= x1) return;
   const Target t{surface_.pixels.data(), static_cast<size_t>(surface_.width), surface_.pixels.size()};
-  const Brush b(paint);
+  const auto b = make_brush<kMarks>(paint, origins_, surface_.pixels.data(), origin_);
   with_mode(paint.mode, [&](auto m) {
     with_coverage(coverage, [&](auto c) {
       constexpr WritingMode M = decltype(m)::value;
@@ -588,7 +656,7 @@ void Blitter::rect(int x0, int y0, int x1, int y1, Coverage coverage, const Pain
   });
 }
 
-Blitter::BandTarget Blitter::band() const {
+inline Blitter::BandTarget Blitter::band() const {
   const int bottom = band_bottom_ < 0 ? surface_.height : std::min(band_bottom_, surface_.height);
   const int top = std::clamp(band_top_, 0, bottom);
   // The raster ends, for the words of the funnels, where the band ends.
@@ -598,6 +666,7 @@ Blitter::BandTarget Blitter::band() const {
 
 template <class Shape>
 Blitter::Written Blitter::draw(const Shape& shape, const Paint& paint, SpanList& spans) {
+  if (origins_ != nullptr) return draw_marking(shape, paint, spans);
   const Overlap overlap = shape.overlap();
   Written written;
   if (band_bottom_ >= 0) {
@@ -611,7 +680,7 @@ Blitter::Written Blitter::draw(const Shape& shape, const Paint& paint, SpanList&
       if (overlap != Overlap::kNone) {
         spans.begin(surface_.width, surface_.height);
         shape(spans);
-        write(spans, paint);
+        write_with<false>(spans, paint);
         written = {spans.size(), spans.pixels()};
         return;
       }
@@ -641,6 +710,17 @@ Blitter::Written Blitter::draw(const Shape& shape, const Paint& paint, SpanList&
     written = out.written();
   });
   return written;
+}
+
+// Marking, every shape goes through its span list: the same pixels as the
+// direct runs, and the direct runs need no second, marking copy of every
+// stage. Only a view's drawing marks, where a shape's spans cost nothing seen.
+template <class Shape>
+Blitter::Written Blitter::draw_marking(const Shape& shape, const Paint& paint, SpanList& spans) {
+  spans.begin(surface_.width, surface_.height);
+  shape(spans);
+  write_with<true>(spans, paint);
+  return {spans.size(), spans.pixels()};
 }
 
 template Blitter::Written Blitter::draw(const PolylineShape&, const Paint&, SpanList&);

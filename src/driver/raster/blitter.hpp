@@ -42,6 +42,12 @@ class Blitter {
     kept_ink_.reset();
   }
 
+  // Where each pixel painted is marked with the origin set last: an index of
+  // the surface's size, or nullptr to keep none (then drawing costs what it
+  // always did).
+  void keep_origins(uint32_t* index) { origins_ = index; }
+  void set_origin(uint32_t origin) { origin_ = origin; }
+
   // Limits draw() to the rows [top, bottom): two blitters with bands that do
   // not meet may draw at once, each touching only the bytes of its own rows.
   void set_band(int top, int bottom) {
@@ -77,9 +83,18 @@ class Blitter {
   void rect(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint);
 
  private:
-  template <WritingMode M>
+  // kMarks: the variants that mark origins, out of line.
+  template <class Shape>
+  [[gnu::noinline]] Written draw_marking(const Shape& shape, const Paint& paint, SpanList& spans);
+  template <bool kMarks>
+  void write_with(const SpanList& list, const Paint& paint);
+  [[gnu::noinline]] void write_marking(const SpanList& list, const Paint& paint);
+  template <bool kMarks>
+  void rect_with(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint);
+  [[gnu::noinline]] void rect_marking(int x0, int y0, int x1, int y1, Coverage coverage, const Paint& paint);
+  template <WritingMode M, bool kMarks>
   void direct(const SpanList& list, const Paint& paint);
-  template <WritingMode M>
+  template <WritingMode M, bool kMarks>
   void stamped(const SpanList& list, const Paint& paint);
   void next_epoch();
 
@@ -103,6 +118,8 @@ class Blitter {
   // into the raster); a shape with more ink is drawn a second time instead.
   static constexpr size_t kKeptInk = size_t{1} << 14;
   std::unique_ptr<uint32_t[]> kept_ink_;
+  uint32_t* origins_ = nullptr;
+  uint32_t origin_ = 0;
 };
 
 }  // namespace vel::driver::raster

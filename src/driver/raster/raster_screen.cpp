@@ -63,6 +63,28 @@ void RasterScreen::open_workstation(const Request& q, Reply& r) {
   attr_.fill_color = select_color(given(9, 1));
   answer_open(r);
   if (view_ != nullptr && view_->open(surface_.width, surface_.height)) view_->show(surface_.picture(), true);
+  keep_origins();
+}
+
+// Only a view lets anyone ask which line drew a pixel: without one (a batch,
+// the render threads) no index is kept and nothing is marked.
+void RasterScreen::keep_origins() {
+  queue_.sync();
+  const bool keep = open_ && view_ != nullptr && view_->is_open() && origin_table_ != nullptr;
+  if (keep) {
+    origins_.assign(surface_.pixels.size(), OriginTable::kNone);
+  } else {
+    origins_.clear();
+    origins_.shrink_to_fit();
+  }
+  blitter_.keep_origins(keep ? origins_.data() : nullptr);
+}
+
+uint32_t RasterScreen::origin_at(PicturePoint at) const {
+  if (origins_.empty() || at.x < 0 || at.y < 0 || at.x >= surface_.width || at.y >= surface_.height) {
+    return OriginTable::kNone;
+  }
+  return origins_[static_cast<size_t>(at.y) * static_cast<size_t>(surface_.width) + static_cast<size_t>(at.x)];
 }
 
 // The 45 words and 6 points of the open reply, in their conventional VDI meaning.
@@ -116,11 +138,13 @@ void RasterScreen::close_workstation(const Request&, Reply&) {
   write_picture(true);
   open_ = false;
   if (view_ != nullptr) view_->close();
+  keep_origins();
 }
 
 void RasterScreen::clear_workstation(const Request&, Reply&) {
   queue_.sync();
   if (!open_) return;
+  blitter_.set_origin(OriginTable::kNone);  // painted by nothing
   blitter_.rect(0, 0, surface_.width, surface_.height, Coverage::kGap, Paint{});
   ++surface_.changes;
   show(false);
@@ -212,6 +236,7 @@ void RasterScreen::draw(const Shape& shape, const Paint& paint) {
     return;
   }
   queue_.sync();
+  if (origin_table_ != nullptr) blitter_.set_origin(origin_table_->current());
   finish_primitive(blitter_.draw(shape, paint, spans_));
 }
 
@@ -334,6 +359,7 @@ void RasterScreen::cell_array(const Request& q, Reply&) {
   const int op = q.contrl[8];
   const WritingMode mode = op >= 1 && op <= 4 ? static_cast<WritingMode>(op) : attr_.mode;
   const PixelPoint a = map_.pixel(q.x(0), q.y(0)), b = map_.pixel(q.x(1), q.y(1));
+  if (origin_table_ != nullptr) blitter_.set_origin(origin_table_->current());
   draw_cell_array(blitter_, surface_, grid, a.x, a.y, b.x, b.y, mode, scratch_);
   finish_primitive({});
 }

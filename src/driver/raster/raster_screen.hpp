@@ -19,6 +19,7 @@
 #include "driver/raster/span_list.hpp"
 #include "driver/raster/stroke_font.hpp"
 #include "driver/raster/surface.hpp"
+#include "driver/origin_table.hpp"
 #include "driver/screen.hpp"
 #include "driver/text_echo.hpp"
 #include "driver/view.hpp"
@@ -28,7 +29,7 @@ namespace vel::driver::raster {
 inline constexpr int kFirstScreenId = 1;
 inline constexpr int kLastScreenId = 10;
 
-class RasterScreen final : public Screen, public TextEcho {
+class RasterScreen final : public Screen, public TextEcho, public PixelOrigins {
  public:
   // stroke_font_path: the Hershey file; "" draws all text in the bitmap font.
   explicit RasterScreen(Settings settings, std::string stroke_font_path = default_stroke_font_path(),
@@ -77,7 +78,15 @@ class RasterScreen final : public Screen, public TextEcho {
   void set_view(View* view) {
     queue_.sync();
     view_ = view;
+    keep_origins();
   }
+  // Where the lines that draw are named: with it, while a view is open, each
+  // pixel keeps the origin of what last painted it. nullptr for none.
+  void set_origins(const OriginTable* table) {
+    origin_table_ = table;
+    keep_origins();
+  }
+  uint32_t origin_at(PicturePoint at) const override;
 
   // The echo of a string being typed: the text as text() would draw it now,
   // over a copy of the raster, written through a blitter of its own.
@@ -120,6 +129,8 @@ class RasterScreen final : public Screen, public TextEcho {
     if (view_ != nullptr) view_->show(surface_.picture(), now);
   }
   void answer_open(Reply& r) const;
+  // Makes or drops the index of origins, as the view and the table say.
+  void keep_origins();
 
   // The selections that depend on the font: bitmap scale and the stroke height.
   bool stroke_font_selected() const { return attr_.font == 2 && stroke_font_.loaded(); }
@@ -143,6 +154,8 @@ class RasterScreen final : public Screen, public TextEcho {
   bool cursor_shown_ = false;
   PixelPoint cursor_{0, 0};
   View* view_ = nullptr;
+  const OriginTable* origin_table_ = nullptr;
+  std::vector<uint32_t> origins_;  // per pixel, while kept; else empty
   Surface echo_surface_;
   Blitter echo_blitter_{echo_surface_};
   static constexpr size_t kEchoCharacters = 132;

@@ -73,6 +73,9 @@ class TerminalView final : public View {
   void set_title(const char* title) override;
   bool poll_event(ViewEvent& event) override;
   void wait_event(ViewEvent& event) override;
+  bool take_event(bool (*wanted)(const ViewEvent&), ViewEvent& event) override {
+    return events_.take_if(wanted, event);
+  }
   void discard_events() override;
   bool pointer(PicturePoint& at) const override;
 

@@ -191,13 +191,16 @@ void WindowView::set_title(const char* title) {
 }
 
 // The kind is the title's first word after "vel: ": "locator", "sketch",
-// "text", "value", "choose"; the plain "vel" is none.
+// "text", "value", "choose"; the plain "vel" is none. Other titles (which
+// line drew a pixel) are said on the error stream by whoever sets them.
 void WindowView::hint(const char* title) {
   constexpr std::string_view kPrefix = "vel: ";
+  constexpr std::string_view kRequestKinds[] = {"locator", "sketch", "text", "value", "choose"};
   const std::string_view t = title != nullptr ? title : "";
   if (hints_ == nullptr || !t.starts_with(kPrefix)) return;
   const std::string_view rest = t.substr(kPrefix.size());
   const std::string_view kind = rest.substr(0, rest.find_first_of(": "));
+  if (std::find(std::begin(kRequestKinds), std::end(kRequestKinds), kind) == std::end(kRequestKinds)) return;
   if (std::find(hinted_.begin(), hinted_.end(), kind) != hinted_.end()) return;
   hinted_.emplace_back(kind);
   std::fprintf(hints_, "%s\n", title);

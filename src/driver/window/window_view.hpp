@@ -41,6 +41,9 @@ class WindowView final : public View {
   void set_title(const char* title) override;
   bool poll_event(ViewEvent& event) override;
   void wait_event(ViewEvent& event) override;
+  bool take_event(bool (*wanted)(const ViewEvent&), ViewEvent& event) override {
+    return events_.take_if(wanted, event);
+  }
   void discard_events() override { events_.clear(); }
   bool pointer(PicturePoint& at) const override;
 

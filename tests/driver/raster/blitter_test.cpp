@@ -1,6 +1,7 @@
 // The blitter (buckets whole, words of eight, the stamps) against the writing
 // modes applied here pixel by pixel to the set a span list stands for, on
-// random span lists over random pictures.
+// random span lists over random pictures; every other round it keeps origins,
+// and each pixel painted must name the round that painted it last.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,8 +59,10 @@ void random_list(SpanList& list, std::mt19937& g, const Case& c) {
 }
 
 // The list's pixel set, each pixel once with its strongest coverage (ink,
-// then pattern, then gap), painted by the rules of the modes as stated.
-void reference_write(Surface& s, const SpanList& list, const Paint& paint) {
+// then pattern, then gap), painted by the rules of the modes as stated; each
+// pixel painted is marked with origin when origins are given.
+void reference_write(Surface& s, const SpanList& list, const Paint& paint, std::vector<uint32_t>* origins = nullptr,
+                     uint32_t origin = 0) {
   constexpr int kRank[] = {2, 0, 1};  // by Coverage: ink, gap, pattern
   std::vector<int> rank(s.pixels.size(), -1);
   for (const Span& sp : list.spans())
@@ -80,8 +83,24 @@ void reference_write(Surface& s, const SpanList& list, const Paint& paint) {
       case WritingMode::kXor: if (ink) px ^= paint.color != 0 ? paint.color : 0x0F; break;
       case WritingMode::kReverseTransparent: if (!ink) px = paint.color; break;
     }
+    const bool painted = paint.mode == WritingMode::kReplace || (paint.mode == WritingMode::kReverseTransparent) != ink;
+    if (origins != nullptr && painted) (*origins)[at] = origin;
   }
 }
+
+// Origins kept by the blitter in odd rounds, each round its own; what the
+// reference marks.
+struct Origins {
+  explicit Origins(size_t pixels) : drawn(pixels, 0), expected(pixels, 0) {}
+  // Sets the blitter up for round and gives the reference's index, or nullptr.
+  std::vector<uint32_t>* round(Blitter& b, int n) {
+    const bool kept = n % 2 == 1;
+    b.keep_origins(kept ? drawn.data() : nullptr);
+    b.set_origin(static_cast<uint32_t>(n + 1));
+    return kept ? &expected : nullptr;
+  }
+  std::vector<uint32_t> drawn, expected;
+};
 
 Paint random_paint(std::mt19937& g) {
   auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
@@ -106,13 +125,16 @@ TEST(Blitter, WriteEqualsTheModesPixelByPixel) {
     blitter.attach();
     for (uint8_t& px : drawn.pixels) px = static_cast<uint8_t>(r(0, 15));
     expected.pixels = drawn.pixels;
+    Origins origins(drawn.pixels.size());
     for (int round = 0; round < 1500; ++round) {
       random_list(list, g, c);
       const Paint paint = random_paint(g);
+      std::vector<uint32_t>* const marked = origins.round(blitter, round);
       blitter.write(list, paint);
-      reference_write(expected, list, paint);
+      reference_write(expected, list, paint, marked, static_cast<uint32_t>(round + 1));
       ASSERT_EQ(drawn.pixels, expected.pixels) << c.width << "x" << c.height << (c.disjoint ? " disjoint" : "")
                                                << " round " << round << " mode " << static_cast<int>(paint.mode);
+      ASSERT_EQ(origins.drawn, origins.expected) << "origins, round " << round;
     }
   }
 }
@@ -131,17 +153,20 @@ TEST(Blitter, RectEqualsTheModesPixelByPixel) {
     for (uint8_t& px : drawn.pixels) px = static_cast<uint8_t>(r(0, 15));
     expected.pixels = drawn.pixels;
     SpanList list;
+    Origins origins(drawn.pixels.size());
     for (int round = 0; round < 600; ++round) {
       const int x0 = r(0, width), x1 = r(x0, width), y0 = r(0, height - 1), y1 = r(y0, height);
       const Coverage coverage = static_cast<Coverage>(r(0, 2));
       const Paint paint = random_paint(g);
       const bool single = r(0, 1) == 0;
+      std::vector<uint32_t>* const marked = origins.round(blitter, round);
       if (single) blitter.hspan(y0, x0, x1, coverage, paint);
       else blitter.rect(x0, y0, x1, y1, coverage, paint);
       list.begin(width, height);
       list.rect(x0, y0, x1, single ? y0 + 1 : y1, coverage);
-      reference_write(expected, list, paint);
+      reference_write(expected, list, paint, marked, static_cast<uint32_t>(round + 1));
       ASSERT_EQ(drawn.pixels, expected.pixels) << width << "x" << height << " round " << round;
+      ASSERT_EQ(origins.drawn, origins.expected) << "origins, round " << round;
     }
   }
 }
@@ -167,13 +192,16 @@ TEST(Blitter, DrawEqualsTheShapesPixelSetByTheModes) {
   std::vector<PixelPoint> points;
   std::vector<ScaledPoint> scaled;
   std::vector<int16_t> codes;
+  Origins origins(drawn.pixels.size());
   auto point = [&] { return PixelPoint{r(-40, width + 40), r(-40, height + 40)}; };
   auto check = [&](const auto& shape, const Paint& paint, int round) {
     list.begin(width, height);
     shape(list);
+    std::vector<uint32_t>* const marked = origins.round(blitter, round + 1);
     blitter.draw(shape, paint, spans);
-    reference_write(expected, list, paint);
+    reference_write(expected, list, paint, marked, static_cast<uint32_t>(round + 2));
     ASSERT_EQ(drawn.pixels, expected.pixels) << "round " << round << " mode " << static_cast<int>(paint.mode);
+    ASSERT_EQ(origins.drawn, origins.expected) << "origins, round " << round;
   };
   for (int round = 0; round < 3000; ++round) {
     Paint paint = random_paint(g);

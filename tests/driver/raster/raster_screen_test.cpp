@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "driver/origin_table.hpp"
 #include "driver/raster/screen_call.hpp"
 #include "driver/raster/stroke.hpp"
+#include "support/fake_view.hpp"
 
 namespace vel::testing {
 namespace {
@@ -310,6 +312,51 @@ TEST(RasterScreen, UnwritablePictureIsReportedOnce) {
   std::free(buf);
   EXPECT_NE(said.find("cannot write the picture"), std::string::npos);
   EXPECT_EQ(said.find("cannot write", said.find("cannot write") + 1), std::string::npos);
+}
+
+// While a view shows the picture, each pixel names the line that painted it
+// last, XOR included; clear and close forget them. Without a view nothing is
+// kept.
+TEST(RasterScreen, KeepsWhichLinePaintedEachPixelOnlyWhileAViewShowsIt) {
+  using driver::OriginTable;
+  OriginTable table;
+  RS headless(small_settings());
+  headless.set_origins(&table);
+  open_screen(headless);
+  table.enter_typed("bar 0,0 32767,32767");
+  ask(headless, &RS::bar, {}, {0, 0, 32767, 32767});
+  EXPECT_EQ(headless.origin_at({10, 10}), OriginTable::kNone);
+
+  FakeView view;
+  RS s(small_settings());
+  s.set_view(&view);
+  s.set_origins(&table);
+  open_screen(s);
+  ask(s, &RS::set_fill_interior, {1});
+  table.enter_file("g.vel");
+  auto line = [&](uint32_t number, ScreenEntry fn, const std::vector<int16_t>& points) {
+    table.enter_line("a line", number);
+    ask(s, fn, {}, points);
+    return table.current();
+  };
+  const uint32_t whole = line(1, &RS::bar, {0, 0, 32767, 32767});
+  const uint32_t left = line(2, &RS::bar, {0, 0, 16000, 32767});
+  ask(s, &RS::set_writing_mode, {3});
+  const uint32_t across = line(3, &RS::polyline, {0, 16000, 32767, 16000});
+  EXPECT_EQ(s.origin_at({10, 10}), left);
+  EXPECT_EQ(s.origin_at({150, 10}), whole);
+  int row = 0;
+  while (row < 120 && s.origin_at({150, row}) != across) ++row;
+  ASSERT_LT(row, 120) << "the XOR line marks what it flips";
+  EXPECT_EQ(s.origin_at({10, row}), across);
+  EXPECT_EQ(s.origin_at({160, row}), OriginTable::kNone) << "beyond the picture";
+
+  ask(s, &RS::clear_workstation);
+  EXPECT_EQ(s.origin_at({10, 10}), OriginTable::kNone);
+  EXPECT_EQ(s.origin_at({150, row}), OriginTable::kNone);
+  line(4, &RS::bar, {0, 0, 32767, 32767});
+  ask(s, &RS::close_workstation);
+  EXPECT_EQ(s.origin_at({10, 10}), OriginTable::kNone);
 }
 
 }  // namespace
