@@ -1,8 +1,13 @@
 #include "base/scan.hpp"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vel {
 
@@ -114,6 +119,64 @@ bool scan_second_word(const char* line, char* word, size_t capacity) {
 
 namespace {
 
+#if defined(__SSE2__)
+
+// The weights of the digit bytes of a point of digits, a comma and digits,
+// by the counts of digits (1 to 5): x's weights over bytes 0 to 7, y's over
+// bytes 0 to 15, zero wherever the other number, the comma or what follows
+// stands. A row is 64 bytes, so that finding it is a shift.
+struct alignas(64) PointWeights {
+  int16_t x[8];
+  int16_t y[16];
+};
+constexpr int kMostPlainDigits = 5;  // 10^4 is the largest weight a word holds
+constexpr int kWeightRows = 8;       // rows a count of x digits, at least kMostPlainDigits + 1
+constexpr auto kPointWeights = [] {
+  std::array<PointWeights, kWeightRows * kWeightRows> t{};
+  for (int nx = 1; nx <= kMostPlainDigits; ++nx) {
+    for (int ny = 1; ny <= kMostPlainDigits; ++ny) {
+      PointWeights& w = t[static_cast<size_t>(nx * kWeightRows + ny)];
+      int16_t weight = 1;
+      for (int i = nx - 1; i >= 0; --i, weight = static_cast<int16_t>(weight * 10)) w.x[i] = weight;
+      weight = 1;
+      for (int i = nx + ny; i > nx; --i, weight = static_cast<int16_t>(weight * 10)) w.y[i] = weight;
+    }
+  }
+  return t;
+}();
+
+// The common point, one to five digits, a comma and one to five digits,
+// read whole from the sixteen bytes at p: the digits found with one compare
+// and summed by their weights. Stores x and y at xy and returns where the
+// point ends, or returns nullptr for any other text, which the general
+// reader then reads.
+inline const char* digits_point(const char* p, int16_t* xy) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i d = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+  // Bits 16 and up are set, so neither count below looks at a zero.
+  const unsigned not_digit = ~static_cast<unsigned>(_mm_movemask_epi8(is_digit));
+  const unsigned nx = static_cast<unsigned>(__builtin_ctz(not_digit));
+  if (nx - 1 >= unsigned{kMostPlainDigits} || p[nx] != ',') return nullptr;
+  const unsigned ny = static_cast<unsigned>(__builtin_ctz(not_digit >> (nx + 1)));
+  if (ny - 1 >= unsigned{kMostPlainDigits}) return nullptr;
+  const PointWeights& w = kPointWeights[nx * kWeightRows + ny];
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_unpacklo_epi8(d, zero), high = _mm_unpackhi_epi8(d, zero);
+  const __m128i sx = _mm_madd_epi16(low, _mm_load_si128(reinterpret_cast<const __m128i*>(w.x)));
+  const __m128i sy = _mm_add_epi32(_mm_madd_epi16(low, _mm_load_si128(reinterpret_cast<const __m128i*>(w.y))),
+                                   _mm_madd_epi16(high, _mm_load_si128(reinterpret_cast<const __m128i*>(w.y + 8))));
+  // The four partial sums of each, x in the even lanes and y in the odd.
+  __m128i s = _mm_add_epi32(_mm_unpacklo_epi32(sx, sy), _mm_unpackhi_epi32(sx, sy));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 2, 3, 2)));
+  // Five digits may pass 32767: the saturating pack is the clamp.
+  const int32_t packed = _mm_cvtsi128_si32(_mm_packs_epi32(s, s));
+  std::memcpy(xy, &packed, sizeof packed);
+  return p + nx + 1 + ny;
+}
+
+#else
+
 // The digits at the start of the eight bytes from p, as x holds them (each
 // byte xor '0'): how many (0 to 7), and their value, clamped.
 struct WordDigits {
@@ -133,19 +196,27 @@ inline WordDigits word_digits(const char* p) {
   return {n, static_cast<int16_t>(v > 32767 ? 32767 : v)};
 }
 
-// The common point, digits, a comma, digits, then a blank or the line's end,
-// read from two words of bytes (sixteen from p must be readable). Returns
-// where the point ends, or nullptr for any other point, which the general
-// reader then reads.
-inline const char* plain_point(const char* p, int16_t& x, int16_t& y) {
+// Digits, a comma and digits read from two words of bytes (sixteen from p
+// must be readable), stored at xy; nullptr for any other text.
+inline const char* digits_point(const char* p, int16_t* xy) {
+  if constexpr (std::endian::native != std::endian::little) return nullptr;
   const WordDigits a = word_digits(p);
   if (a.count == 0 || p[a.count] != ',') return nullptr;
-  const char* q = p + a.count + 1;
-  const WordDigits b = word_digits(q);
-  const char* end = q + b.count;
-  if (b.count == 0 || (*end != '\0' && !is_blank(*end))) return nullptr;
-  x = a.value;
-  y = b.value;
+  const WordDigits b = word_digits(p + a.count + 1);
+  if (b.count == 0) return nullptr;
+  xy[0] = a.value;
+  xy[1] = b.value;
+  return p + a.count + 1 + b.count;
+}
+
+#endif
+
+// The common point of a point list, digits_point then a blank or the line's
+// end. Returns where the point ends, or nullptr; xy may then be written
+// already, with the two values the general reader stores again.
+inline const char* plain_point(const char* p, int16_t* xy) {
+  const char* end = digits_point(p, xy);
+  if (end == nullptr || (*end != '\0' && !is_blank(*end))) return nullptr;
   return end;
 }
 
@@ -166,7 +237,7 @@ int scan_points_with(const char* line, int16_t* words, int max_points, Read&& re
   while (k < max_points) {
     if constexpr (kPlain) {
       if (limit - p >= 16) {
-        if (const char* end = plain_point(p, words[2 * k], words[2 * k + 1])) {
+        if (const char* end = plain_point(p, words + 2 * k)) {
           ++k;
           if (*end == '\0') break;
           p = end + 1;
