@@ -65,45 +65,6 @@ const char* read_conversion_before(const char* p, const char* limit, int16_t& va
 
 }  // namespace
 
-int scan_numbers(const char* line, const char* format, std::initializer_list<int16_t*> targets) {
-  auto target = targets.begin();
-  int read = 0;
-  const char* p = line;
-  const char* f = format;
-  bool failed = false;
-  while (*f != '\0' && !failed) {
-    if (f[0] == '%' && f[1] == 's') {
-      p = skip_blanks(p);
-      if (*p == '\0') failed = true;
-      p = skip_word(p);
-      f += 2;
-    } else if (f[0] == '%' && f[1] == 'd') {
-      int16_t v = 0;
-      const char* after = read_conversion(p, v);
-      if (after == nullptr || target == targets.end()) {
-        failed = true;
-      } else {
-        **target++ = v;
-        ++read;
-        p = after;
-      }
-      f += 2;
-    } else if (is_blank(*f)) {
-      p = skip_blanks(p);
-      ++f;
-    } else {
-      // A literal must stand exactly here; the end of the line never matches.
-      if (*p != *f) {
-        failed = true;
-      } else {
-        ++p;
-      }
-      ++f;
-    }
-  }
-  return read;
-}
-
 bool scan_second_word(const char* line, char* word, size_t capacity) {
   const char* p = skip_blanks(line);
   if (*p == '\0') return false;
@@ -203,7 +164,8 @@ inline const char* digits_point(const char* p, int16_t* xy) {
   const WordDigits a = word_digits(p);
   if (a.count == 0 || p[a.count] != ',') return nullptr;
   const WordDigits b = word_digits(p + a.count + 1);
-  if (b.count == 0) return nullptr;
+  // Seven digits may be the start of more.
+  if (b.count == 0 || b.count == 7) return nullptr;
   xy[0] = a.value;
   xy[1] = b.value;
   return p + a.count + 1 + b.count;
@@ -219,6 +181,73 @@ inline const char* plain_point(const char* p, int16_t* xy) {
   if (end == nullptr || (*end != '\0' && !is_blank(*end))) return nullptr;
   return end;
 }
+
+// scan_numbers, with limit the end of what may be read (nullptr: the NUL).
+// Up to it, a "%d,%d" of plain digits is read as one point, and a "%d" eight
+// bytes at a time.
+int scan_format(const char* line, const char* limit, const char* format, std::initializer_list<int16_t*> targets) {
+  auto target = targets.begin();
+  int read = 0;
+  const char* p = line;
+  const char* f = format;
+  bool failed = false;
+  while (*f != '\0' && !failed) {
+    if (f[0] == '%' && f[1] == 's') {
+      p = skip_blanks(p);
+      if (*p == '\0') failed = true;
+      p = skip_word(p);
+      f += 2;
+    } else if (f[0] == '%' && f[1] == 'd') {
+      if (limit != nullptr && f[2] == ',' && f[3] == '%' && f[4] == 'd' && targets.end() - target >= 2) {
+        const char* q = skip_blanks(p);
+        int16_t xy[2];
+        const char* after = limit - q >= 16 ? digits_point(q, xy) : nullptr;
+        if (after != nullptr) {
+          **target++ = xy[0];
+          **target++ = xy[1];
+          read += 2;
+          p = after;
+          f += 5;
+          continue;
+        }
+      }
+      int16_t v = 0;
+      const char* after = limit != nullptr ? read_conversion_before(p, limit, v) : read_conversion(p, v);
+      if (after == nullptr || target == targets.end()) {
+        failed = true;
+      } else {
+        **target++ = v;
+        ++read;
+        p = after;
+      }
+      f += 2;
+    } else if (is_blank(*f)) {
+      p = skip_blanks(p);
+      ++f;
+    } else {
+      // A literal must stand exactly here; the end of the line never matches.
+      if (*p != *f) {
+        failed = true;
+      } else {
+        ++p;
+      }
+      ++f;
+    }
+  }
+  return read;
+}
+
+}  // namespace
+
+int scan_numbers(const char* line, const char* format, std::initializer_list<int16_t*> targets) {
+  return scan_format(line, nullptr, format, targets);
+}
+
+int scan_numbers(const char* line, size_t readable, const char* format, std::initializer_list<int16_t*> targets) {
+  return scan_format(line, line + readable, format, targets);
+}
+
+namespace {
 
 // scan_points, with the numbers read by read(p, value), and with kPlain the
 // common points read whole where limit allows.
