@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "commands/commands.hpp"
 #include "core/control_commands.hpp"
@@ -109,14 +108,14 @@ int lookup_command(const char* line) {
   return key == key_of(word[0], word[1], word[2]) ? number : 0;
 }
 
-void execute_line(Interpreter& in) {
+void execute_line(Interpreter& in, size_t length) {
   char* line = in.main.line_buffer;
   const int number = lookup_command(line);
   if (number == 0) {
     in.console.write("\nUnknown command\n");
     return;
   }
-  if (char* end = std::strchr(line, '\n')) *end = '\0';
+  if (length != 0 && line[length - 1] == '\n') line[length - 1] = '\0';
   commands[number - 1].handler(in);
 }
 

@@ -62,8 +62,8 @@ bool CommandFile::refill() {
   }
 }
 
-bool CommandFile::read_line(char* line, size_t size) {
-  if (size == 0) return false;
+size_t CommandFile::read_line(char* line, size_t size) {
+  if (size == 0) return 0;
   const size_t most = size - 1;
   size_t n = 0;
   for (;;) {
@@ -80,7 +80,7 @@ bool CommandFile::read_line(char* line, size_t size) {
       break;
     }
     if (!refill()) {
-      if (have == 0) return false;
+      if (have == 0) return 0;
       n = have;  // the last line, without its line end
       break;
     }
@@ -88,7 +88,7 @@ bool CommandFile::read_line(char* line, size_t size) {
   std::memcpy(line, buffer_.get() + next_, n);
   line[n] = '\0';
   next_ += n;
-  return true;
+  return n;
 }
 
 bool append_line(std::FILE* file, const char* text, size_t length) {
