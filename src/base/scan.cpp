@@ -263,6 +263,19 @@ int scan_points_with(const char* line, int16_t* words, int max_points, Read&& re
   };
   if (!skip()) return 0;
   int k = 0;
+  if constexpr (kPlain) {
+    // The plain points one after the other, until one is not or sixteen
+    // bytes are no longer readable; the general reader goes on from there.
+    // The skip leaves p past line, so a line too short reads nothing here.
+    const char* const last_whole = limit - line >= 16 ? limit - 16 : line;
+    while (k < max_points && p <= last_whole) {
+      const char* end = plain_point(p, words + 2 * k);
+      if (end == nullptr) break;
+      ++k;
+      if (*end == '\0') return k;
+      p = end + 1;
+    }
+  }
   while (k < max_points) {
     if constexpr (kPlain) {
       if (limit - p >= 16) {
