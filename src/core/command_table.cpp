@@ -66,7 +66,8 @@ static_assert(sizeof command_table == 3 * kCommandCount + 1, "command_table hold
 // Letters folded to lower case, looked up: every line is recognised by it.
 constexpr auto kFolded = [] {
   std::array<uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (int c = 0; c < 256; ++c)
+    t[static_cast<size_t>(c)] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return t;
 }();
 

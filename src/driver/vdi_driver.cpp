@@ -12,22 +12,27 @@ size_t bounded(int count, size_t available) {
   return count <= 0 ? 0 : std::min(static_cast<size_t>(count), available);
 }
 
-// The rows of the opcodes that name their function alone, looked up once:
-// nearly every request is one of them. Escapes, GDPs and opcodes past the
-// index go through find_function.
+// The rows of find_function looked up once for every opcode, escape id and
+// GDP id below 128, so that a request finds its row by an index or two.
 struct DirectRows {
-  std::array<const FunctionRow*, 128> rows{};
+  static constexpr size_t kIds = 128;
+  std::array<const FunctionRow*, kIds> plain{}, escapes{}, gdps{};
   DirectRows() {
-    for (size_t op = 0; op < rows.size(); ++op) {
-      const auto opcode = static_cast<int16_t>(op);
-      if (opcode != word(Function::escape) && opcode != word(Function::generalized_drawing_primitive))
-        rows[op] = &find_function(opcode, 0);
+    for (size_t id = 0; id < kIds; ++id) {
+      const auto i = static_cast<int16_t>(id);
+      plain[id] = &find_function(i, 0);
+      escapes[id] = &find_function(word(Function::escape), i);
+      gdps[id] = &find_function(word(Function::generalized_drawing_primitive), i);
     }
   }
   const FunctionRow& operator()(int16_t opcode, int16_t sub) const {
-    const auto i = static_cast<uint16_t>(opcode);
-    if (i < rows.size() && rows[i] != nullptr) return *rows[i];
-    return find_function(opcode, sub);
+    const auto op = static_cast<uint16_t>(opcode), id = static_cast<uint16_t>(sub);
+    if (op >= kIds) return find_function(opcode, sub);
+    const std::array<const FunctionRow*, kIds>* by_id = opcode == word(Function::escape) ? &escapes
+                                                        : opcode == word(Function::generalized_drawing_primitive) ? &gdps
+                                                                                                                   : nullptr;
+    if (by_id == nullptr) return *plain[op];
+    return id < kIds ? *(*by_id)[id] : find_function(opcode, sub);
   }
 };
 const DirectRows row_of;
