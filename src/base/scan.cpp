@@ -136,6 +136,23 @@ inline const char* digits_point(const char* p, int16_t* xy) {
   return p + nx + 1 + ny;
 }
 
+// One to five digits at p, read whole from the sixteen bytes there as
+// digits_point reads x; nullptr for any other text.
+inline const char* digits_number(const char* p, int16_t& value) {
+  const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+  const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+  const unsigned n = static_cast<unsigned>(__builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(is_digit))));
+  if (n - 1 >= unsigned{kMostPlainDigits}) return nullptr;
+  const PointWeights& w = kPointWeights[n * kWeightRows + 1];
+  __m128i s = _mm_madd_epi16(_mm_unpacklo_epi8(d, _mm_setzero_si128()),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(w.x)));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 2, 3, 2)));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 1, 1, 1)));
+  const int32_t v = _mm_cvtsi128_si32(s);
+  value = static_cast<int16_t>(v > 32767 ? 32767 : v);
+  return p + n;
+}
+
 #else
 
 // The digits at the start of the eight bytes from p, as x holds them (each
@@ -171,6 +188,9 @@ inline const char* digits_point(const char* p, int16_t* xy) {
   return p + a.count + 1 + b.count;
 }
 
+// Read by read_number_in_word instead.
+inline const char* digits_number(const char*, int16_t&) { return nullptr; }
+
 #endif
 
 // The common point of a point list, digits_point then a blank or the line's
@@ -183,8 +203,8 @@ inline const char* plain_point(const char* p, int16_t* xy) {
 }
 
 // scan_numbers, with limit the end of what may be read (nullptr: the NUL).
-// Up to it, a "%d,%d" of plain digits is read as one point, and a "%d" eight
-// bytes at a time.
+// Up to it, a "%d,%d" of plain digits is read as one point, and a "%d" of
+// plain digits whole or else eight bytes at a time.
 int scan_format(const char* line, const char* limit, const char* format, std::initializer_list<int16_t*> targets) {
   auto target = targets.begin();
   int read = 0;
@@ -198,16 +218,24 @@ int scan_format(const char* line, const char* limit, const char* format, std::in
       p = skip_word(p);
       f += 2;
     } else if (f[0] == '%' && f[1] == 'd') {
-      if (limit != nullptr && f[2] == ',' && f[3] == '%' && f[4] == 'd' && targets.end() - target >= 2) {
-        const char* q = skip_blanks(p);
+      const char* q = limit != nullptr && target != targets.end() ? skip_blanks(p) : nullptr;
+      if (q != nullptr && limit - q >= 16) {
         int16_t xy[2];
-        const char* after = limit - q >= 16 ? digits_point(q, xy) : nullptr;
-        if (after != nullptr) {
+        const char* after = nullptr;
+        if (f[2] == ',' && f[3] == '%' && f[4] == 'd' && targets.end() - target >= 2 &&
+            (after = digits_point(q, xy)) != nullptr) {
           **target++ = xy[0];
           **target++ = xy[1];
           read += 2;
           p = after;
           f += 5;
+          continue;
+        }
+        if ((after = digits_number(q, xy[0])) != nullptr) {
+          **target++ = xy[0];
+          ++read;
+          p = after;
+          f += 2;
           continue;
         }
       }

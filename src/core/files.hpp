@@ -33,6 +33,10 @@ class CommandFile {
   size_t read_line(char* line, size_t size);
 
  private:
+  // read_line when the line may need more read ahead.
+  size_t read_line_refilling(char* line, size_t size);
+  // Moves the next n bytes into line, with a NUL after them; returns n.
+  size_t take(char* line, size_t n);
   // Reads more after the bytes kept; false when nothing more came.
   bool refill();
 
