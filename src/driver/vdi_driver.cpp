@@ -27,15 +27,15 @@ struct DirectRows {
   }
   const FunctionRow& operator()(int16_t opcode, int16_t sub) const {
     const auto op = static_cast<uint16_t>(opcode), id = static_cast<uint16_t>(sub);
-    if (op >= kIds) return find_function(opcode, sub);
-    const std::array<const FunctionRow*, kIds>* by_id = opcode == word(Function::escape) ? &escapes
-                                                        : opcode == word(Function::generalized_drawing_primitive) ? &gdps
-                                                                                                                   : nullptr;
-    if (by_id == nullptr) return *plain[op];
-    return id < kIds ? *(*by_id)[id] : find_function(opcode, sub);
+    const bool escape = opcode == word(Function::escape);
+    const bool gdp = opcode == word(Function::generalized_drawing_primitive);
+    if (op < kIds && !escape && !gdp) return *plain[op];
+    if (op >= kIds || id >= kIds) return find_function(opcode, sub);
+    return escape ? *escapes[id] : *gdps[id];
   }
 };
-const DirectRows row_of;
+// Built before main: no request is made while statics are being built.
+const DirectRows rows;
 
 }  // namespace
 
@@ -48,7 +48,7 @@ Request decode(const vdi::ParamBlock& block, const FunctionRow** row) {
     std::copy(block.contrl.begin(), block.contrl.end(), q.contrl.begin());
   q.opcode = q.contrl[0];
   q.sub = q.contrl[5];
-  const FunctionRow& r = row_of(q.opcode, q.sub);
+  const FunctionRow& r = rows(q.opcode, q.sub);
   const int words = r.intin_words == kWordsFromContrl3 ? q.contrl[3] : r.intin_words;
   q.intin = block.intin.first(bounded(words, block.intin.size()));
   q.ptsin = block.ptsin.first(2 * bounded(q.contrl[1], block.ptsin.size() / 2));
