@@ -69,6 +69,9 @@ constexpr const char* read_number(const char* p, End end, int16_t& value) {
 // target; a target whose value is not read is left as it was. Returns the
 // number of "%d" values read.
 int scan_numbers(const char* line, const char* format, std::initializer_list<int16_t*> targets);
+// The same, from a line that may be read readable bytes far (its buffer, at
+// least to its NUL): the plain numbers and points there are read whole.
+int scan_numbers(const char* line, size_t readable, const char* format, std::initializer_list<int16_t*> targets);
 
 // "%s %s": copies the second word of line into word (capacity bytes, cut to
 // fit). Returns false, leaving word unchanged, when the line holds none.

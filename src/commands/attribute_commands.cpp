@@ -13,7 +13,7 @@ using Setting = int16_t (vdi::Binding::*)(int16_t);
 // "%s %d", one setting, one report.
 void set_and_report(Interpreter& in, Setting setting, const char* label) {
   int16_t value = 0;
-  scan_numbers(in.main.line_buffer, "%s %d", {&value});
+  scan_numbers(in.main.line_buffer, sizeof in.main.line_buffer, "%s %d", {&value});
   report_value(in, label, (in.vdi.*setting)(value));
 }
 
@@ -42,26 +42,26 @@ void fco_command(Interpreter& in) { set_and_report(in, &vdi::Binding::set_fill_c
 
 void wmo_command(Interpreter& in) {
   int16_t mode = 0;
-  scan_numbers(in.main.line_buffer, "%s %d", {&mode});
+  scan_numbers(in.main.line_buffer, sizeof in.main.line_buffer, "%s %d", {&mode});
   report_value(in, "Write mode = ", in.vdi.set_writing_mode(mode));
 }
 
 void imo_command(Interpreter& in) {
   int16_t mode = 0, device = 0;
-  scan_numbers(in.main.line_buffer, "%s %d %d", {&mode, &device});
+  scan_numbers(in.main.line_buffer, sizeof in.main.line_buffer, "%s %d %d", {&mode, &device});
   report_value(in, "Input Mode = ", in.vdi.set_input_mode(mode, device));
 }
 
 void col_command(Interpreter& in) {
   int16_t index = 0, red = 0, green = 0, blue = 0;
-  scan_numbers(in.main.line_buffer, "%s %d %d %d %d", {&index, &red, &green, &blue});
+  scan_numbers(in.main.line_buffer, sizeof in.main.line_buffer, "%s %d %d %d %d", {&index, &red, &green, &blue});
   in.vdi.set_color_representation(index, red, green, blue);
 }
 
 // cht reports both sizes, 24 columns in.
 void cht_command(Interpreter& in) {
   int16_t height = 0;
-  scan_numbers(in.main.line_buffer, "%s %d", {&height});
+  scan_numbers(in.main.line_buffer, sizeof in.main.line_buffer, "%s %d", {&height});
   const int16_t* size = in.vdi.set_character_height(height);
   if (in.control.verbose == 0) return;
   in.console.flush();

@@ -27,7 +27,7 @@ void mar_command(Interpreter& in) {
 // included in the search.
 void tex_command(Interpreter& in) {
   int16_t x = 0, y = 0;
-  scan_numbers(in.main.line_buffer, "%s %d,%d", {&x, &y});
+  scan_numbers(in.main.line_buffer, sizeof in.main.line_buffer, "%s %d,%d", {&x, &y});
   const char* slash = std::strchr(in.main.line_buffer, '/');
   if (slash == nullptr) {
     in.console.write("Text must begin with a '/' \n");
@@ -38,19 +38,19 @@ void tex_command(Interpreter& in) {
 
 void esc_command(Interpreter& in) {
   int16_t id = 0;
-  scan_numbers(in.main.line_buffer, "%s %d", {&id});
+  scan_numbers(in.main.line_buffer, sizeof in.main.line_buffer, "%s %d", {&id});
   in.vdi.escape(id);
 }
 
 void bar_command(Interpreter& in) {
   int16_t* p = in.args.point_buffer;
-  scan_numbers(in.main.line_buffer, "%s %d,%d %d,%d", {&p[0], &p[1], &p[2], &p[3]});
+  scan_numbers(in.main.line_buffer, sizeof in.main.line_buffer, "%s %d,%d %d,%d", {&p[0], &p[1], &p[2], &p[3]});
   in.vdi.draw_bar(std::span<const int16_t>(p, 4));
 }
 
 void cir_command(Interpreter& in) {
   int16_t x = 0, y = 0, radius = 0;
-  scan_numbers(in.main.line_buffer, "%s %d,%d %d", {&x, &y, &radius});
+  scan_numbers(in.main.line_buffer, sizeof in.main.line_buffer, "%s %d,%d %d", {&x, &y, &radius});
   in.vdi.draw_circle(x, y, radius);
 }
 
@@ -59,7 +59,7 @@ void cir_command(Interpreter& in) {
 void arc_command(Interpreter& in) {
   int16_t start = 0, end = 0;
   int16_t* p = in.args.point_buffer;
-  scan_numbers(in.main.line_buffer, "%s %d,%d %d,%d %d,%d %d,%d %d",
+  scan_numbers(in.main.line_buffer, sizeof in.main.line_buffer, "%s %d,%d %d,%d %d,%d %d,%d %d",
                {&start, &end, &p[0], &p[1], &p[2], &p[3], &p[4], &p[5], &p[6]});
   in.vdi.draw_arc(start, end, std::span<const int16_t>(p, 8));
 }

@@ -8,7 +8,7 @@ namespace vel {
 
 void ope_command(Interpreter& in) {
   int16_t device = 0;
-  scan_numbers(in.main.line_buffer, "%s %d", {&device});
+  scan_numbers(in.main.line_buffer, sizeof in.main.line_buffer, "%s %d", {&device});
   in.vdi.open_workstation(device);
   report_value(in, "Error code = ", in.vdi.get_open_result());
 }
@@ -29,7 +29,7 @@ void inl_command(Interpreter& in) {
 
 void ist_command(Interpreter& in) {
   int16_t max_length = 0, echo = 0;
-  scan_numbers(in.main.line_buffer, "%s %d %d", {&max_length, &echo});
+  scan_numbers(in.main.line_buffer, sizeof in.main.line_buffer, "%s %d %d", {&max_length, &echo});
   in.console.flush();
   in.vdi.input_string(1, max_length, echo);
 }

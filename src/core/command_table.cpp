@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "commands/commands.hpp"
 #include "core/control_commands.hpp"
@@ -64,7 +63,13 @@ const Command commands[kCommandCount] = {
 namespace {
 static_assert(sizeof command_table == 3 * kCommandCount + 1, "command_table holds 42 keywords");
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// Letters folded to lower case, looked up: every line is recognised by it.
+constexpr auto kFolded = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[static_cast<size_t>(c)] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return t;
+}();
 
 constexpr uint32_t key_of(char a, char b, char c) {
   return uint32_t{static_cast<unsigned char>(a)} | uint32_t{static_cast<unsigned char>(b)} << 8 |
@@ -73,12 +78,14 @@ constexpr uint32_t key_of(char a, char b, char c) {
 
 // The keywords of command_table by a perfect hash of their three letters:
 // slot (key * multiplier) >> (32 - kSlotBits) holds the command number, 0
-// for none. The multiplier is the first that puts no two keywords in one
-// slot, found when compiling, so the table cannot disagree with the keywords.
+// for none, and the key of that keyword. The multiplier is the first that
+// puts no two keywords in one slot, found when compiling, so the table
+// cannot disagree with the keywords.
 constexpr int kSlotBits = 7;
 struct KeywordHash {
   uint32_t multiplier = 0;
   std::array<uint8_t, size_t{1} << kSlotBits> number{};
+  std::array<uint32_t, size_t{1} << kSlotBits> key{};
   static constexpr uint32_t slot(uint32_t key, uint32_t m) { return (key * m) >> (32 - kSlotBits); }
 };
 constexpr KeywordHash make_keyword_hash() {
@@ -88,9 +95,11 @@ constexpr KeywordHash make_keyword_hash() {
     bool clash = false;
     for (int k = 0; k < kCommandCount && !clash; ++k) {
       const char* w = command_table + 3 * k;
-      uint8_t& at = h.number[KeywordHash::slot(key_of(w[0], w[1], w[2]), m)];
-      clash = at != 0;
-      at = static_cast<uint8_t>(k + 1);
+      const uint32_t key = key_of(w[0], w[1], w[2]);
+      const uint32_t slot = KeywordHash::slot(key, m);
+      clash = h.number[slot] != 0;
+      h.number[slot] = static_cast<uint8_t>(k + 1);
+      h.key[slot] = key;
     }
     if (!clash) return h;
   }
@@ -99,24 +108,25 @@ constexpr KeywordHash kKeywords = make_keyword_hash();
 }  // namespace
 
 int lookup_command(const char* line) {
-  const char a = fold(line[0]);
-  const char b = line[0] ? fold(line[1]) : '\0';
-  const char c = line[0] && line[1] ? fold(line[2]) : '\0';
-  const uint32_t key = key_of(a, b, c);
-  const int number = kKeywords.number[KeywordHash::slot(key, kKeywords.multiplier)];
-  if (number == 0) return 0;
-  const char* word = command_table + 3 * (number - 1);
-  return key == key_of(word[0], word[1], word[2]) ? number : 0;
+  const auto at = [line](int i) { return uint32_t{kFolded[static_cast<unsigned char>(line[i])]}; };
+  // Letters past the line's end count as NUL.
+  uint32_t key = at(0);
+  if (line[0] != '\0') {
+    key |= at(1) << 8;
+    if (line[1] != '\0') key |= at(2) << 16;
+  }
+  const uint32_t slot = KeywordHash::slot(key, kKeywords.multiplier);
+  return kKeywords.key[slot] == key ? kKeywords.number[slot] : 0;
 }
 
-void execute_line(Interpreter& in) {
+void execute_line(Interpreter& in, size_t length) {
   char* line = in.main.line_buffer;
   const int number = lookup_command(line);
   if (number == 0) {
     in.console.write("\nUnknown command\n");
     return;
   }
-  if (char* end = std::strchr(line, '\n')) *end = '\0';
+  if (length != 0 && line[length - 1] == '\n') line[length - 1] = '\0';
   commands[number - 1].handler(in);
 }
 

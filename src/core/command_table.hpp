@@ -1,6 +1,7 @@
 #pragma once
 // The 42 commands, recognised by their first three letters.
 
+#include <cstddef>
 #include <string_view>
 
 namespace vel {
@@ -26,7 +27,9 @@ extern const Command commands[kCommandCount];
 int lookup_command(const char* line_buffer);
 
 // Recognises the line, removes its line end and runs its handler; prints
-// "\nUnknown command\n" for a line it does not recognise.
-void execute_line(Interpreter& in);
+// "\nUnknown command\n" for a line it does not recognise. length is the
+// line's length as read, with its line end, which is its last character when
+// it has one.
+void execute_line(Interpreter& in, size_t length);
 
 }  // namespace vel

@@ -107,7 +107,7 @@ void hel_command(Interpreter& in) {
 // A negative or missing count returns at once.
 void sle_command(Interpreter& in) {
   int16_t count = 0;
-  scan_numbers(in.main.line_buffer, "%s %d", {&count});
+  scan_numbers(in.main.line_buffer, sizeof in.main.line_buffer, "%s %d", {&count});
   if (count <= 0) return;
   in.console.flush();
   in.services.pauser.pause_units(count);

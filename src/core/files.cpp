@@ -62,33 +62,40 @@ bool CommandFile::refill() {
   }
 }
 
-bool CommandFile::read_line(char* line, size_t size) {
-  if (size == 0) return false;
+size_t CommandFile::read_line(char* line, size_t size) {
+  // Nearly every line stands whole in what was read ahead.
+  const size_t have = end_ - next_;
+  if (size != 0 && have != 0) {
+    const char* from = buffer_.get() + next_;
+    if (const void* nl = std::memchr(from, '\n', std::min(have, size - 1)))
+      return take(line, static_cast<size_t>(static_cast<const char*>(nl) - from) + 1);
+  }
+  return read_line_refilling(line, size);
+}
+
+size_t CommandFile::read_line_refilling(char* line, size_t size) {
+  if (size == 0) return 0;
   const size_t most = size - 1;
-  size_t n = 0;
   for (;;) {
     // One pass finds the line end within the characters the line may take.
     const size_t have = end_ - next_;
     const char* from = buffer_.get() + next_;
     const void* nl = have != 0 ? std::memchr(from, '\n', std::min(have, most)) : nullptr;
-    if (nl != nullptr) {
-      n = static_cast<size_t>(static_cast<const char*>(nl) - from) + 1;
-      break;
-    }
-    if (have >= most) {
-      n = most;  // a line too long is read in pieces, as fgets reads it
-      break;
-    }
+    if (nl != nullptr) return take(line, static_cast<size_t>(static_cast<const char*>(nl) - from) + 1);
+    // A line too long is read in pieces, as fgets reads it.
+    if (have >= most) return take(line, most);
     if (!refill()) {
-      if (have == 0) return false;
-      n = have;  // the last line, without its line end
-      break;
+      // The last line, without its line end.
+      return have == 0 ? 0 : take(line, have);
     }
   }
+}
+
+size_t CommandFile::take(char* line, size_t n) {
   std::memcpy(line, buffer_.get() + next_, n);
   line[n] = '\0';
   next_ += n;
-  return true;
+  return n;
 }
 
 bool append_line(std::FILE* file, const char* text, size_t length) {

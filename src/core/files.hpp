@@ -28,11 +28,15 @@ class CommandFile {
   void reset() { *this = File(); }
 
   // Reads the next line as fgets would into line (size bytes): up to and
-  // with its "\n", at most size - 1 characters, then a NUL. False at the end
-  // of the file (or on a read error) with nothing read.
-  bool read_line(char* line, size_t size);
+  // with its "\n", at most size - 1 characters, then a NUL. Returns how many
+  // characters it read, 0 at the end of the file (or on a read error).
+  size_t read_line(char* line, size_t size);
 
  private:
+  // read_line when the line may need more read ahead.
+  size_t read_line_refilling(char* line, size_t size);
+  // Moves the next n bytes into line, with a NUL after them; returns n.
+  size_t take(char* line, size_t n);
   // Reads more after the bytes kept; false when nothing more came.
   bool refill();
 

@@ -24,8 +24,10 @@ void run_turn(Interpreter& in) {
   // its first character is as good as clearing all 512, at a fraction of the
   // cost on a long command file.
   m.line_buffer[0] = '\0';
+  size_t length = 0;
   if (m.reading_file != 0) {
-    if (!m.command_file.read_line(m.line_buffer, sizeof m.line_buffer)) {
+    length = m.command_file.read_line(m.line_buffer, sizeof m.line_buffer);
+    if (length == 0) {
       m.reading_file = 0;
       m.command_file.reset();
       return;
@@ -40,8 +42,10 @@ void run_turn(Interpreter& in) {
     }
     if (m.line_buffer[0] == '\n') return;
     if (in.services.observer != nullptr) in.services.observer->typed_line(m.line_buffer);
+    const char* end = std::strchr(m.line_buffer, '\n');
+    length = end != nullptr ? static_cast<size_t>(end - m.line_buffer) + 1 : std::strlen(m.line_buffer);
   }
-  execute_line(in);
+  execute_line(in, length);
   // Looked at after the command ran: nos, hel and scr leave nothing to record,
   // and the line that armed recording is not recorded.
   if (m.save_mode == 2 && m.line_buffer[0] != '\0') record_line(in, m.line_buffer);

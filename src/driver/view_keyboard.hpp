@@ -24,6 +24,7 @@ class ViewKeyboard final : public platform::KeyboardFirmware {
   View* view_;
   OriginProbe* probe_;
   int64_t last_look_ns_ = 0;
+  bool terminal_answered_ = false;  // the terminal's last answer was not "nothing waiting"
 };
 
 }  // namespace vel::driver

@@ -27,9 +27,20 @@ struct ScanCase {
   Words values;  // all targets afterwards
 };
 
+// Both readers of numbers, the second from a line buffer whose bytes after
+// the NUL are digits: they must agree.
 Words scan(const char* format, const char* line, int& read) {
   Words v(9, kUnread);
   read = scan_numbers(line, format, {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]});
+  char buffer[512];
+  std::memset(buffer, '7', sizeof buffer);
+  std::memcpy(buffer, line, std::min(std::strlen(line) + 1, sizeof buffer));
+  buffer[sizeof buffer - 1] = '\0';
+  Words w(9, kUnread);
+  const int read_whole =
+      scan_numbers(buffer, sizeof buffer, format, {&w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &w[8]});
+  EXPECT_EQ(read_whole, read) << format << " on \"" << line << "\"";
+  EXPECT_EQ(w, v) << format << " on \"" << line << "\"";
   int conversions = 0;
   for (const char* f = format; *f; ++f) conversions += (f[0] == '%' && f[1] == 'd');
   v.resize(static_cast<size_t>(conversions));
@@ -82,6 +93,10 @@ TEST(ScanNumbers, ArgumentRules) {
       {"%s %d", "lty -1234567890123456789012345678901234567890", 1, {-32768}},
       {"%s %d", "lty 0000000000000000000000000000000000000012", 1, {12}},
       {"%s %d,%d", "lin 99999999999999999999,-99999999999999999999", 2, {32767, -32768}},
+      {"%s %d,%d %d,%d", "bar 32768,99999 00001,123456", 4, {32767, 32767, 1, 32767}},
+      {"%s %d,%d %d,%d", "bar 12,34x5,6", 2, {12, 34, U, U}},
+      {"%s %d,%d %d,%d", "bar 1,2,3,4", 2, {1, 2, U, U}},
+      {"%s %d,%d %d", "cir 1,2/ 3", 2, {1, 2, U}},
   };
   for (const ScanCase& c : cases) {
     int read = -1;
@@ -283,6 +298,8 @@ TEST(ScanPoints, Lines) {
       {"lin ,5 6,6", 0, {U, U}},
       {"lin 3,4 x 5,5", 1, {3, 4, U}},
       {"lin 99999999999999999999,-99999999999999999999 40000,-40000", 2, {32767, -32768, 32767, -32768, U}},
+      {"lin 32767,32768 99999,00000 00001,123456 7,8", 4, {32767, 32767, 32767, 0, 1, 32767, 7, 8, U}},
+      {"lin 1,2\v3,4\f5,6/ 7,8", 4, {1, 2, 3, 4, 5, 6, 7, 8, U}},
   };
   for (const PointsCase& c : cases) {
     int count = -1;

@@ -68,10 +68,11 @@ TEST(Files, CommandFileReadsTheLinesFgetsReads) {
     std::string line(size, '?'), expected(size, '?');
     int lines = 0;
     for (;; ++lines) {
-      const bool got = file.read_line(line.data(), size);
+      const size_t got = file.read_line(line.data(), size);
       const bool want = std::fgets(expected.data(), static_cast<int>(size), reference.get()) != nullptr;
-      ASSERT_EQ(got, want) << "line " << lines << " of size " << size;
-      if (!got) break;
+      ASSERT_EQ(got != 0, want) << "line " << lines << " of size " << size;
+      if (!want) break;
+      ASSERT_EQ(got, std::strlen(expected.data())) << "line " << lines << " of size " << size;
       ASSERT_EQ(std::memcmp(line.data(), expected.data(), size), 0) << "line " << lines << " of size " << size;
     }
     EXPECT_GT(lines, 500);

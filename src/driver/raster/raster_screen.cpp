@@ -4,6 +4,10 @@
 #include <ctime>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "driver/raster/bitmap_font.hpp"
 #include "driver/raster/cell_array.hpp"
 #include "driver/raster/fill.hpp"
@@ -17,6 +21,40 @@ namespace vel::driver::raster {
 namespace {
 
 constexpr int kMicrometresPerPixel = 265;  // a 96 dpi screen
+
+// The n points of ptsin as map.pixel maps them (kPixels) or as map.scaled
+// does, into out. Within the sides a raster may have, each product fits 32
+// bits, and two points are mapped at a time where the machine has the vector
+// words for it.
+template <bool kPixels, class Point>
+void map_points(const Mapping& map, const int16_t* ptsin, size_t n, Point* out) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  static_assert(sizeof(Point) == 16);
+  if (map.width <= kMaxSide && map.height <= kMaxSide) {
+    const auto w = static_cast<int16_t>(map.width), h = static_cast<int16_t>(map.height);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i scale = _mm_setr_epi16(w, 0, h, 0, w, 0, h, 0);
+    // Row height - 1 - r is height + ~r.
+    const __m128i flip = _mm_setr_epi32(0, -1, 0, -1);
+    const __m128i rows = _mm_setr_epi32(0, map.height, 0, map.height);
+    for (; i + 2 <= n; i += 2) {
+      const __m128i words = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ptsin + 2 * i)), zero);
+      __m128i xy = _mm_madd_epi16(words, scale);
+      if constexpr (kPixels) xy = _mm_add_epi32(_mm_xor_si128(_mm_srai_epi32(xy, 15), flip), rows);
+      const __m128i sign = _mm_srai_epi32(xy, 31);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi32(xy, sign));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 1), _mm_unpackhi_epi32(xy, sign));
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if constexpr (kPixels)
+      out[i] = map.pixel(ptsin[2 * i], ptsin[2 * i + 1]);
+    else
+      out[i] = map.scaled(ptsin[2 * i], ptsin[2 * i + 1]);
+  }
+}
 
 }  // namespace
 
@@ -280,7 +318,7 @@ void RasterScreen::polyline(const Request& q, Reply&) {
   begin_primitive();
   const size_t n = q.point_count();
   pixel_points_.resize(n);
-  for (size_t i = 0; i < n; ++i) pixel_points_[i] = map_.pixel(q.ptsin[2 * i], q.ptsin[2 * i + 1]);
+  map_points<true>(map_, q.ptsin.data(), n, pixel_points_.data());
   draw(PolylineShape{pixel_points_.data(), n, Pen{attr_.line_width, line_type_mask(attr_.line_type)}},
        line_paint());
 }
@@ -335,11 +373,13 @@ void RasterScreen::fill_area(const Request& q, Reply&) {
   begin_primitive();
   const size_t n = q.point_count();
   scaled_points_.resize(n);
-  for (size_t i = 0; i < n; ++i) scaled_points_[i] = map_.scaled(q.ptsin[2 * i], q.ptsin[2 * i + 1]);
+  map_points<false>(map_, q.ptsin.data(), n, scaled_points_.data());
   PolygonShape shape{scaled_points_.data(), n, interior_coverage(), &polygon_scratch_};
   if (attr_.interior == 0 && n >= 2) {
-    pixel_points_.clear();
-    for (size_t i = 0; i <= n; ++i) pixel_points_.push_back(map_.pixel(q.x(i % n), q.y(i % n)));
+    // The outline closes at its first point.
+    pixel_points_.resize(n + 1);
+    map_points<true>(map_, q.ptsin.data(), n, pixel_points_.data());
+    pixel_points_[n] = pixel_points_[0];
     shape.outline = pixel_points_.data();
     shape.outline_n = pixel_points_.size();
   }
