@@ -55,7 +55,9 @@ class RenderQueue {
 
  private:
   static constexpr size_t kRingBytes = size_t{1} << 21;  // room to ride out bursts of large shapes
-  static constexpr size_t kPublishBytes = size_t{1} << 14;  // published in batches this large at most
+  // Published in batches this large at most: each batch wakes every render
+  // thread, and fewer, larger ones keep them drawing rather than waking.
+  static constexpr size_t kPublishBytes = size_t{1} << 17;
   static constexpr uint64_t kStop = ~uint64_t{0};            // published: the thread ends
   static constexpr uint32_t kInlineShapes = 2000;            // drawn at once before the thread starts
 
