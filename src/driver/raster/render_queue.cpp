@@ -212,12 +212,21 @@ void RenderQueue::run(int k) {
     // The surface is not resized while shapes are pending.
     const int height = surface_.height;
     w.blitter.set_band(k * height / threads_, (k + 1) * height / threads_);
+    // What is drawn is given back as it goes, not a batch at a time: the
+    // interpreter, waiting for room, goes on as soon as the slowest thread
+    // has freed some.
+    uint64_t given_back = drawn;
     while (drawn != end) {
       const unsigned char* record = ring_.get() + drawn % kRingBytes;
       Head head;
       std::memcpy(&head, record, sizeof head);
       if (head.kind != kWrap) draw_record(w, record);
       drawn += head.bytes;
+      if (drawn - given_back >= kGiveBackBytes) {
+        given_back = drawn;
+        w.drawn.store(drawn, std::memory_order_release);
+        w.drawn.notify_one();
+      }
     }
     w.drawn.store(drawn, std::memory_order_release);
     w.drawn.notify_one();
