@@ -107,7 +107,7 @@ TEST(WatchWindowE2E, OneWindowFromRunToRunAndEscapeEndsTheWatch) {
   RgbImage picture, shot;
   ASSERT_TRUE(read_png_rgb("out.png", picture));
   const bool shown = eventually([&] {
-    server.x("import -window " + id + " shot.png");
+    server.x("timeout 10 import -window " + id + " shot.png || rm -f shot.png");  // import can hang
     return read_png_rgb("shot.png", shot) && shot.width == picture.width && shot.height == picture.height &&
            shot.rgb == picture.rgb;
   });

@@ -212,7 +212,8 @@ TEST_F(XServer, TheWindowShowsExactlyThePicture) {
   int differing = -1;
   // The X server may draw a moment after the program presented.
   wait_until([&] {
-    x("import -window " + id + " shot.png");
+    // Bounded: import has been seen to wait for ever on a window being resized.
+    x("timeout 10 import -window " + id + " shot.png || rm -f shot.png");
     if (!read_png_rgb("shot.png", shot) || shot.width != picture.width || shot.height != picture.height) return false;
     differing = 0;
     for (int y = 0; y < picture.height; ++y) {
@@ -352,7 +353,8 @@ bool white(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255;
 
 // The window as the X server shows it now.
 bool screenshot(const std::string& display, const std::string& id, RgbImage& image) {
-  const std::string cmd = "DISPLAY=" + display + " import -window " + id + " shot.png 2>/dev/null";
+  // Bounded: import has been seen to wait for ever on a window being resized.
+  const std::string cmd = "DISPLAY=" + display + " timeout 10 import -window " + id + " shot.png 2>/dev/null";
   return std::system(cmd.c_str()) == 0 && read_png_rgb("shot.png", image);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <png.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -196,9 +197,15 @@ bool PngWriter::compress(const Surface& surface) {
   pthread_attr_t attr;
   const bool attr_made = pthread_attr_init(&attr) == 0;
   if (attr_made) pthread_attr_setstacksize(&attr, 256 * 1024);
+  // Made with every signal blocked, so that a signal always reaches the
+  // interpreter's thread, whose waits it must cut short.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
   while (attr_made && started + 1 < std::min(n, cores) &&
          pthread_create(&helpers[started], &attr, compress_stripes, &shared) == 0)
     ++started;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (attr_made) pthread_attr_destroy(&attr);
   compress_stripes(&shared);  // with no thread to be had, all of them here
   for (size_t k = 0; k < started; ++k) pthread_join(helpers[k], nullptr);

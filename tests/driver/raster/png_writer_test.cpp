@@ -10,11 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/raster/png_writer.hpp"
@@ -80,6 +85,41 @@ TEST(RasterPicture, EveryIndexComesBackFromEveryStripe) {
     EXPECT_EQ(h, size.height);
     EXPECT_EQ(indices, s.pixels) << size.width << "x" << size.height;
   }
+}
+
+// A signal sent while the stripes are compressed reaches the thread that
+// writes the picture, never one of its helpers: the program's waits are cut
+// short by signals on its own thread.
+std::atomic<int> signals_elsewhere{0};
+pthread_t writing_thread;
+void note_signal(int) {
+  if (!pthread_equal(pthread_self(), writing_thread)) ++signals_elsewhere;
+}
+
+TEST(RasterPicture, SignalsDuringAWriteReachTheWritingThread) {
+  TempDir dir;
+  writing_thread = pthread_self();
+  struct sigaction action{}, saved{};
+  action.sa_handler = note_signal;
+  sigaction(SIGUSR1, &action, &saved);
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &usr1, nullptr);  // not this one either
+    while (!done) kill(getpid(), SIGUSR1);
+  });
+  Surface s;
+  s.reset(1024, 768);
+  for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = static_cast<uint8_t>(i * 7 % 13);
+  PngWriter writer;
+  std::string error;
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(writer.write(s, "pic.png", error)) << error;
+  done = true;
+  sender.join();
+  sigaction(SIGUSR1, &saved, nullptr);
+  EXPECT_EQ(signals_elsewhere.load(), 0);
 }
 
 TEST(RasterPicture, EveryIndexComesBackAtEveryWidth) {
