@@ -42,7 +42,7 @@ class PngWriter {
   bool compress(const Surface& surface);
 
   // The filtered rows, the stripes' compressed bytes and zlib's memory, in
-  // one mapping made whole at once, kept between writes.
+  // one mapping whose pages are made as they are touched, kept between writes.
   unsigned char* block_ = nullptr;
   size_t block_size_ = 0;
   std::vector<Stripe> stripes_;
