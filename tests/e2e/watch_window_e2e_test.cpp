@@ -2,36 +2,19 @@
 // titled with the file and the last run, showing the last good picture, and
 // ESC in it ending the watch.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "e2e/live_program.hpp"
 #include "support/png_rgb.hpp"
 #include "support/temp_dir.hpp"
+#include "support/x_server.hpp"
 
 namespace vel::testing {
 namespace {
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string run_output(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
 
 // Waits, looking every few milliseconds, until done() holds; false after 10 s.
 template <typename Done>
@@ -43,46 +26,11 @@ bool eventually(Done done) {
   return false;
 }
 
-// An X server of the test's own on the first free display from 140 on.
-class OwnXServer {
- public:
-  OwnXServer() {
-    for (int n = 140 + getpid() % 40; n < 200; ++n) {
-      struct stat st;
-      const std::string socket = std::string("/tmp/.X11-unix/X").append(std::to_string(n));
-      if (stat(socket.c_str(), &st) == 0) continue;
-      display = std::string(":").append(std::to_string(n));
-      pid_ = fork();
-      if (pid_ == 0) {
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      if (!eventually([&] { return stat(socket.c_str(), &st) == 0; })) display.clear();
-      return;
-    }
-  }
-  ~OwnXServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  OwnXServer(const OwnXServer&) = delete;
-  OwnXServer& operator=(const OwnXServer&) = delete;
-
-  std::string x(const std::string& cmd) const { return run_output("DISPLAY=" + display + " " + cmd + " 2>/dev/null"); }
-  std::string display;
-
- private:
-  pid_t pid_ = -1;
-};
-
 std::string bar(int colour) { return "ope 1\nfin 1\nfco " + std::to_string(colour) + "\nbar 0,0 16000,16000\n"; }
 
 TEST(WatchWindowE2E, OneWindowFromRunToRunAndEscapeEndsTheWatch) {
   if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is missing";
-  OwnXServer server;
+  OwnServer server;
   ASSERT_FALSE(server.display.empty());
   TempDir dir;
   TempDir::write("house.vel", bar(2));

@@ -21,6 +21,7 @@
 #include "support/png_rgb.hpp"
 #include "support/temp_dir.hpp"
 #include "support/terminal_job.hpp"
+#include "support/x_server.hpp"
 
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
@@ -29,8 +30,6 @@
 
 namespace vel::testing {
 namespace {
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -55,83 +54,15 @@ int traced(int op) {
   return n;
 }
 
-std::string run_output(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
-// Starts Xvfb on the first free display from `from` on and waits for its
-// socket; its pid, or -1.
-// Starts an X server on a display it picks itself (-displayfd), so servers
-// started side by side by other tests never race for a number; -1 when none
-// started.
-pid_t start_xvfb(int /*from*/, std::string& display) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  struct pollfd p = {fds[0], POLLIN, 0};
-  // The server writes its display number and a line end once it listens.
-  while (number.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
-    char buf[16];
-    const ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    number.append(buf, static_cast<size_t>(n));
-  }
-  close(fds[0]);
-  if (pid < 0 || number.find('\n') == std::string::npos) {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    return -1;
-  }
-  display = ":" + number.substr(0, number.find('\n'));
-  return pid;
-}
-
-void stop(pid_t pid) {
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-}
-
-// An X server of one test's own, stopped at the latest when the test ends.
-struct OwnServer {
-  explicit OwnServer(int from) : pid(start_xvfb(from, display)) {}
-  OwnServer(const OwnServer&) = delete;
-  OwnServer& operator=(const OwnServer&) = delete;
-  ~OwnServer() { end(); }
-  void end() {
-    if (pid > 0) stop(pid);
-    pid = -1;
-  }
-  std::string display;
-  pid_t pid;
-};
-
 // An X server of the test's own, for the whole suite.
 class XServer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!have("Xvfb") || !have("xdotool") || !have("import")) return;
-    pid_ = start_xvfb(90 + getpid() % 40, display_);
+    pid_ = start_xvfb(display_);
   }
   static void TearDownTestSuite() {
-    if (pid_ > 0) stop(pid_);
+    if (pid_ > 0) stop_xvfb(pid_);
     pid_ = -1;
   }
   void SetUp() override {
@@ -189,8 +120,6 @@ class XServer : public ::testing::Test {
     waitpid(pid, nullptr, 0);
     return -1;
   }
-
-  static int display_number() { return std::atoi(display_.c_str() + 1); }
 
   static inline pid_t pid_ = -1;
   static inline std::string display_;
@@ -333,7 +262,7 @@ TEST_F(XServer, AWindowDestroyedFromOutsideEndsTheProgramAsAClose) {
 TEST_F(XServer, TheDisplayGoingAwayEndsTheProgramAsAClose) {
   TempDir dir;
   TempDir::write("wait.vel", kDrawThenWait);
-  OwnServer server(display_number() + 1);
+  OwnServer server;
   ASSERT_GT(server.pid, 0);
   const pid_t pid = start_vel("wait.vel", server.display);
   const std::string id = window_id(server.display);
