@@ -5,12 +5,14 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/run_program.hpp"
@@ -255,7 +257,15 @@ class TerminalSession {
     }
     return true;
   }
-  void type(const std::string& line) { (void)!write(fd_, line.data(), line.size()); }
+  // Typed once the line editor has the terminal (echo off): typed sooner,
+  // the terminal itself would echo the line too.
+  void type(const std::string& line) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    struct termios mode;
+    while (tcgetattr(fd_, &mode) == 0 && (mode.c_lflag & ECHO) != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    (void)!write(fd_, line.data(), line.size());
+  }
 
   std::string out;
 
