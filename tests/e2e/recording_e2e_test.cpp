@@ -243,7 +243,8 @@ TEST(RecordingE2E, TheFileBeingRecordedIsNeverTheFileBeingLoaded) {
 }
 
 // SIGKILL at random points of a long recording: whatever the moment, the save
-// file holds the first lines executed, whole.
+// file holds the first lines executed, whole but for a line cut where a page
+// of the file ends.
 TEST(RecordingE2E, AKillAtAnyMomentLeavesWholeExecutedLines) {
   TempDir dir;
   const std::string recorded = numbered_lines(60000);
@@ -260,7 +261,15 @@ TEST(RecordingE2E, AKillAtAnyMomentLeavesWholeExecutedLines) {
     std::string err;
     finish(r, err);
     const std::string saved = TempDir::read("s.vel");
-    ASSERT_EQ(whole_line_prefix_fault(saved, recorded), "") << "run " << run;
+    // SIGKILL can stop the kernel between the pages of one write: a line
+    // that straddles a 4 KiB page of the file may be cut there, and only
+    // there, still a prefix of what was executed.
+    std::string whole = saved;
+    if (!whole.empty() && whole.back() != '\n' && whole.size() % 4096 == 0) {
+      EXPECT_EQ(recorded.compare(0, saved.size(), saved), 0) << "run " << run;
+      whole.erase(whole.rfind('\n') + 1);
+    }
+    ASSERT_EQ(whole_line_prefix_fault(whole, recorded), "") << "run " << run;
     if (!saved.empty() && saved.size() < recorded.size()) ++cut_mid_way;
   }
   EXPECT_GT(cut_mid_way, 0) << "no kill landed while lines were being recorded";
