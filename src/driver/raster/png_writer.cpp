@@ -66,6 +66,10 @@ constexpr size_t kStripeBytes = 48 * 1024;  // less is not worth a thread
 constexpr size_t kMostStripes = 8;
 // What deflate asks for at a 32K window and memory level 6, with room.
 constexpr size_t kArenaBytes = 192 * 1024;
+// The rows packed at a time, on the compressing thread's stack.
+constexpr size_t kPackedRowsBytes = 16 * 1024;
+constexpr size_t kStack = 256 * 1024;
+constexpr size_t kGuard = 4096;
 
 // Two indices a byte, the first in the high nibble.
 void pack_row(const uint8_t* src, int width, unsigned char* dst) {
@@ -100,18 +104,11 @@ voidpf stripe_alloc(voidpf opaque, uInt items, uInt size) {
 }
 void stripe_free(voidpf, voidpf) {}
 
-// Packs rows first to end of the surface into the stripe's place and
-// compresses them; the last stripe ends the stream.
+// Packs the stripe's rows a few at a time and compresses them as they come;
+// the last stripe ends the stream. Fed in pieces or whole, deflate makes the
+// same bytes.
 bool compress_stripe(const Surface& surface, PngWriter::Stripe& stripe, bool last) {
   const size_t row_bytes = (static_cast<size_t>(surface.width) + 1) / 2 + 1;
-  unsigned char* row = stripe.data;
-  for (int y = stripe.first; y < stripe.end; ++y, row += row_bytes) {
-    row[0] = 0;  // filter: none
-    pack_row(surface.pixels.data() + static_cast<size_t>(y) * surface.width, surface.width, row + 1);
-  }
-  const size_t size = row_bytes * static_cast<size_t>(stripe.end - stripe.first);
-  stripe.size = size;
-  stripe.adler = adler32(1, stripe.data, static_cast<uInt>(size));
   z_stream z{};
   z.zalloc = stripe_alloc;
   z.zfree = stripe_free;
@@ -121,12 +118,30 @@ bool compress_stripe(const Surface& surface, PngWriter::Stripe& stripe, bool las
   // quarter of the hash and symbol buffers the default touches, in every
   // stripe, for a file under 1% larger.
   if (deflateInit2(&z, 1, Z_DEFLATED, -15, 6, Z_RLE) != Z_OK) return false;
-  z.next_in = stripe.data;
-  z.avail_in = static_cast<uInt>(size);
   z.next_out = stripe.out;
   z.avail_out = static_cast<uInt>(stripe.out_room);
-  const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-  const bool done = last ? r == Z_STREAM_END : r == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+  // A row at the least, whatever the width.
+  unsigned char rows[kPackedRowsBytes];
+  const int per_piece = static_cast<int>(std::max<size_t>(1, sizeof rows / row_bytes));
+  uLong adler = 1;
+  bool done = true;
+  for (int y = stripe.first; y < stripe.end && done;) {
+    const int n = std::min(per_piece, stripe.end - y);
+    unsigned char* row = rows;
+    for (int k = 0; k < n; ++k, ++y, row += row_bytes) {
+      row[0] = 0;  // filter: none
+      pack_row(surface.pixels.data() + static_cast<size_t>(y) * surface.width, surface.width, row + 1);
+    }
+    const uInt bytes = static_cast<uInt>(row - rows);
+    adler = adler32(adler, rows, bytes);
+    z.next_in = rows;
+    z.avail_in = bytes;
+    const bool final = y == stripe.end;
+    const int r = deflate(&z, !final ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH);
+    done = (final && last ? r == Z_STREAM_END : r == Z_OK) && z.avail_in == 0 && z.avail_out > 0;
+  }
+  stripe.size = row_bytes * static_cast<size_t>(stripe.end - stripe.first);
+  stripe.adler = adler;
   stripe.out_size = stripe.out_room - z.avail_out;
   deflateEnd(&z);
   return done;
@@ -156,7 +171,7 @@ bool PngWriter::compress(const Surface& surface) {
   const size_t rows = static_cast<size_t>(surface.height);
   const size_t n = std::min({kMostStripes, std::max<size_t>(1, row_bytes * rows / kStripeBytes), rows});
   stripes_.resize(n);
-  size_t need = row_bytes * rows;
+  size_t need = 0;
   for (size_t i = 0; i < n; ++i) {
     Stripe& st = stripes_[i];
     st.first = static_cast<int>(rows * i / n);
@@ -180,38 +195,50 @@ bool PngWriter::compress(const Surface& surface) {
     block_ = static_cast<unsigned char*>(p);
     block_size_ = need;
   }
-  unsigned char* place = block_ + row_bytes * rows;
+  unsigned char* place = block_;
   for (Stripe& st : stripes_) {
-    st.data = block_ + static_cast<size_t>(st.first) * row_bytes;
     st.out = place;
     st.arena = place + st.out_room;
     place += st.out_room + kArenaBytes;
   }
   // The stripes are taken in turn by this thread and up to n - 1 others.
   // Those threads call no malloc or free (zlib's memory is the block), so
-  // none of them gets an allocator arena of its own; a small stack will do.
+  // none of them gets an allocator arena of its own, and a small stack will
+  // do. Their stacks, each over a guard page, are one mapping kept between
+  // writes: stacks of their own would be mapped and protected as each thread
+  // is made and given back as it ends, and every such change stops all the
+  // other processors running this program.
   Shared shared{surface, stripes_.data(), n};
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  pthread_t helpers[kMostStripes];
+  const size_t helpers = std::min(n, cores) - 1;
+  if (helpers > 0 && stacks_ == nullptr) {
+    void* p = mmap(nullptr, kMostStripes * (kStack + kGuard), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (p != MAP_FAILED) {
+      stacks_ = static_cast<unsigned char*>(p);
+      for (size_t k = 0; k < kMostStripes; ++k) mprotect(stacks_ + k * (kStack + kGuard), kGuard, PROT_NONE);
+    }
+  }
+  pthread_t threads[kMostStripes];
   size_t started = 0;
-  pthread_attr_t attr;
-  const bool attr_made = pthread_attr_init(&attr) == 0;
-  if (attr_made) pthread_attr_setstacksize(&attr, 256 * 1024);
   // Made with every signal blocked, so that a signal always reaches the
   // interpreter's thread, whose waits it must cut short.
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
-  while (attr_made && started + 1 < std::min(n, cores) &&
-         pthread_create(&helpers[started], &attr, compress_stripes, &shared) == 0)
-    ++started;
+  for (; stacks_ != nullptr && started < helpers; ++started) {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) break;
+    const bool made = pthread_attr_setstack(&attr, stacks_ + started * (kStack + kGuard) + kGuard, kStack) == 0 &&
+                      pthread_create(&threads[started], &attr, compress_stripes, &shared) == 0;
+    pthread_attr_destroy(&attr);
+    if (!made) break;
+  }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  if (attr_made) pthread_attr_destroy(&attr);
   compress_stripes(&shared);  // with no thread to be had, all of them here
-  for (size_t k = 0; k < started; ++k) pthread_join(helpers[k], nullptr);
+  for (size_t k = 0; k < started; ++k) pthread_join(threads[k], nullptr);
   return !shared.failed;
 }
-
 
 namespace {
 
@@ -297,6 +324,7 @@ PngWriter::PngWriter() : new_file_mode_(0666 & ~process_umask()) {}
 
 PngWriter::~PngWriter() {
   if (block_ != nullptr) munmap(block_, block_size_);
+  if (stacks_ != nullptr) munmap(stacks_, kMostStripes * (kStack + kGuard));
 }
 
 bool PngWriter::write(const Surface& s, const std::string& path, std::string& error) {

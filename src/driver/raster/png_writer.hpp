@@ -29,8 +29,7 @@ class PngWriter {
   // A stripe of the filtered rows and its compressed form.
   struct Stripe {
     int first = 0, end = 0;  // its rows
-    unsigned char* data = nullptr;  // their filtered bytes, in packed_
-    size_t size = 0;
+    size_t size = 0;         // of their filtered bytes
     unsigned long adler = 1;
     unsigned char* out = nullptr;  // the compressed bytes, in block_
     size_t out_room = 0, out_size = 0;
@@ -41,12 +40,13 @@ class PngWriter {
  private:
   bool compress(const Surface& surface);
 
-  // The filtered rows, the stripes' compressed bytes and zlib's memory, in
-  // one mapping whose pages are made as they are touched, kept between writes.
+  // The stripes' compressed bytes and zlib's memory, in one mapping whose
+  // pages are made as they are touched, kept between writes.
   unsigned char* block_ = nullptr;
   size_t block_size_ = 0;
   std::vector<Stripe> stripes_;
   mode_t new_file_mode_;               // what a plain create would give, the umask applied
+  unsigned char* stacks_ = nullptr;  // of the threads that compress beside the writing one
 };
 
 }  // namespace vel::driver::raster

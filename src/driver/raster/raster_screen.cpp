@@ -262,6 +262,11 @@ void RasterScreen::write_picture(bool only_when_changed) {
 // ---------------------------------------------------------------- stages
 
 void RasterScreen::begin_primitive() {
+  // A shape the render threads draw is timed there.
+  if (!queue_.started()) begin_inline_drawing();
+}
+
+void RasterScreen::begin_inline_drawing() {
   if (settings_.profile) primitive_start_ = ProfileClock::ticks();
 }
 
@@ -274,6 +279,7 @@ void RasterScreen::draw(const Shape& shape, const Paint& paint) {
     return;
   }
   queue_.sync();
+  if (threaded) begin_inline_drawing();
   if (origin_table_ != nullptr) blitter_.set_origin(origin_table_->current());
   finish_primitive(blitter_.draw(shape, paint, spans_));
 }
@@ -389,7 +395,7 @@ void RasterScreen::fill_area(const Request& q, Reply&) {
 void RasterScreen::cell_array(const Request& q, Reply&) {
   queue_.sync();
   if (!open_) return;
-  begin_primitive();
+  begin_inline_drawing();
   CellGrid grid;
   grid.colors = q.intin.data();
   grid.count = q.intin.size();

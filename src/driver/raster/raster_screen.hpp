@@ -110,6 +110,7 @@ class RasterScreen final : public Screen, public TextEcho, public PixelOrigins {
   // The stages every primitive goes through: start it, draw its shape with
   // the paint of its attribute group, and count what changed.
   void begin_primitive();
+  void begin_inline_drawing();  // the profile's start of drawing on this thread
   template <class Shape>
   void draw(const Shape& shape, const Paint& paint);
   void finish_primitive(Blitter::Written written);

@@ -216,6 +216,9 @@ void RenderQueue::run(int k) {
     // interpreter, waiting for room, goes on as soon as the slowest thread
     // has freed some.
     uint64_t given_back = drawn;
+    // Timed a batch at a time: a clock read per shape would cost the
+    // profiled run more than many of its shapes.
+    const uint64_t start = profile_ ? ProfileClock::ticks() : 0;
     while (drawn != end) {
       const unsigned char* record = ring_.get() + drawn % kRingBytes;
       Head head;
@@ -228,6 +231,7 @@ void RenderQueue::run(int k) {
         w.drawn.notify_one();
       }
     }
+    if (profile_) w.counting.ticks += ProfileClock::ticks() - start;
     w.drawn.store(drawn, std::memory_order_release);
     w.drawn.notify_one();
   }
@@ -244,10 +248,8 @@ void RenderQueue::draw_record(Worker& w, const unsigned char* record) {
     const size_t at_first = first_array_at<Shape>();
     const Arrays arrays = arrays_of(shape);
     point_at(shape, record + at_first, record + at_first + round8(arrays.first_bytes), w.scratch);
-    const uint64_t start = profile_ ? ProfileClock::ticks() : 0;
     const Blitter::Written written = w.blitter.draw(shape, paint, w.spans);
     if (profile_) {
-      w.counting.ticks += ProfileClock::ticks() - start;
       w.counting.runs += written.runs;
       w.counting.pixels += written.pixels;
     }
