@@ -70,6 +70,7 @@ constexpr size_t kArenaBytes = 192 * 1024;
 constexpr size_t kPackedRowsBytes = 16 * 1024;
 constexpr size_t kStack = 256 * 1024;
 constexpr size_t kGuard = 4096;
+constexpr size_t kFewBlocks = 16 * 1024;  // a smaller file gains less than the reservation costs
 
 // Two indices a byte, the first in the high nibble.
 void pack_row(const uint8_t* src, int width, unsigned char* dst) {
@@ -312,6 +313,19 @@ int open_in_place(const char* path) {
   return fd;
 }
 
+// The blocks of a file of more than a few, taken at once for the bytes
+// encode() will write: the file system then need not put them aside for
+// later, nor force them out when the file is renamed over the one it
+// replaces. Only a help: where it cannot be done, the writes take their
+// blocks as usual.
+void reserve_room(int fd, const std::vector<PngWriter::Stripe>& stripes) {
+  size_t idat = 2 + 4;  // the zlib header and checksum
+  for (const PngWriter::Stripe& s : stripes) idat += s.out_size;
+  const size_t chunk = 4 + 4 + 4;  // length, type, CRC
+  const size_t bytes = 8 + (chunk + 13) + (chunk + 3 * kColors) + (chunk + idat) + chunk;
+  if (bytes > kFewBlocks) (void)fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+}
+
 // Closes fd and removes the temporary file, if there is one.
 void discard(int fd, const std::string& temporary) {
   close(fd);
@@ -366,6 +380,7 @@ bool PngWriter::write(const Surface& s, const std::string& path, std::string& er
       return false;
     }
   }
+  if (!in_place) reserve_room(fd, stripes_);
   job.file = fdopen(fd, "wb");
   if (job.file == nullptr) {
     error = path + ": " + std::strerror(errno);

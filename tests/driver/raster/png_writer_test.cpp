@@ -84,6 +84,10 @@ TEST(RasterPicture, EveryIndexComesBackFromEveryStripe) {
     EXPECT_EQ(w, size.width);
     EXPECT_EQ(h, size.height);
     EXPECT_EQ(indices, s.pixels) << size.width << "x" << size.height;
+    // The blocks taken ahead are the file's own: none left past its end.
+    struct stat st;
+    ASSERT_EQ(stat("pic.png", &st), 0);
+    EXPECT_LE(st.st_blocks * 512, (st.st_size + 4095) / 4096 * 4096) << size.width << "x" << size.height;
   }
 }
 
