@@ -19,18 +19,42 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/terminal.hpp"
+
 namespace vel::driver::raster {
 namespace {
 
 // Only plain data lives across the setjmp of libpng's error handling.
 struct Job {
-  std::FILE* file;
+  int fd;
   int width, height;
   const std::vector<PngWriter::Stripe>* stripes;  // the image data, compressed
   png_color palette[kColors];
   int write_errno;  // the system's reason when a write failed
   char message[200];
+  // The small pieces (signature, chunk heads, palette, checksums), gathered
+  // so that the file goes out in a few writes: the stripes, written
+  // directly, and what stands between them.
+  unsigned char pending[4096];
+  size_t pending_size;
 };
+
+// All of it, whatever a signal or a pipe cuts short; false with errno set.
+// A signal that ends the program ends the write too.
+bool write_all(int fd, const unsigned char* data, size_t length) {
+  while (length != 0) {
+    const ssize_t n = ::write(fd, data, length);
+    if (n > 0) {
+      data += n;
+      length -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR && platform::pending_exit_signal() == 0) continue;
+    if (n == 0) errno = EIO;
+    return false;
+  }
+  return true;
+}
 
 void on_error(png_structp png, png_const_charp msg) {
   Job* job = static_cast<Job*>(png_get_error_ptr(png));
@@ -40,16 +64,24 @@ void on_error(png_structp png, png_const_charp msg) {
 void on_warning(png_structp, png_const_charp) {}
 
 // libpng's own writer says only "Write Error"; these keep the system's reason.
-void on_write(png_structp png, png_bytep data, size_t length) {
+void on_flush(png_structp png) {
   Job* job = static_cast<Job*>(png_get_io_ptr(png));
-  if (std::fwrite(data, 1, length, job->file) != length) {
+  if (job->pending_size == 0) return;
+  if (!write_all(job->fd, job->pending, job->pending_size)) {
     job->write_errno = errno;
     png_error(png, "write failed");
   }
+  job->pending_size = 0;
 }
-void on_flush(png_structp png) {
+void on_write(png_structp png, png_bytep data, size_t length) {
   Job* job = static_cast<Job*>(png_get_io_ptr(png));
-  if (std::fflush(job->file) != 0) {
+  if (length <= sizeof job->pending - job->pending_size) {
+    std::memcpy(job->pending + job->pending_size, data, length);
+    job->pending_size += length;
+    return;
+  }
+  on_flush(png);
+  if (!write_all(job->fd, data, length)) {
     job->write_errno = errno;
     png_error(png, "write failed");
   }
@@ -278,7 +310,7 @@ bool encode(Job& job) {
   png_write_chunk_data(png, check, sizeof check);
   png_write_chunk_end(png);
   png_write_chunk(png, kIend, nullptr, 0);
-  png_write_flush(png);
+  on_flush(png);  // what is gathered (png_write_flush flushes only between rows)
   png_destroy_write_struct(&png, &info);
   return true;
 }
@@ -381,14 +413,9 @@ bool PngWriter::write(const Surface& s, const std::string& path, std::string& er
     }
   }
   if (!in_place) reserve_room(fd, stripes_);
-  job.file = fdopen(fd, "wb");
-  if (job.file == nullptr) {
-    error = path + ": " + std::strerror(errno);
-    discard(fd, temporary);
-    return false;
-  }
+  job.fd = fd;
   const bool encoded = encode(job);
-  const bool closed = std::fclose(job.file) == 0;
+  const bool closed = close(fd) == 0;
   const int close_errno = errno;
   if (!encoded || !closed) {
     error = path + ": " +
