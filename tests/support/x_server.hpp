@@ -64,6 +64,19 @@ inline pid_t start_xvfb(std::string& display) {
   // from these parts here.
   number.erase(number.find('\n'));
   number.insert(number.begin(), ':');
+  // Ready once a client has been let in, not only once it has said its
+  // number: on a loaded machine a program started right after the number
+  // once found no display, and carried on without one.
+  bool ready = !have("xdotool");
+  for (int i = 0; i < 1000 && !ready; ++i) {
+    ready = !run_output("DISPLAY=" + number + " xdotool getdisplaygeometry 2>/dev/null").empty();
+    if (!ready) usleep(10000);
+  }
+  if (!ready) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
   display.swap(number);
   return pid;
 }
