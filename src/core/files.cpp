@@ -9,6 +9,7 @@
 
 #include "core/interpreter.hpp"
 #include "platform/terminal.hpp"
+#include "platform/write_all.hpp"
 
 namespace vel {
 
@@ -105,21 +106,10 @@ bool append_line(std::FILE* file, const char* text, size_t length) {
   line[length++] = '\n';
   const int fd = fileno(file);
   size_t written = 0;
-  while (written < length) {
-    const ssize_t n = ::write(fd, line + written, length - written);
-    if (n > 0) {
-      written += static_cast<size_t>(n);
-      continue;
-    }
-    // Only a pipe waits long enough to be interrupted; a signal that ends the
-    // program ends the wait.
-    if (n < 0 && errno == EINTR && platform::pending_exit_signal() == 0) continue;
-    if (n == 0) errno = EIO;
-    cut_back(fd, written);
-    platform::end_if_signalled();
-    return false;
-  }
-  return true;
+  if (platform::write_all(fd, line, length, written)) return true;
+  cut_back(fd, written);
+  platform::end_if_signalled();
+  return false;
 }
 
 bool same_file(std::FILE* a, std::FILE* b) {

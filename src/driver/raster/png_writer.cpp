@@ -19,7 +19,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/terminal.hpp"
+#include "platform/write_all.hpp"
 
 namespace vel::driver::raster {
 namespace {
@@ -39,23 +39,6 @@ struct Job {
   size_t pending_size;
 };
 
-// All of it, whatever a signal or a pipe cuts short; false with errno set.
-// A signal that ends the program ends the write too.
-bool write_all(int fd, const unsigned char* data, size_t length) {
-  while (length != 0) {
-    const ssize_t n = ::write(fd, data, length);
-    if (n > 0) {
-      data += n;
-      length -= static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR && platform::pending_exit_signal() == 0) continue;
-    if (n == 0) errno = EIO;
-    return false;
-  }
-  return true;
-}
-
 void on_error(png_structp png, png_const_charp msg) {
   Job* job = static_cast<Job*>(png_get_error_ptr(png));
   std::snprintf(job->message, sizeof job->message, "%s", msg);
@@ -67,7 +50,8 @@ void on_warning(png_structp, png_const_charp) {}
 void on_flush(png_structp png) {
   Job* job = static_cast<Job*>(png_get_io_ptr(png));
   if (job->pending_size == 0) return;
-  if (!write_all(job->fd, job->pending, job->pending_size)) {
+  size_t written = 0;
+  if (!platform::write_all(job->fd, job->pending, job->pending_size, written)) {
     job->write_errno = errno;
     png_error(png, "write failed");
   }
@@ -81,7 +65,8 @@ void on_write(png_structp png, png_bytep data, size_t length) {
     return;
   }
   on_flush(png);
-  if (!write_all(job->fd, data, length)) {
+  size_t written = 0;
+  if (!platform::write_all(job->fd, data, length, written)) {
     job->write_errno = errno;
     png_error(png, "write failed");
   }
