@@ -15,19 +15,6 @@ namespace vel {
 
 namespace {
 
-// Takes back the part of a line that went out before its write failed, so that
-// the file ends with a whole line; errno stays the write's.
-void cut_back(int fd, size_t written) {
-  if (written == 0) return;
-  const int reason = errno;
-  // lseek fails on a pipe or a device: what went out there stays out.
-  const off_t end = lseek(fd, 0, SEEK_CUR);
-  if (end >= static_cast<off_t>(written) && ftruncate(fd, end - static_cast<off_t>(written)) != 0) {
-    // The cut failed too; the write's reason is the one worth telling.
-  }
-  errno = reason;
-}
-
 bool identity(std::FILE* file, struct stat& st) { return file != nullptr && fstat(fileno(file), &st) == 0; }
 
 bool same_identity(const struct stat& a, const struct stat& b) {
@@ -104,10 +91,7 @@ bool append_line(std::FILE* file, const char* text, size_t length) {
   length = std::min(length, sizeof line - 1);
   std::memcpy(line, text, length);
   line[length++] = '\n';
-  const int fd = fileno(file);
-  size_t written = 0;
-  if (platform::write_all(fd, line, length, written)) return true;
-  cut_back(fd, written);
+  if (platform::write_all_or_nothing(fileno(file), line, length)) return true;
   platform::end_if_signalled();
   return false;
 }

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/write_all.hpp"
+
 namespace vel::driver {
 
 namespace {
@@ -64,7 +66,9 @@ void Trace::record(const Request& q, const Reply& reply) {
   if (failed_) return;
   format_trace_line(q, reply, line_);
   line_ += '\n';
-  if (std::fwrite(line_.data(), 1, line_.size(), file_) == line_.size() && std::fflush(file_) == 0) return;
+  // Straight to the descriptor, so that a write cut short by a full disk or
+  // the file size limit is taken back and the trace ends with a whole line.
+  if (platform::write_all_or_nothing(fileno(file_), line_.data(), line_.size())) return;
   failed_ = true;
   if (diagnostics_ != nullptr) {
     std::fprintf(diagnostics_, "vel: cannot write the trace to %s: %s\n", path_.c_str(), std::strerror(errno));

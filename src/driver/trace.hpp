@@ -3,7 +3,7 @@
 // format that tests and users rely on:
 //   op=6 contrl=6,2,0,0,0,0,0,0,0,0 intin= ptsin=0,0,100,100 -> intout= ptsout= result=0
 // A write that fails is reported once and ends the trace, so that what was
-// written is all the requests up to then, with no hole.
+// written is all the requests up to then, with no hole and no cut line.
 
 #include <cstdio>
 #include <memory>

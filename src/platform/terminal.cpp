@@ -200,6 +200,9 @@ void install_exit_signals() {
   sa.sa_flags = 0;
   sa.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &sa, nullptr);
+  // A write past the file size limit then fails with EFBIG, and each file
+  // takes the road of any failed write instead of the program being killed.
+  sigaction(SIGXFSZ, &sa, nullptr);
 }
 
 void watch_output(std::FILE* out) { watched_output = out; }

@@ -58,7 +58,8 @@ void let_terminal_mode_go();
 // signal comes, the program ends there and then.
 // SIGTSTP puts the terminal back as it was found before the program stops, and
 // SIGCONT sets the mode held at the time again. SIGPIPE is ignored: a write to
-// a reader that went away fails instead (see watch_output).
+// a reader that went away fails instead (see watch_output). SIGXFSZ is ignored
+// too: a write past the file size limit fails with EFBIG.
 void install_exit_signals();
 
 // Once a write to out has failed because nobody reads it any more (a pipe

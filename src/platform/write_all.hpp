@@ -1,6 +1,7 @@
 #pragma once
 // One write of a whole buffer to a descriptor, however a pipe or a signal
-// cuts it short: what the save file and the picture are written with.
+// cuts it short: what the save file, the trace and the picture are written
+// with.
 
 #include <unistd.h>
 
@@ -28,6 +29,21 @@ inline bool write_all(int fd, const void* data, size_t length, size_t& written) 
     return false;
   }
   return true;
+}
+
+// write_all for a file that must end with a whole record: when a write fails
+// (a full disk, the file size limit), the part that went out before it is
+// taken back. lseek fails on a pipe or a device: what went out there stays
+// out. errno stays the write's.
+inline bool write_all_or_nothing(int fd, const void* data, size_t length) {
+  size_t written = 0;
+  if (write_all(fd, data, length, written)) return true;
+  const int reason = errno;
+  const off_t end = written != 0 ? lseek(fd, 0, SEEK_CUR) : -1;
+  // When the cut fails too, the write's reason is still the one worth telling.
+  if (end >= static_cast<off_t>(written)) (void)!ftruncate(fd, end - static_cast<off_t>(written));
+  errno = reason;
+  return false;
 }
 
 }  // namespace vel::platform

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
@@ -185,6 +187,61 @@ TEST(OutputFilesE2E, AFailedTraceOrAnUnreadableScriptIsSaidOnceWithTheReason) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, c.said + "\n") << c.said;
     EXPECT_EQ(r.body(), "* * * * * * ") << "the program goes on";
+  }
+}
+
+// The file size limit a user sets with "ulimit -f": each output that meets it
+// is said once with the reason, and the interpreter goes on to the end of its
+// lines (qui: status 1), never killed by SIGXFSZ. What is left of each file
+// is whole: the save file and the trace end at a line end, a picture, a page
+// or a metafile is complete or not there.
+TEST(OutputFilesE2E, AFileSizeLimitStopsOnlyTheOutputThatMeetsIt) {
+  std::string recorded, drawn;
+  for (int i = 0; i < 300; ++i) {
+    recorded += "lin 749,0 32018," + std::to_string(10000 + i) + "\n";
+    drawn += "lin " + std::to_string(i * 100) + ",0 32018," + std::to_string(i * 97) + "\n";
+  }
+  const std::string too_large = std::strerror(EFBIG);
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> args;
+    std::string file, said, ends_with;  // ends_with "": the file is not left
+  };
+  const Case cases[] = {
+      {"the save file", "sav s.vel\n" + recorded, {}, "s.vel",
+       "vel: cannot write to the save file s.vel: " + too_large + "; recording stopped", "\n"},
+      {"the picture", "ope 1\nfin 3\nfst 1\nbar 0,0 32767,32767\nupd\n", {"-o", "pic.png"}, "pic.png",
+       "vel: cannot write the picture: pic.png: " + too_large, ""},
+      {"the printer", "ope 21\n" + drawn + "clo\n", {"-o", "pic.png"}, "pic.pdf", "pic.pdf", "%%EOF\n"},
+      {"the metafile", "ope 31\n" + drawn + "clo\n", {"-o", "pic.png"}, "pic.svg", "pic.svg", "</svg>\n"},
+      {"the trace", "ope 1\n" + drawn, {"-o", "/dev/null", "-t", "t.txt"}, "t.txt",
+       "vel: cannot write the trace to t.txt: " + too_large, "\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramOptions o;
+    o.input = c.input + "ver\nqui\n";
+    o.args = c.args;
+    o.env = {{"VEL_TRACE", ""}};  // only the outputs of the case
+    o.file_size_limit = 1000;
+    const ProgramRun r = run_program(o);
+    EXPECT_EQ(r.status, 1) << c.what << ": the lines after the failure ran to qui\n" << r.err;
+    EXPECT_EQ(count(r.err, "\n"), 1u) << c.what << ": said once\n" << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(too_large), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind("vel: ", 0), 0u) << c.what << "\n" << r.err;
+    const std::string left = r.file(c.file);
+    if (c.ends_with.empty() || !r.has_file(c.file)) {
+      EXPECT_FALSE(r.has_file(c.file)) << c.what << ": " << left.size() << " bytes left";
+      continue;
+    }
+    EXPECT_FALSE(left.empty()) << c.what;
+    EXPECT_GE(left.size(), c.ends_with.size()) << c.what;
+    EXPECT_EQ(left.compare(left.size() - std::min(left.size(), c.ends_with.size()), std::string::npos, c.ends_with), 0)
+        << c.what << " ends in \"" << left.substr(left.size() - std::min<size_t>(left.size(), 40)) << "\"";
+    if (c.file == "s.vel") {
+      EXPECT_EQ(recorded.compare(0, left.size(), left), 0) << "the lines executed, in order";
+    }
   }
 }
 

@@ -28,38 +28,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Lowers the size limit on files written by this process and the programs it
-// starts, with SIGXFSZ ignored so that a write past it fails with EFBIG: a full
-// disk without a disk, and a bound on a recording that would never end.
-class FileSizeCap {
- public:
-  explicit FileSizeCap(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    struct rlimit capped = old_;
-    capped.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &capped);
-    old_signal_ = signal(SIGXFSZ, SIG_IGN);
-  }
-  ~FileSizeCap() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_signal_);
-  }
-  FileSizeCap(const FileSizeCap&) = delete;
-  FileSizeCap& operator=(const FileSizeCap&) = delete;
-
- private:
-  struct rlimit old_;
-  sighandler_t old_signal_;
-};
-
 // vel in dir with standard input and error on pipes and standard output
-// thrown away.
+// thrown away, its signals as a shell leaves them, the files it writes held
+// to file_size_limit bytes (0: no limit of the test's).
 struct Running {
   pid_t pid = -1;
   int in = -1, err = -1;
 };
 
-Running start(const std::string& dir, const char* arg = nullptr) {
+Running start(const std::string& dir, const char* arg = nullptr, size_t file_size_limit = 0) {
   Running r;
   int in[2], err[2];
   if (pipe(in) != 0 || pipe(err) != 0) return r;
@@ -72,6 +49,7 @@ Running start(const std::string& dir, const char* arg = nullptr) {
     dup2(null, 1);
     for (int fd : {in[0], in[1], err[0], err[1], null}) close(fd);
     if (chdir(dir.c_str()) != 0) _exit(126);
+    prepare_child(file_size_limit);
     setenv("VEL_DISPLAY", "none", 1);
     unsetenv("VEL_TRACE");
     unsetenv("VEL_INPUT");
@@ -147,8 +125,9 @@ std::string whole_line_prefix_fault(const std::string& saved, const std::string&
 // make_room, then runs more lines and a fresh recording. The save file must
 // hold whole lines from the start of the recording, none written after the
 // failure, and the failure must be told once, with the reason.
-void expect_recording_stops_at_the_failure(const std::string& save, int reason, void (*make_room)()) {
-  Running r = start(".");
+void expect_recording_stops_at_the_failure(const std::string& save, int reason, void (*make_room)(),
+                                           size_t file_size_limit = 0) {
+  Running r = start(".", nullptr, file_size_limit);
   const std::string recorded = numbered_lines(600);
   send(r, "sav " + save + "\n" + recorded);
   std::string err;
@@ -186,8 +165,7 @@ TEST(RecordingE2E, AFullDiskLeavesWholeLinesAndStopsTheRecording) {
 
 TEST(RecordingE2E, AFileSizeLimitLeavesWholeLinesAndStopsTheRecording) {
   TempDir dir;
-  FileSizeCap cap(1000);
-  expect_recording_stops_at_the_failure("s.vel", EFBIG, [] {});
+  expect_recording_stops_at_the_failure("s.vel", EFBIG, [] {}, 1000);
 }
 
 // Loading the file being recorded, directly or from a command file, or
@@ -227,8 +205,8 @@ TEST(RecordingE2E, TheFileBeingRecordedIsNeverTheFileBeingLoaded) {
        "foo\nsav ./g.vel\nver\n"},
   };
   for (const auto& c : cases) {
-    FileSizeCap cap(1 << 20);  // a loop that is not refused ends here
     ProgramOptions o;
+    o.file_size_limit = 1 << 20;  // a loop that is not refused ends here
     o.files = c.files;
     o.args = c.args;
     o.input = c.input;

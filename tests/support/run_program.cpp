@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +88,24 @@ std::string ProgramRun::body() const {
   return out.compare(0, banner.size(), banner) == 0 ? out.substr(banner.size()) : out;
 }
 
+void prepare_child(size_t file_size_limit) {
+  // SIGKILL and SIGSTOP refuse, and the numbers between the standard and the
+  // real-time signals are not all signals: the others are what matter.
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (file_size_limit != 0) {
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(file_size_limit);
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+}
+
 ProgramRun run_program(const ProgramOptions& o) {
   ProgramRun run;
   char tmpl[] = "/tmp/vel-test-XXXXXX";
@@ -109,6 +128,7 @@ ProgramRun run_program(const ProgramOptions& o) {
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (chdir(run.dir.c_str()) != 0) _exit(126);
+    prepare_child(o.file_size_limit);
     for (char** e = environ; *e != nullptr;) {
       if (std::strncmp(*e, "VEL_", 4) == 0) {
         const std::string name(*e, std::strchr(*e, '=') - *e);

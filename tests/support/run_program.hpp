@@ -2,6 +2,7 @@
 // Runs the built program as a user would: in a fresh directory, with the
 // given standard input, arguments, files and environment, with the trace on.
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,9 +38,19 @@ struct ProgramOptions {
   std::string input_script;                   // VEL_INPUT contents, when not empty
   bool use_input_script = false;
   int timeout_seconds = 20;
+  // The limit on the size of each file the program writes (RLIMIT_FSIZE),
+  // in bytes; 0 for none.
+  size_t file_size_limit = 0;
 };
 
+// The program runs with the signal dispositions a user's shell gives it (every
+// signal at its default, none blocked), whatever the test process set for
+// itself, so that the test cannot hide a signal that would kill the program.
 ProgramRun run_program(const ProgramOptions& options);
+
+// For a child about to exec the program: every signal back to its default,
+// the mask emptied, and the file size limit lowered to limit bytes (0: left).
+void prepare_child(size_t file_size_limit = 0);
 
 // Parses one trace line; false when it does not match the format.
 bool parse_trace_line(const std::string& line, TraceLine& out);
