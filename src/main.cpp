@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/options.hpp"
 #include "cli/session.hpp"
@@ -70,23 +71,72 @@ void open_standard_descriptors() {
   }
 }
 
-// The file's name with the output's extension in place of its own, beside it.
-std::string picture_beside(const std::string& file, const char* output) {
+// The output's extension (".png" when it has none), with its dot.
+std::string extension_of(const char* output) {
   const std::string out = output != nullptr && *output != '\0' ? output : "vel.png";
-  const size_t out_slash = out.rfind('/');
-  const size_t out_dot = out.rfind('.');
-  const std::string ext =
-      out_dot != std::string::npos && (out_slash == std::string::npos || out_dot > out_slash) ? out.substr(out_dot)
-                                                                                             : ".png";
+  const size_t slash = out.rfind('/');
+  const size_t dot = out.rfind('.');
+  return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? out.substr(dot) : ".png";
+}
+
+// The file's name with ext in place of its own extension, beside it.
+std::string with_extension(const std::string& file, const std::string& ext) {
   const size_t slash = file.rfind('/');
   const size_t dot = file.rfind('.');
   const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
   return (has_ext ? file.substr(0, dot) : file) + ext;
 }
 
+// Where a batch writes the picture of file: -o names it for a lone file, else
+// it goes beside the file with the output's extension.
+std::string picture_of(const vel::cli::Options& o, const std::string& file) {
+  return o.output_given && o.files.size() == 1 ? std::string(o.settings.output)
+                                               : with_extension(file, extension_of(o.settings.output));
+}
+
+// True when no file a batch may write is one of its command files, by
+// device and inode, so that another spelling or a link is caught too: a
+// picture written over a command file would lose it. Each one that is says
+// so on standard error.
+bool outputs_spare_the_command_files(const vel::cli::Options& o) {
+  struct Input {
+    const std::string* name;
+    dev_t device;
+    ino_t inode;
+  };
+  std::vector<Input> inputs;
+  for (const std::string& file : o.files) {
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) inputs.push_back({&file, st.st_dev, st.st_ino});
+  }
+  bool spared = true;
+  const auto check = [&](const std::string& output, const std::string& what) {
+    struct stat st;
+    if (stat(output.c_str(), &st) != 0) return;
+    for (const Input& in : inputs) {
+      if (in.device != st.st_dev || in.inode != st.st_ino) continue;
+      std::fprintf(stderr, "vel: %s would be written to %s, which is the command file %s; nothing was run\n",
+                   what.c_str(), output.c_str(), in.name->c_str());
+      spared = false;
+      return;
+    }
+  };
+  for (const std::string& file : o.files) {
+    const std::string picture = picture_of(o, file);
+    check(picture, "the picture of " + file);
+    // The printer and the metafile write beside the picture, when the file opens them.
+    check(with_extension(picture, ".pdf"), "the printer's page of " + file);
+    check(with_extension(picture, ".svg"), "the metafile of " + file);
+  }
+  if (o.settings.trace != nullptr && *o.settings.trace != '\0') check(o.settings.trace, "the trace");
+  return spared;
+}
+
 // Each file in a session of its own; 2 when any could not be run or its
-// picture could not be written, each said on standard error.
+// picture could not be written, each said on standard error, or when an
+// output is one of the command files, and then none is run.
 int run_batch(const vel::cli::Options& o) {
+  if (!outputs_spare_the_command_files(o)) return 2;
   bool failed = false;
   for (const std::string& file : o.files) {
     struct stat st;
@@ -100,8 +150,7 @@ int run_batch(const vel::cli::Options& o) {
       std::fclose(f);
     }
     vel::cli::Settings settings = o.settings;
-    const std::string picture =
-        o.output_given && o.files.size() == 1 ? std::string(o.settings.output) : picture_beside(file, o.settings.output);
+    const std::string picture = picture_of(o, file);
     settings.output = picture.c_str();
     const vel::cli::SessionResult r = vel::cli::run_session(settings, file.c_str(), true);
     if (r.picture_failed) {

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "support/run_program.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vel::testing {
 namespace {
@@ -98,6 +102,63 @@ TEST(CliE2E, BatchWritesEachPictureBesideItsFileAndNamesWhatFailed) {
       run_program({.args = {"-b", "-o", "no/such/dir/x.png", "a.vel"}, .files = {{"a.vel", kDraw}}});
   EXPECT_EQ(unwritable.status, 2);
   EXPECT_NE(unwritable.err.find("no/such/dir/x.png"), std::string::npos) << unwritable.err;
+}
+
+// With more than one file, -o gives only the extension: each picture goes
+// beside its own file, never all into the one named.
+TEST(CliE2E, ABatchOfSeveralFilesWritesEachPictureBesideItsFile) {
+  const ProgramRun r = run_program({.args = {"-b", "-s", "80x60", "-o", "one.png", "a.vel", "b.vel"},
+                                    .files = {{"a.vel", kDraw}, {"b.vel", "ope 1\ncir 16000,16000 8000\n"}}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(r.has_file("one.png"));
+  EXPECT_EQ(png_size(r.file("a.png")), (std::pair{80, 60}));
+  EXPECT_EQ(png_size(r.file("b.png")), (std::pair{80, 60}));
+  EXPECT_NE(r.file("a.png"), r.file("b.png")) << "each file's own picture";
+}
+
+// A batch whose picture, printer page, metafile or trace would be written
+// over one of its own command files, under whatever name, runs none of them:
+// status 2, each such output named, every file as it was.
+TEST(CliE2E, ABatchNeverWritesOverItsOwnCommandFiles) {
+  TempDir dir;
+  TempDir::write("a.vel", kDraw);
+  ASSERT_EQ(link("a.vel", "hard.vel"), 0);
+  const std::string a = dir.path() + "/a.vel";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> named;  // one line of standard error each
+  } cases[] = {
+      {"-o's extension for several files", {"-b", "-o", "pic.vel", "a.vel", "b.vel"},
+       {{"a.vel", kDraw}, {"b.vel", kDraw}}, {"to a.vel, which is the command file a.vel",
+                                              "to b.vel, which is the command file b.vel"}},
+      {"the default extension", {"-b", "cmds.png"}, {{"cmds.png", kDraw}},
+       {"to cmds.png, which is the command file cmds.png"}},
+      {"another spelling", {"-b", "-o", "./a.vel", "a.vel"}, {{"a.vel", kDraw}},
+       {"to ./a.vel, which is the command file a.vel"}},
+      {"another file's picture", {"-b", "-o", "x.vel", "a.png", "a.vel"}, {{"a.vel", kDraw}, {"a.png", kDraw}},
+       {"the picture of a.png would be written to a.vel, which is the command file a.vel",
+        "the picture of a.vel would be written to a.vel"}},
+      {"a hard link", {"-b", "-o", dir.path() + "/hard.vel", a}, {}, {"which is the command file " + a}},
+      {"the printer's page", {"-b", "notes.pdf"}, {{"notes.pdf", kDraw}},
+       {"the printer's page of notes.pdf would be written to notes.pdf"}},
+      {"the trace", {"-b", "-t", "b.vel", "a.vel", "b.vel"}, {{"a.vel", kDraw}, {"b.vel", kDraw}},
+       {"the trace would be written to b.vel, which is the command file b.vel"}},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun r = run_program({.args = c.args, .files = c.files});
+    EXPECT_EQ(r.status, 2) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_TRUE(r.trace_lines.empty()) << c.what << ": nothing runs";
+    size_t lines = 0;
+    for (size_t at = r.err.find('\n'); at != std::string::npos; at = r.err.find('\n', at + 1)) ++lines;
+    EXPECT_EQ(lines, c.named.size()) << c.what << "\n" << r.err;
+    for (const std::string& named : c.named) EXPECT_NE(r.err.find(named), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind("vel: ", 0), 0u) << c.what << "\n" << r.err;
+    for (const auto& [name, content] : c.files) EXPECT_EQ(r.file(name), content) << c.what << ": " << name;
+    EXPECT_EQ(TempDir::read(a), kDraw) << c.what;
+  }
 }
 
 // An installed copy under a prefix of the test's own finds its help file,
