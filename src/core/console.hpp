@@ -36,6 +36,7 @@ class Console {
   // the program.
   void set_wait_hook(bool (*hook)(void*), void* context);
 
+  std::FILE* in() const { return in_; }
   std::FILE* out() const { return out_; }
   bool out_is_terminal() const { return out_terminal_; }
 

@@ -22,8 +22,9 @@ const char* file_name_of(Interpreter& in) {
 void start_recording(Interpreter& in, const char* mode, const char* failure) {
   const char* name = file_name_of(in);
   // Each line read would be recorded at the end of the file and read again;
-  // sav would empty it first.
-  if (same_file(name, in.main.command_file.get())) {
+  // sav would empty it first. The console's lines too, when they come from
+  // the file (vel < g.vel).
+  if (same_file(name, in.main.command_file.get()) || reads_back(name, in.console.in())) {
     in.console.print("\ncan't record into %s: it is being loaded\n", name);
     return;
   }

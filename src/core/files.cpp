@@ -106,4 +106,9 @@ bool same_file(const char* name, std::FILE* file) {
   return identity(file, sb) && stat(name, &sa) == 0 && same_identity(sa, sb);
 }
 
+bool reads_back(const char* name, std::FILE* input) {
+  struct stat sa, sb;
+  return identity(input, sb) && !S_ISCHR(sb.st_mode) && stat(name, &sa) == 0 && same_identity(sa, sb);
+}
+
 }  // namespace vel

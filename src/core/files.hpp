@@ -62,4 +62,9 @@ bool append_line(std::FILE* file, const char* text, size_t length);
 bool same_file(std::FILE* a, std::FILE* b);
 bool same_file(const char* name, std::FILE* file);
 
+// True when lines written to the named file would come back through input:
+// it is the same file, and a file or a pipe, not a terminal or another
+// device, which keep what is written apart from what is read.
+bool reads_back(const char* name, std::FILE* input);
+
 }  // namespace vel

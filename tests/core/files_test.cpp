@@ -102,5 +102,29 @@ TEST(Files, SameFileByIdentityNotByName) {
   EXPECT_FALSE(same_file(g.get(), other.get()));
 }
 
+// What is recorded into a file or a pipe comes back to whoever reads it; a
+// terminal or a device keeps the two apart.
+TEST(Files, ReadsBackTheFileOrPipeItReadsButNoDevice) {
+  TempDir dir;
+  TempDir::write("g.vel", "");
+  TempDir::write("other.vel", "");
+  ASSERT_EQ(link("g.vel", "hard.vel"), 0);
+  File g = open_text_file("g.vel", "r");
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  File pipe_in(fdopen(ends[0], "r"));
+  const std::string pipe_name = "/proc/self/fd/" + std::to_string(ends[0]);
+  File null(std::fopen("/dev/null", "r"));
+  const struct {
+    const char* name;
+    std::FILE* input;
+    bool back;
+  } cases[] = {{"g.vel", g.get(), true},           {"hard.vel", g.get(), true},
+               {"other.vel", g.get(), false},      {pipe_name.c_str(), pipe_in.get(), true},
+               {"/dev/null", null.get(), false},   {"g.vel", nullptr, false}};
+  for (const auto& c : cases) EXPECT_EQ(reads_back(c.name, c.input), c.back) << c.name;
+  close(ends[1]);
+}
+
 }  // namespace
 }  // namespace vel

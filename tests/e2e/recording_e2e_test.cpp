@@ -169,8 +169,9 @@ TEST(RecordingE2E, AFileSizeLimitLeavesWholeLinesAndStopsTheRecording) {
 }
 
 // Loading the file being recorded, directly or from a command file, or
-// recording into the command file being read would go round for ever: each
-// is refused with a message, and the files stay as they were.
+// recording into the command file being read, or into the file or pipe that
+// standard input reads, would go round for ever: each is refused with a
+// message, and the files stay as they were.
 TEST(RecordingE2E, TheFileBeingRecordedIsNeverTheFileBeingLoaded) {
   const std::string kUnknown = "\nUnknown command\n";
   const struct {
@@ -178,6 +179,7 @@ TEST(RecordingE2E, TheFileBeingRecordedIsNeverTheFileBeingLoaded) {
     std::map<std::string, std::string> files;
     std::vector<std::string> args;
     std::string input, body, g;
+    std::string input_file = "";  // standard input: this file instead of input
   } cases[] = {
       {"loa of the save file, then after nos",
        {},
@@ -203,6 +205,26 @@ TEST(RecordingE2E, TheFileBeingRecordedIsNeverTheFileBeingLoaded) {
        "",
        kUnknown + "\ncan't record into ./g.vel: it is being loaded\n* ",
        "foo\nsav ./g.vel\nver\n"},
+      {"sav into the file that is standard input",
+       {{"g.vel", "foo\nsav g.vel\nver\n"}},
+       {},
+       "",
+       "* " + kUnknown + "* \ncan't record into g.vel: it is being loaded\n* * ",
+       "foo\nsav g.vel\nver\n",
+       "g.vel"},
+      {"app into the file that is standard input, by another path",
+       {{"g.vel", "foo\napp ./g.vel\nver\n"}},
+       {},
+       "",
+       "* " + kUnknown + "* \ncan't record into ./g.vel: it is being loaded\n* * ",
+       "foo\napp ./g.vel\nver\n",
+       "g.vel"},
+      {"sav into the pipe that is standard input",
+       {},
+       {},
+       "foo\nsav /dev/stdin\nver\n",
+       "* " + kUnknown + "* \ncan't record into /dev/stdin: it is being loaded\n* * ",
+       ""},
   };
   for (const auto& c : cases) {
     ProgramOptions o;
@@ -210,6 +232,7 @@ TEST(RecordingE2E, TheFileBeingRecordedIsNeverTheFileBeingLoaded) {
     o.files = c.files;
     o.args = c.args;
     o.input = c.input;
+    o.input_file = c.input_file;
     o.timeout_seconds = 5;
     const ProgramRun r = run_program(o);
     // Compared a little beyond the expected text: a loop shows in a few lines.

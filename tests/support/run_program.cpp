@@ -123,7 +123,9 @@ ProgramRun run_program(const ProgramOptions& o) {
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();  // no controlling terminal, as under CI
-    dup2(in_pipe[0], 0);
+    const int in_file = o.input_file.empty() ? -1 : open((run.dir + "/" + o.input_file).c_str(), O_RDONLY);
+    dup2(in_file >= 0 ? in_file : in_pipe[0], 0);
+    if (in_file >= 0) close(in_file);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);

@@ -32,6 +32,7 @@ struct ProgramRun {
 
 struct ProgramOptions {
   std::string input;                          // standard input
+  std::string input_file;                     // a file of files instead, as "< file"
   std::vector<std::string> args;              // after the program name
   std::map<std::string, std::string> files;   // written into the directory first
   std::map<std::string, std::string> env;     // VEL_* settings (VEL_TRACE is set)
