@@ -1,5 +1,6 @@
 #include "core/control_commands.hpp"
 
+#include <cerrno>
 #include <cstring>
 
 #include "base/scan.hpp"
@@ -31,6 +32,10 @@ void start_recording(Interpreter& in, const char* mode, const char* failure) {
   File f = open_text_file(name, mode);
   if (!f) {
     in.console.print(failure, name);
+    return;
+  }
+  if (*mode == 'a' && !end_with_line_end(f.get(), name)) {
+    in.console.diagnose("cannot write to the save file %s: %s; recording stopped", name, std::strerror(errno));
     return;
   }
   in.main.save_file = std::move(f);

@@ -1,5 +1,6 @@
 #include "core/files.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,22 @@ bool append_line(std::FILE* file, const char* text, size_t length) {
   if (platform::write_all_or_nothing(fileno(file), line, length)) return true;
   platform::end_if_signalled();
   return false;
+}
+
+bool end_with_line_end(std::FILE* file, const char* name) {
+  struct stat st;
+  const int fd = fileno(file);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
+  // The file is open for writing only; a file it may not read is left be.
+  const int reader = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (reader < 0) return true;
+  struct stat read_st;
+  char last = '\n';
+  if (fstat(reader, &read_st) != 0 || !same_identity(st, read_st) || pread(reader, &last, 1, st.st_size - 1) != 1) {
+    last = '\n';
+  }
+  close(reader);
+  return last == '\n' || platform::write_all_or_nothing(fd, "\n", 1);
 }
 
 bool same_file(std::FILE* a, std::FILE* b) {

@@ -57,6 +57,12 @@ File open_text_file(const char* name, const char* mode);
 // text holds at most kLineBufferSize - 1 characters (more are cut).
 bool append_line(std::FILE* file, const char* text, size_t length);
 
+// For a save file opened to append to: when it does not end with a line end
+// (its last line cut by a kill), writes one, so that the lines appended start
+// on a line of their own; the cut line stays as it is. False, with errno,
+// when that write fails. name is the file's, to read its last character by.
+bool end_with_line_end(std::FILE* file, const char* name);
+
 // True when both streams, or the named file and the stream, are one file
 // (device and inode), by whatever path each was reached.
 bool same_file(std::FILE* a, std::FILE* b);

@@ -243,6 +243,37 @@ TEST(RecordingE2E, TheFileBeingRecordedIsNeverTheFileBeingLoaded) {
   }
 }
 
+// A kill can leave the last recorded line cut; app then starts its lines on
+// a line of their own, the cut line as it was. When even the line end does
+// not fit, that is said and nothing is recorded.
+TEST(RecordingE2E, AppAfterACutLastLineStartsOnALineOfItsOwn) {
+  const std::string kCut = "lin 1,1 2,2\nlin 3,3 4";
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> files;
+    size_t file_size_limit;
+    std::string saved, said;
+  } cases[] = {
+      {"a cut last line", {{"s.vel", kCut}}, 0, kCut + "\nlin 5,5 6,6\nver\n", ""},
+      {"a whole last line", {{"s.vel", "lin 1,1 2,2\n"}}, 0, "lin 1,1 2,2\nlin 5,5 6,6\nver\n", ""},
+      {"an empty file", {{"s.vel", ""}}, 0, "lin 5,5 6,6\nver\n", ""},
+      {"no file yet", {}, 0, "lin 5,5 6,6\nver\n", ""},
+      {"no room for the line end", {{"s.vel", kCut}}, kCut.size(), kCut,
+       "vel: cannot write to the save file s.vel: " + std::string(std::strerror(EFBIG)) + "; recording stopped\n"},
+  };
+  for (const auto& c : cases) {
+    ProgramOptions o;
+    o.files = c.files;
+    o.input = "app s.vel\nlin 5,5 6,6\nver\nnos\n";
+    o.env = {{"VEL_TRACE", ""}};
+    o.file_size_limit = c.file_size_limit;
+    const ProgramRun r = run_program(o);
+    EXPECT_EQ(r.file("s.vel"), c.saved) << c.what;
+    EXPECT_EQ(r.err, c.said) << c.what;
+    EXPECT_EQ(r.status, 0) << c.what;
+  }
+}
+
 // SIGKILL at random points of a long recording: whatever the moment, the save
 // file holds the first lines executed, whole but for a line cut where a page
 // of the file ends.
