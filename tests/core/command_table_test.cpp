@@ -38,6 +38,22 @@ TEST(CommandTable, LookupFoldsEachOfTheFirstThreeCharacters) {
   for (int k = 0; k < kCommandCount; ++k) EXPECT_EQ(lookup_command(commands[k].keyword), k + 1);
 }
 
+// Every keyword with each of its letters in either case, alone, with its
+// arguments, at the end of a line and spelled out further: its own command.
+TEST(CommandTable, EveryKeywordInEveryCaseIsItsOwnCommand) {
+  for (int k = 0; k < kCommandCount; ++k) {
+    for (int upper = 0; upper < 8; ++upper) {
+      std::string word = commands[k].keyword;
+      for (size_t i = 0; i < 3; ++i) {
+        if ((upper >> i & 1) != 0) word[i] = static_cast<char>(word[i] - 'a' + 'A');
+      }
+      for (const std::string& line : {word, word + " 1,2 3,4", word + "\n", word + "XyZ"}) {
+        EXPECT_EQ(lookup_command(line.c_str()), k + 1) << line;
+      }
+    }
+  }
+}
+
 TEST(CommandTable, HelpFileListsEveryCommand) {
   std::ifstream doc(VEL_SOURCE_DIR "/doc/vel.doc");
   std::stringstream text;
