@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -120,6 +125,97 @@ TEST(WatchE2E, SavesDuringARunGiveOneRunAfterIt) {
   EXPECT_EQ(vel.finish(), 0);
   EXPECT_EQ(vel.count("ran at"), 2u) << vel.text;
   EXPECT_EQ(slurp("out.png"), picture_of({{"house.vel", "ope 1\n" + bar(4)}}));
+}
+
+// A socket in the file system: it is there, and no one, root included, can
+// open it (and trying does not wait, as a FIFO's open would).
+void make_socket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  struct sockaddr_un at = {};
+  at.sun_family = AF_UNIX;
+  std::snprintf(at.sun_path, sizeof at.sun_path, "%s", path.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<const struct sockaddr*>(&at), sizeof at), 0) << std::strerror(errno);
+  close(fd);  // the name stays
+}
+
+// The two names trade what they name in one step, so that a watch sees no
+// moment with neither (a directory cannot be renamed over a file, nor a file
+// over a directory).
+void exchange(const std::string& a, const std::string& b) {
+  ASSERT_EQ(renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+}
+
+// Something stands where a command file should be and cannot be opened:
+// that is one failed run, said once, and then a wait until it is mended,
+// never a run after run. The window counted runs from the start to the run
+// that the mending made.
+TEST(WatchE2E, AFileThatCannotBeOpenedFailsOnceAndWaitsToBeMended) {
+  struct Case {
+    const char* what;
+    std::string house;             // house.vel, "" for none
+    std::function<void()> make;    // what cannot be opened
+    std::function<void()> mend;    // then
+    size_t good_before = 0;        // runs that went well before it was made
+    const char* said;              // the failure, once
+    bool loads = false;            // the files mended are house.vel loading walls.vel
+    bool unreadable = false;       // shown only to a user that mode 000 stops
+  };
+  const Case cases[] = {
+      {"the file is a directory", "", [] { ASSERT_EQ(mkdir("house.vel", 0755), 0); },
+       [] {
+         TempDir::write("house.vel.new", bar(2));
+         exchange("house.vel.new", "house.vel");
+       },
+       0, "vel: house.vel: can't open file house.vel\n"},
+      {"the file is replaced by a directory", bar(2),
+       [] {
+         ASSERT_EQ(mkdir("house.vel.new", 0755), 0);
+         exchange("house.vel.new", "house.vel");
+       },
+       [] { exchange("house.vel.new", "house.vel"); }, 1, "vel: house.vel: can't open file house.vel\n"},
+      {"the file is a socket", "", [] { make_socket("house.vel"); },
+       [] { write_and_rename("house.vel", bar(2)); }, 0, "vel: house.vel: can't open file house.vel\n"},
+      {"a file it loads is a directory", "ope 1\nloa walls.vel\n", [] { ASSERT_EQ(mkdir("walls.vel", 0755), 0); },
+       [] {
+         TempDir::write("walls.vel.new", bar(6));
+         exchange("walls.vel.new", "walls.vel");
+       },
+       0, "vel: house.vel:2: can't open file walls.vel: loa walls.vel\n", true},
+      {"the user may not read it", bar(2), [] { ASSERT_EQ(chmod("house.vel", 0), 0); },
+       [] { ASSERT_EQ(chmod("house.vel", 0644), 0); }, 0, "vel: house.vel: can't open file house.vel\n", false,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (!c.house.empty()) TempDir::write("house.vel", c.house);
+    if (c.good_before == 0) c.make();
+    if (c.unreadable && access("house.vel", R_OK) == 0) {
+      std::printf("(%s: not shown, this user reads a file of mode 000 as root does)\n", c.what);
+      continue;
+    }
+    LiveProgram vel(dir.path(), kWatch, LiveProgram::Streams::pipes);
+    ASSERT_TRUE(vel.started());
+    if (c.good_before != 0) {
+      ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", c.good_before)) << vel.text;
+      c.make();
+    }
+    ASSERT_TRUE(vel.wait_for_count("house.vel: failed at", 1)) << vel.text;
+    // A save beside it mends nothing; and while the picture to expect is
+    // drawn, a watch that ran again and again would run many times.
+    TempDir::write("other.vel", bar(9));
+    using Files = std::map<std::string, std::string>;
+    const std::string mended =
+        picture_of(c.loads ? Files{{"house.vel", c.house}, {"walls.vel", bar(6)}} : Files{{"house.vel", bar(2)}});
+    c.mend();
+    ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", c.good_before + 1)) << vel.text;
+    EXPECT_EQ(vel.count("failed at"), 1u) << vel.text.substr(0, 2000);
+    EXPECT_EQ(vel.count(c.said), 1u) << vel.text.substr(0, 2000);
+    EXPECT_EQ(slurp("out.png"), mended);
+    vel.type("q\n");
+    EXPECT_EQ(vel.finish(), 0) << vel.text.substr(0, 2000);
+  }
 }
 
 }  // namespace
