@@ -218,5 +218,112 @@ TEST(WatchE2E, AFileThatCannotBeOpenedFailsOnceAndWaitsToBeMended) {
   }
 }
 
+// The run goes on in spin.vel, which loads itself for ever; the trace has
+// the open of house.vel once it is under way.
+const std::map<std::string, std::string> kSpinning = {{"house.vel", "ope 1\nloa spin.vel\n"},
+                                                      {"spin.vel", "loa spin.vel\n"}};
+
+void write_files(const std::map<std::string, std::string>& files) {
+  for (const auto& [name, text] : files) TempDir::write(name, text);
+}
+
+std::vector<std::string> traced(std::vector<std::string> args) {
+  args.insert(args.begin() + 1, {"-t", "trace.txt"});
+  return args;
+}
+
+// q and Return, or a line that begins with ESC, on standard input (a pipe or
+// the terminal), and ESC on the terminal, end a run that would never end,
+// at its next line.
+TEST(WatchE2E, QOrEscapeEndsTheWatchInTheMiddleOfARunThatNeverEnds) {
+  struct Case {
+    const char* what;
+    LiveProgram::Streams streams;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"q on a pipe", LiveProgram::Streams::pipes, "q\n"},
+      {"ESC on a pipe", LiveProgram::Streams::pipes, "\x1b\n"},
+      {"q on the terminal", LiveProgram::Streams::terminal, "q\r"},
+      {"a line, then q, on the terminal", LiveProgram::Streams::terminal, "x\rq\r"},
+      {"ESC on the terminal", LiveProgram::Streams::terminal, "\x1b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_files(kSpinning);
+    LiveProgram vel(dir.path(), traced(kWatch), c.streams);
+    ASSERT_TRUE(vel.wait_until([] { return slurp("trace.txt").starts_with("op=1 "); })) << vel.text;
+    vel.type(c.keys);
+    EXPECT_EQ(vel.finish(), 0) << vel.text;
+    EXPECT_EQ(vel.count("ran at"), 0u) << vel.text;
+    EXPECT_EQ(vel.count("stopped at"), 0u) << vel.text;
+  }
+}
+
+// A save while a run loops stops it at its next line, says so, and runs the
+// saved file; the picture is the saved file's.
+TEST(WatchE2E, ASaveStopsARunThatNeverEndsAndRunsTheSavedFile) {
+  TempDir dir;
+  write_files(kSpinning);
+  LiveProgram vel(dir.path(), traced(kWatch), LiveProgram::Streams::pipes);
+  ASSERT_TRUE(vel.wait_until([] { return slurp("trace.txt").starts_with("op=1 "); })) << vel.text;
+  write_and_rename("house.vel", bar(3));
+  ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", 1)) << vel.text;
+  EXPECT_EQ(vel.count("house.vel: stopped at "), 1u) << vel.text;
+  EXPECT_LT(vel.text.find("stopped at"), vel.text.find("ran at")) << vel.text;
+  EXPECT_NE(vel.text.find(" by a save\n"), std::string::npos) << vel.text;
+  EXPECT_EQ(vel.count("failed at"), 0u) << vel.text;
+  EXPECT_EQ(slurp("out.png"), picture_of({{"house.vel", bar(3)}}));
+
+  // An edit that loops again (its fill colour tells its run from the last)
+  // is stopped again.
+  write_and_rename("house.vel", "ope 1\nfco 9\nloa spin.vel\n");
+  const auto fill_colour_9 = [] {
+    return slurp("trace.txt").find("\nop=25 contrl=25,0,6,10,45,0,0,0,0,0 intin=9 ") != std::string::npos;
+  };
+  ASSERT_TRUE(vel.wait_until(fill_colour_9)) << vel.text;
+  write_and_rename("house.vel", bar(5));
+  ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", 2)) << vel.text;
+  EXPECT_EQ(vel.count("stopped at"), 2u) << vel.text;
+  EXPECT_EQ(slurp("out.png"), picture_of({{"house.vel", bar(5)}}));
+  vel.type("q\n");
+  EXPECT_EQ(vel.finish(), 0) << vel.text;
+}
+
+// A run that loops names each line that fails in it once, not at every turn.
+TEST(WatchE2E, ARunThatLoopsNamesEachFailingLineOnce) {
+  TempDir dir;
+  TempDir::write("house.vel", "ope 1\nloa spin.vel\n");
+  TempDir::write("spin.vel", "fxo 1\nloa nothere.vel\nloa spin.vel\n");
+  LiveProgram vel(dir.path(), traced(kWatch), LiveProgram::Streams::pipes);
+  ASSERT_TRUE(vel.wait_for_count("nothere.vel: loa nothere.vel\n", 1)) << vel.text;
+  write_and_rename("house.vel", bar(3));
+  ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", 1)) << vel.text;
+  EXPECT_EQ(vel.count("vel: spin.vel:1: Unknown command: fxo 1\n"), 1u) << vel.text.substr(0, 2000);
+  EXPECT_EQ(vel.count("vel: spin.vel:2: can't open file nothere.vel: loa nothere.vel\n"), 1u)
+      << vel.text.substr(0, 2000);
+  EXPECT_EQ(vel.count("house.vel: stopped at "), 1u) << vel.text.substr(0, 2000);
+  vel.type("q\n");
+  EXPECT_EQ(vel.finish(), 0);
+}
+
+// A run that ends, but not soon (half a minute of pauses), has two seconds
+// after a save to end; then it is stopped and the saved file runs.
+TEST(WatchE2E, ASaveStopsARunThatGoesOnLongAfterIt) {
+  TempDir dir;
+  std::string slow = "ope 1\n";
+  for (int i = 0; i < 300; ++i) slow += "sle 1\n";
+  TempDir::write("house.vel", slow);
+  LiveProgram vel(dir.path(), traced(kWatch), LiveProgram::Streams::pipes);
+  ASSERT_TRUE(vel.wait_until([] { return slurp("trace.txt").starts_with("op=1 "); })) << vel.text;
+  write_in_place("house.vel", bar(4));
+  ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", 1)) << vel.text;
+  EXPECT_EQ(vel.count("house.vel: stopped at "), 1u) << vel.text;
+  EXPECT_EQ(slurp("out.png"), picture_of({{"house.vel", bar(4)}}));
+  vel.type("q\n");
+  EXPECT_EQ(vel.finish(), 0) << vel.text;
+}
+
 }  // namespace
 }  // namespace vel::testing
