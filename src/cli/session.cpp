@@ -134,7 +134,9 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
       batch && hooks.console_in == nullptr ? std::fopen("/dev/null", "r") : nullptr);
   std::FILE* const console_in = hooks.console_in != nullptr ? hooks.console_in : batch ? no_input.get() : stdin;
   const std::unique_ptr<Console> console = make_console(console_in, out, err);
-  platform::TerminalKeyboard terminal_keyboard;
+  platform::TerminalKeyboard own_terminal_keyboard;
+  platform::KeyboardFirmware& terminal_keyboard =
+      hooks.terminal_keyboard != nullptr ? *hooks.terminal_keyboard : own_terminal_keyboard;
   driver::ViewKeyboard view_keyboard(terminal_keyboard, view, probe.get());
   EscapeNoting keyboard(view_keyboard);
   ViewFlushingPauser pauser(view);

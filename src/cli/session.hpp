@@ -19,6 +19,10 @@ class RasterScreen;
 }
 }  // namespace vel::driver
 
+namespace vel::platform {
+class KeyboardFirmware;
+}  // namespace vel::platform
+
 namespace vel::cli {
 
 // What a front end may use while the session runs.
@@ -52,6 +56,9 @@ struct SessionHooks {
   // standard output and standard error.
   std::FILE* out = nullptr;
   std::FILE* err = nullptr;
+  // Where the keys of the controlling terminal are polled between lines, in
+  // place of the terminal itself; it outlives the session.
+  platform::KeyboardFirmware* terminal_keyboard = nullptr;
   // The screen writes no picture file: its last picture is handed back in
   // SessionResult::picture instead.
   bool keep_picture = false;

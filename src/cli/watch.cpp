@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/input_keys.hpp"
 #include "cli/line_reports.hpp"
@@ -21,8 +23,11 @@
 #include "driver/raster/surface.hpp"
 #include "driver/view.hpp"
 #include "driver/views.hpp"
+#include "platform/clock.hpp"
+#include "platform/firmware.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_keyboard.hpp"
 
 namespace vel::cli {
 namespace {
@@ -33,6 +38,13 @@ using driver::raster::Surface;
 // no window, at the signals that came just before it began.
 constexpr int kWindowSliceMs = 20;
 constexpr int kQuietSliceMs = 250;
+// How often a run looks, between its lines, for q and for saves: often enough
+// that it stops at once as far as anyone can tell, seldom enough that a long
+// file of quick lines does not pay for it.
+constexpr int64_t kLookBetweenLinesNs = 10'000'000;
+// A run still going this long after a save is stopped, so that the saved
+// file runs; one that ends sooner just has one more run after it.
+constexpr int64_t kSaveGraceNs = 2'000'000'000;
 
 // The watch's view, lent to each run: a run that closes its workstation
 // leaves it open with the picture on it, so the window neither closes nor
@@ -81,18 +93,39 @@ std::string clock_time() {
   return text;
 }
 
+// What a run is told between its lines.
+class RunControl {
+ public:
+  virtual ~RunControl() = default;
+  // The run has met a file, or a file it could not open, for the first time.
+  virtual void new_file() = 0;
+  // The run has loaded a file it had loaded before.
+  virtual void looped() = 0;
+  // True when the run is to stop before its next line.
+  virtual bool stop_now() = 0;
+};
+
 // Follows one run: which file and line it is at, which files it read, and
-// the first line that failed.
+// the first line that failed; and stops it between lines when told to.
 class RunFollower final : public SessionObserver {
  public:
-  RunFollower(const char* main_file, WatchedFiles& files) : main_(main_file), files_(files) {}
+  RunFollower(const char* main_file, WatchedFiles& files, RunControl& control)
+      : main_(main_file), files_(files), control_(control) {}
 
   void opened(const char* path, std::FILE* file) override {
-    files_.opened(path, file);
+    if (files_.opened(path, file)) {
+      control_.new_file();
+    } else {
+      looped_ = true;
+      control_.looped();
+    }
     file_ = path;
     line_ = 0;
   }
+  // Nothing of the stack is left to unwind: a loaded file takes the place of
+  // the one that loaded it, however often a file loads itself.
   void before_line(const char* line, uint32_t number) override {
+    if (control_.stop_now()) throw ProgramExit{0};
     line_ = number;
     text_.assign(line, std::strcspn(line, "\n"));
   }
@@ -102,7 +135,9 @@ class RunFollower final : public SessionObserver {
 
   // A line of the interpreter's text.
   void said(std::string_view line) {
-    if (const std::string_view name = unopened_file(line); !name.empty()) files_.missing(std::string(name));
+    if (const std::string_view name = unopened_file(line); !name.empty() && files_.missing(name)) {
+      control_.new_file();
+    }
     if (is_failure_report(line)) fail(line.substr(line.find_first_not_of(' ')));
   }
   // A line of the session's diagnostics: while a line runs, that line failed.
@@ -122,6 +157,8 @@ class RunFollower final : public SessionObserver {
  private:
   void fail(std::string_view why) {
     const std::string& file = file_.empty() ? main_ : file_;
+    if (!failed()) failed_line_ = line_;
+    if (named_again(file)) return;
     if (line_ == 0) {
       std::fprintf(stderr, "vel: %s: %.*s\n", file.c_str(), static_cast<int>(why.size()), why.data());
     } else {
@@ -129,18 +166,34 @@ class RunFollower final : public SessionObserver {
       std::fprintf(stderr, "vel: %s:%u: %.*s: %s\n", file.c_str(), line_, static_cast<int>(why.size()), why.data(),
                    text_.empty() ? "(an empty line)" : text_.c_str());
     }
-    if (!failed()) failed_line_ = line_;
+  }
+  // A run that loops comes to its failing lines again and again: each is
+  // named the first time.
+  bool named_again(const std::string& file) {
+    if (!looped_) {
+      named_.emplace_back(file, line_);
+      return false;
+    }
+    for (const auto& [f, l] : named_) {
+      if (l == line_ && f == file) return true;
+    }
+    named_.emplace_back(file, line_);
+    return false;
   }
 
   std::string main_;
   WatchedFiles& files_;
+  RunControl& control_;
   std::string file_;
   uint32_t line_ = 0;
   std::string text_;
   long failed_line_ = -1;
+  bool looped_ = false;
+  std::vector<std::pair<std::string, uint32_t>> named_;  // the lines named so far
 };
 
-// Lines typed on standard input between runs; q ends the watch.
+// Lines typed on standard input; q (or a line that begins with ESC) ends the
+// watch.
 class QuitReader {
  public:
   // Not while the program is in the background on its terminal: reading it
@@ -159,16 +212,20 @@ class QuitReader {
       return false;
     }
     for (ssize_t i = 0; i < n; ++i) {
-      if (bytes[i] != '\n') {
-        if (line_.size() < 64) line_.push_back(bytes[i]);
-        continue;
-      }
-      while (!line_.empty() && (line_.back() == '\r' || line_.back() == ' ')) line_.pop_back();
-      const bool quit = line_ == "q" || line_.starts_with('\x1b');
-      line_.clear();
-      if (quit) return true;
+      if (take(bytes[i])) return true;
     }
     return false;
+  }
+  // One character typed; true when it ended a line that asked to quit.
+  bool take(char c) {
+    if (c != '\n' && c != '\r') {
+      if (line_.size() < 64) line_.push_back(c);
+      return false;
+    }
+    while (!line_.empty() && line_.back() == ' ') line_.pop_back();
+    const bool quit = line_ == "q" || line_.starts_with('\x1b');
+    line_.clear();
+    return quit;
   }
 
  private:
@@ -176,7 +233,33 @@ class QuitReader {
   std::string line_;
 };
 
-class Watch {
+// The controlling terminal's keys, polled between the lines of a run. While
+// a run goes on the interpreter takes every key (to see ESC among them), so
+// when the terminal is standard input the characters typed are read here as
+// the lines typed between runs are.
+class WatchKeyboard final : public platform::KeyboardFirmware {
+ public:
+  explicit WatchKeyboard(QuitReader& quit) : quit_(quit), typed_here_(isatty(0) == 1) {}
+
+  platform::FirmwareRegisters call(int function) override {
+    const platform::FirmwareRegisters r = terminal_.call(function);
+    const bool delivered = (r.cx & 0xFF) >= 0x80;
+    if (delivered && typed_here_ && (r.ax & platform::kFunctionKeyBit) == 0 &&
+        quit_.take(static_cast<char>(r.ax & 0xFF))) {
+      quit_asked = true;
+    }
+    return r;
+  }
+
+  bool quit_asked = false;
+
+ private:
+  platform::TerminalKeyboard terminal_;
+  QuitReader& quit_;
+  bool typed_here_;
+};
+
+class Watch final : private RunControl {
  public:
   Watch(const Settings& settings, const char* command_file) : settings_(settings), file_(command_file) {
     output_ = settings.output != nullptr && *settings.output != '\0' ? settings.output : "vel.png";
@@ -196,16 +279,23 @@ class Watch {
   int run() {
     for (;;) {
       if (const std::optional<int> end = run_once()) return *end;
+      if (stop_ == Stop::saved) continue;
       if (const std::optional<int> end = wait_for_save()) return *end;
     }
   }
 
  private:
+  enum class Stop { none, quit, saved };
+
   // One run in a fresh session; the status to end with when it ended the
   // watch.
   std::optional<int> run_once() {
     files_.clear();
-    RunFollower follower(file_.c_str(), files_);
+    stop_ = Stop::none;
+    saved_at_ns_ = -1;
+    looped_ = false;
+    last_look_ns_ = platform::coarse_now_ns();
+    RunFollower follower(file_.c_str(), files_, *this);
     SessionResult result;
     {
       LineTee out(stdout, [&](std::string_view line) { follower.said(line); });
@@ -216,15 +306,21 @@ class Watch {
       hooks.out = out.stream();
       hooks.err = err.stream();
       hooks.keep_picture = true;
+      hooks.terminal_keyboard = &keyboard_;
       if (held_) held_->set_title(("vel -w " + file_ + ": running").c_str());
       result = run_session(settings_, file_.c_str(), true, hooks);
     }
     if (held_) held_->end_run();
     files_.missing(file_);  // unless the run opened it
     if (result.status > 128) return result.status;
-    if (result.escaped) return 0;
+    if (result.escaped || stop_ == Stop::quit || keyboard_.quit_asked) return 0;
 
     const std::string when = clock_time();
+    if (stop_ == Stop::saved) {
+      // Half a picture is no good one, nor a failure: the next run says.
+      std::fprintf(stderr, "vel: %s: stopped at %s by a save\n", file_.c_str(), when.c_str());
+      return std::nullopt;
+    }
     const bool good = !follower.failed();
     if (good && result.picture) {
       last_good_ = std::move(result.picture);
@@ -303,6 +399,40 @@ class Watch {
     }
   }
 
+  void new_file() override {
+    for (const std::string& d : files_.directories()) directories_.add(d);
+  }
+  void looped() override { looped_ = true; }
+
+  // A run that goes on after a save is stopped at once when it loops (it
+  // would never end by itself), or once it has had its grace; q stops it and
+  // the watch.
+  bool stop_now() override {
+    if (keyboard_.quit_asked) stop_ = Stop::quit;
+    if (stop_ != Stop::none) return true;
+    const int64_t now = platform::coarse_now_ns();
+    if (now - last_look_ns_ < kLookBetweenLinesNs) return false;
+    last_look_ns_ = now;
+    struct pollfd p[2] = {{directories_.fd(), POLLIN, 0}, {quit_.fd(), POLLIN, 0}};
+    if (poll(p, 2, 0) > 0) {
+      if ((p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && quit_.read_quit()) {
+        stop_ = Stop::quit;
+        return true;
+      }
+      // The files' state alone says whether one was saved: the names of
+      // the events may be of files the run wrote before it read them.
+      if ((p[0].revents & POLLIN) != 0 && directories_.drain() && saved_at_ns_ < 0 && files_.changed()) {
+        saved_at_ns_ = now;
+      }
+    }
+    if (directories_.fd() < 0 && saved_at_ns_ < 0 && now - last_stat_ns_ >= kQuietSliceMs * 1'000'000LL) {
+      last_stat_ns_ = now;
+      if (files_.changed()) saved_at_ns_ = now;
+    }
+    if (saved_at_ns_ >= 0 && (looped_ || now - saved_at_ns_ >= kSaveGraceNs)) stop_ = Stop::saved;
+    return stop_ != Stop::none;
+  }
+
   Settings settings_;
   std::string file_;
   std::string output_;
@@ -314,6 +444,14 @@ class Watch {
   WatchedFiles files_;
   DirectoryWatch directories_;
   QuitReader quit_;
+  WatchKeyboard keyboard_{quit_};
+  // The run under way: why it is to stop, when a save was first seen during
+  // it, whether it has loaded a file again, when it last looked.
+  Stop stop_ = Stop::none;
+  int64_t saved_at_ns_ = -1;
+  bool looped_ = false;
+  int64_t last_look_ns_ = 0;
+  int64_t last_stat_ns_ = 0;
   driver::raster::PngWriter png_;
   bool write_failed_ = false;
 };

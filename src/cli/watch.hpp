@@ -2,7 +2,10 @@
 // vel -w FILE: the command file run, its picture shown (the window, the
 // terminal view or the picture file), and run again in a fresh session each
 // time it or a file it loads is saved.
-//   runs:     one at a time; saves during a run make one more run after it.
+//   runs:     one at a time; saves during a run make one more run after it,
+//             but a run that loops (loads a file it has loaded) or is still
+//             going a while after the save is stopped before its next line
+//             and said to be, and the saved file runs.
 //   failing:  a run in which the interpreter reports a line it could not carry
 //             out ("Unknown command", "can't open file", a diagnostic on
 //             standard error while a line runs) says FILE:LINE: why on
@@ -12,7 +15,8 @@
 //             open from run to run, titled with the file and the last run's
 //             time.
 //   ending:   ESC or closing the window, q and Return on standard input
-//             (status 0), or a signal (128 + its number).
+//             (status 0), between runs or before the next line of one; or a
+//             signal (128 + its number).
 
 #include "cli/options.hpp"
 

@@ -11,8 +11,13 @@
 namespace vel::cli {
 namespace {
 
+// A file is saved when its contents or its permissions change. Anything else
+// in its place (a directory, a device) is only replaced or made readable: its
+// times change with what is done inside it, which is no save.
 bool same_state(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+  if (a.st_dev != b.st_dev || a.st_ino != b.st_ino || a.st_mode != b.st_mode) return false;
+  if (!S_ISREG(a.st_mode)) return true;
+  return a.st_size == b.st_size &&
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
@@ -39,27 +44,39 @@ std::string real_path(const std::string& path) {
 
 }  // namespace
 
-// The first sight counts: a file that changed between two loads in one run
-// has changed since the run began with it.
 void WatchedFiles::add(Seen seen) {
-  for (const Seen& s : seen_) {
-    if (s.path == seen.path) return;
-  }
   seen.real = real_path(seen.path);
   seen_.push_back(std::move(seen));
 }
 
-void WatchedFiles::opened(const std::string& path, std::FILE* file) {
+// The first sight counts: a file that changed between two loads in one run
+// has changed since the run began with it. A file loaded again and again is
+// looked up, never looked at again.
+bool WatchedFiles::opened(std::string_view path, std::FILE* file) {
+  if (has_path(path)) return false;
   Seen s;
   s.path = path;
   s.present = file != nullptr && fstat(fileno(file), &s.st) == 0;
   add(std::move(s));
+  return true;
 }
 
-void WatchedFiles::missing(const std::string& path) {
+// What is there now is what the run could not open: a directory, a file it
+// may not read. Only when that changes is there something new to run.
+bool WatchedFiles::missing(std::string_view path) {
+  if (has_path(path)) return false;
   Seen s;
   s.path = path;
+  s.present = stat(s.path.c_str(), &s.st) == 0;
   add(std::move(s));
+  return true;
+}
+
+bool WatchedFiles::has_path(std::string_view path) const {
+  for (const Seen& s : seen_) {
+    if (s.path == path) return true;
+  }
+  return false;
 }
 
 bool WatchedFiles::changed() const {

@@ -17,10 +17,13 @@ namespace vel::cli {
 class WatchedFiles {
  public:
   void clear() { seen_.clear(); }
-  // The run opened path as file; what it is now is what the run read.
-  void opened(const std::string& path, std::FILE* file);
-  // The run asked for path and could not open it.
-  void missing(const std::string& path);
+  // The run opened path as file; what it is now is what the run read. True
+  // when the run had not seen path before.
+  bool opened(std::string_view path, std::FILE* file);
+  // The run asked for path and could not open it: whatever is there (or that
+  // nothing is) is what the run found. True when the run had not seen path
+  // before.
+  bool missing(std::string_view path);
   // Some file is no longer what the run found: written, renamed over, made or
   // removed since. A file the run itself wrote before it read it counts as
   // read, so a file that loads what it records does not run for ever.
@@ -38,6 +41,7 @@ class WatchedFiles {
     struct stat st {};
     std::string real;  // where the path leads, when it leads anywhere
   };
+  bool has_path(std::string_view path) const;
   void add(Seen seen);
   std::vector<Seen> seen_;
 };

@@ -73,6 +73,47 @@ TEST(WatchedFiles, AMissingFileChangesWhenItAppearsAndTheFirstSightCounts) {
   EXPECT_FALSE(files.changed());
 }
 
+// What stood where a file was asked for and could not be opened: only its
+// replacement, or its becoming readable, is something new to run.
+TEST(WatchedFiles, WhatCouldNotBeOpenedChangesOnlyWhenReplacedOrMadeReadable) {
+  struct Case {
+    const char* what;
+    void (*make)();     // what stands at house.vel
+    void (*idle)();     // what is no save of it
+    void (*mend)();     // what makes it something to run
+  };
+  const Case cases[] = {
+      {"a directory", [] { ASSERT_EQ(mkdir("house.vel", 0755), 0); },
+       [] { TempDir::write("house.vel/inside.vel", "ope 1\n"); },
+       [] {
+         ASSERT_EQ(std::remove("house.vel/inside.vel"), 0);
+         ASSERT_EQ(rmdir("house.vel"), 0);
+         TempDir::write("house.vel", "ope 1\n");
+       }},
+      {"a file no one may read",
+       [] {
+         TempDir::write("house.vel", "ope 1\n");
+         ASSERT_EQ(chmod("house.vel", 0), 0);
+       },
+       [] { TempDir::write("other.vel", "ope 1\n"); }, [] { ASSERT_EQ(chmod("house.vel", 0644), 0); }},
+      {"a dangling link", [] { ASSERT_EQ(symlink("nowhere.vel", "house.vel"), 0); },
+       [] { TempDir::write("other.vel", "ope 1\n"); }, [] { TempDir::write("nowhere.vel", "ope 1\n"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.make();
+    WatchedFiles files;
+    EXPECT_TRUE(files.missing("house.vel"));
+    EXPECT_FALSE(files.missing("house.vel")) << "seen once a run";
+    EXPECT_FALSE(files.changed()) << "it is as the run found it";
+    c.idle();
+    EXPECT_FALSE(files.changed());
+    c.mend();
+    EXPECT_TRUE(files.changed());
+  }
+}
+
 TEST(WatchedFiles, TheDirectoriesOfTheFilesAndOfWhereTheirLinksLead) {
   TempDir dir;
   ASSERT_EQ(mkdir("rooms", 0755), 0);

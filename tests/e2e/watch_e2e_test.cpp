@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -120,6 +125,204 @@ TEST(WatchE2E, SavesDuringARunGiveOneRunAfterIt) {
   EXPECT_EQ(vel.finish(), 0);
   EXPECT_EQ(vel.count("ran at"), 2u) << vel.text;
   EXPECT_EQ(slurp("out.png"), picture_of({{"house.vel", "ope 1\n" + bar(4)}}));
+}
+
+// A socket in the file system: it is there, and no one, root included, can
+// open it (and trying does not wait, as a FIFO's open would).
+void make_socket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  struct sockaddr_un at = {};
+  at.sun_family = AF_UNIX;
+  std::snprintf(at.sun_path, sizeof at.sun_path, "%s", path.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<const struct sockaddr*>(&at), sizeof at), 0) << std::strerror(errno);
+  close(fd);  // the name stays
+}
+
+// The two names trade what they name in one step, so that a watch sees no
+// moment with neither (a directory cannot be renamed over a file, nor a file
+// over a directory).
+void exchange(const std::string& a, const std::string& b) {
+  ASSERT_EQ(renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+}
+
+// Something stands where a command file should be and cannot be opened:
+// that is one failed run, said once, and then a wait until it is mended,
+// never a run after run. The window counted runs from the start to the run
+// that the mending made.
+TEST(WatchE2E, AFileThatCannotBeOpenedFailsOnceAndWaitsToBeMended) {
+  struct Case {
+    const char* what;
+    std::string house;             // house.vel, "" for none
+    std::function<void()> make;    // what cannot be opened
+    std::function<void()> mend;    // then
+    size_t good_before = 0;        // runs that went well before it was made
+    const char* said;              // the failure, once
+    bool loads = false;            // the files mended are house.vel loading walls.vel
+    bool unreadable = false;       // shown only to a user that mode 000 stops
+  };
+  const Case cases[] = {
+      {"the file is a directory", "", [] { ASSERT_EQ(mkdir("house.vel", 0755), 0); },
+       [] {
+         TempDir::write("house.vel.new", bar(2));
+         exchange("house.vel.new", "house.vel");
+       },
+       0, "vel: house.vel: can't open file house.vel\n"},
+      {"the file is replaced by a directory", bar(2),
+       [] {
+         ASSERT_EQ(mkdir("house.vel.new", 0755), 0);
+         exchange("house.vel.new", "house.vel");
+       },
+       [] { exchange("house.vel.new", "house.vel"); }, 1, "vel: house.vel: can't open file house.vel\n"},
+      {"the file is a socket", "", [] { make_socket("house.vel"); },
+       [] { write_and_rename("house.vel", bar(2)); }, 0, "vel: house.vel: can't open file house.vel\n"},
+      {"a file it loads is a directory", "ope 1\nloa walls.vel\n", [] { ASSERT_EQ(mkdir("walls.vel", 0755), 0); },
+       [] {
+         TempDir::write("walls.vel.new", bar(6));
+         exchange("walls.vel.new", "walls.vel");
+       },
+       0, "vel: house.vel:2: can't open file walls.vel: loa walls.vel\n", true},
+      {"the user may not read it", bar(2), [] { ASSERT_EQ(chmod("house.vel", 0), 0); },
+       [] { ASSERT_EQ(chmod("house.vel", 0644), 0); }, 0, "vel: house.vel: can't open file house.vel\n", false,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (!c.house.empty()) TempDir::write("house.vel", c.house);
+    if (c.good_before == 0) c.make();
+    if (c.unreadable && access("house.vel", R_OK) == 0) {
+      std::printf("(%s: not shown, this user reads a file of mode 000 as root does)\n", c.what);
+      continue;
+    }
+    LiveProgram vel(dir.path(), kWatch, LiveProgram::Streams::pipes);
+    ASSERT_TRUE(vel.started());
+    if (c.good_before != 0) {
+      ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", c.good_before)) << vel.text;
+      c.make();
+    }
+    ASSERT_TRUE(vel.wait_for_count("house.vel: failed at", 1)) << vel.text;
+    // A save beside it mends nothing; and while the picture to expect is
+    // drawn, a watch that ran again and again would run many times.
+    TempDir::write("other.vel", bar(9));
+    using Files = std::map<std::string, std::string>;
+    const std::string mended =
+        picture_of(c.loads ? Files{{"house.vel", c.house}, {"walls.vel", bar(6)}} : Files{{"house.vel", bar(2)}});
+    c.mend();
+    ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", c.good_before + 1)) << vel.text;
+    EXPECT_EQ(vel.count("failed at"), 1u) << vel.text.substr(0, 2000);
+    EXPECT_EQ(vel.count(c.said), 1u) << vel.text.substr(0, 2000);
+    EXPECT_EQ(slurp("out.png"), mended);
+    vel.type("q\n");
+    EXPECT_EQ(vel.finish(), 0) << vel.text.substr(0, 2000);
+  }
+}
+
+// The run goes on in spin.vel, which loads itself for ever; the trace has
+// the open of house.vel once it is under way.
+const std::map<std::string, std::string> kSpinning = {{"house.vel", "ope 1\nloa spin.vel\n"},
+                                                      {"spin.vel", "loa spin.vel\n"}};
+
+void write_files(const std::map<std::string, std::string>& files) {
+  for (const auto& [name, text] : files) TempDir::write(name, text);
+}
+
+std::vector<std::string> traced(std::vector<std::string> args) {
+  args.insert(args.begin() + 1, {"-t", "trace.txt"});
+  return args;
+}
+
+// q and Return, or a line that begins with ESC, on standard input (a pipe or
+// the terminal), and ESC on the terminal, end a run that would never end,
+// at its next line.
+TEST(WatchE2E, QOrEscapeEndsTheWatchInTheMiddleOfARunThatNeverEnds) {
+  struct Case {
+    const char* what;
+    LiveProgram::Streams streams;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"q on a pipe", LiveProgram::Streams::pipes, "q\n"},
+      {"ESC on a pipe", LiveProgram::Streams::pipes, "\x1b\n"},
+      {"q on the terminal", LiveProgram::Streams::terminal, "q\r"},
+      {"a line, then q, on the terminal", LiveProgram::Streams::terminal, "x\rq\r"},
+      {"ESC on the terminal", LiveProgram::Streams::terminal, "\x1b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_files(kSpinning);
+    LiveProgram vel(dir.path(), traced(kWatch), c.streams);
+    ASSERT_TRUE(vel.wait_until([] { return slurp("trace.txt").starts_with("op=1 "); })) << vel.text;
+    vel.type(c.keys);
+    EXPECT_EQ(vel.finish(), 0) << vel.text;
+    EXPECT_EQ(vel.count("ran at"), 0u) << vel.text;
+    EXPECT_EQ(vel.count("stopped at"), 0u) << vel.text;
+  }
+}
+
+// A save while a run loops stops it at its next line, says so, and runs the
+// saved file; the picture is the saved file's.
+TEST(WatchE2E, ASaveStopsARunThatNeverEndsAndRunsTheSavedFile) {
+  TempDir dir;
+  write_files(kSpinning);
+  LiveProgram vel(dir.path(), traced(kWatch), LiveProgram::Streams::pipes);
+  ASSERT_TRUE(vel.wait_until([] { return slurp("trace.txt").starts_with("op=1 "); })) << vel.text;
+  write_and_rename("house.vel", bar(3));
+  ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", 1)) << vel.text;
+  EXPECT_EQ(vel.count("house.vel: stopped at "), 1u) << vel.text;
+  EXPECT_LT(vel.text.find("stopped at"), vel.text.find("ran at")) << vel.text;
+  EXPECT_NE(vel.text.find(" by a save\n"), std::string::npos) << vel.text;
+  EXPECT_EQ(vel.count("failed at"), 0u) << vel.text;
+  EXPECT_EQ(slurp("out.png"), picture_of({{"house.vel", bar(3)}}));
+
+  // An edit that loops again (its fill colour tells its run from the last)
+  // is stopped again.
+  write_and_rename("house.vel", "ope 1\nfco 9\nloa spin.vel\n");
+  const auto fill_colour_9 = [] {
+    return slurp("trace.txt").find("\nop=25 contrl=25,0,6,10,45,0,0,0,0,0 intin=9 ") != std::string::npos;
+  };
+  ASSERT_TRUE(vel.wait_until(fill_colour_9)) << vel.text;
+  write_and_rename("house.vel", bar(5));
+  ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", 2)) << vel.text;
+  EXPECT_EQ(vel.count("stopped at"), 2u) << vel.text;
+  EXPECT_EQ(slurp("out.png"), picture_of({{"house.vel", bar(5)}}));
+  vel.type("q\n");
+  EXPECT_EQ(vel.finish(), 0) << vel.text;
+}
+
+// A run that loops names each line that fails in it once, not at every turn.
+TEST(WatchE2E, ARunThatLoopsNamesEachFailingLineOnce) {
+  TempDir dir;
+  TempDir::write("house.vel", "ope 1\nloa spin.vel\n");
+  TempDir::write("spin.vel", "fxo 1\nloa nothere.vel\nloa spin.vel\n");
+  LiveProgram vel(dir.path(), traced(kWatch), LiveProgram::Streams::pipes);
+  ASSERT_TRUE(vel.wait_for_count("nothere.vel: loa nothere.vel\n", 1)) << vel.text;
+  write_and_rename("house.vel", bar(3));
+  ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", 1)) << vel.text;
+  EXPECT_EQ(vel.count("vel: spin.vel:1: Unknown command: fxo 1\n"), 1u) << vel.text.substr(0, 2000);
+  EXPECT_EQ(vel.count("vel: spin.vel:2: can't open file nothere.vel: loa nothere.vel\n"), 1u)
+      << vel.text.substr(0, 2000);
+  EXPECT_EQ(vel.count("house.vel: stopped at "), 1u) << vel.text.substr(0, 2000);
+  vel.type("q\n");
+  EXPECT_EQ(vel.finish(), 0);
+}
+
+// A run that ends, but not soon (half a minute of pauses), has two seconds
+// after a save to end; then it is stopped and the saved file runs.
+TEST(WatchE2E, ASaveStopsARunThatGoesOnLongAfterIt) {
+  TempDir dir;
+  std::string slow = "ope 1\n";
+  for (int i = 0; i < 300; ++i) slow += "sle 1\n";
+  TempDir::write("house.vel", slow);
+  LiveProgram vel(dir.path(), traced(kWatch), LiveProgram::Streams::pipes);
+  ASSERT_TRUE(vel.wait_until([] { return slurp("trace.txt").starts_with("op=1 "); })) << vel.text;
+  write_in_place("house.vel", bar(4));
+  ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", 1)) << vel.text;
+  EXPECT_EQ(vel.count("house.vel: stopped at "), 1u) << vel.text;
+  EXPECT_EQ(slurp("out.png"), picture_of({{"house.vel", bar(4)}}));
+  vel.type("q\n");
+  EXPECT_EQ(vel.finish(), 0) << vel.text;
 }
 
 }  // namespace
