@@ -69,6 +69,7 @@ bool TerminalSource::next_key(TerminalKey& key) {
       }
       pending_length_ -= n;
       std::memmove(pending_, pending_ + n, pending_length_);
+      if (key.answer) continue;
       return true;
     }
     const long got = io_.read(pending_, sizeof pending_, -1);

@@ -15,6 +15,7 @@
 #include "platform/clock.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_answers.hpp"
 
 namespace vel::driver::terminal {
 namespace {
@@ -357,19 +358,12 @@ bool set(const char* v) { return v != nullptr && *v != '\0'; }
 // "" when it does not answer in time.
 std::string ask_attributes(int fd) {
   platform::RawModeScope raw(fd);
-  if (!raw.active() || ::write(fd, "\x1b[c", 3) != 3) return "";
-  std::string answer;
-  const int64_t deadline = now_ns() + int64_t{kAnswerWaitMs} * 1'000'000;
-  while (answer.size() < 128) {
-    const int64_t left_ms = (deadline - now_ns()) / 1'000'000;
-    struct pollfd p = {fd, POLLIN, 0};
-    if (left_ms <= 0 || poll(&p, 1, static_cast<int>(left_ms)) <= 0) return "";
-    char c;
-    if (::read(fd, &c, 1) != 1) return "";
-    answer += c;
-    if (c == 'c' && answer.find("\x1b[?") != std::string::npos) return answer;
+  char answer[128];
+  if (!raw.active() ||
+      platform::ask_terminal(fd, platform::TerminalQuery::device_attributes, kAnswerWaitMs, answer, sizeof answer) == 0) {
+    return "";
   }
-  return "";
+  return answer;
 }
 
 TerminalGeometry assumed_geometry() {
