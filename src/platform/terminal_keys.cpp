@@ -127,10 +127,19 @@ size_t next_terminal_key(const unsigned char* bytes, size_t length, bool complet
 
 size_t firmware_key_words(const unsigned char* bytes, size_t length, uint16_t* words,
                           size_t capacity) {
+  size_t taken = 0;
+  return firmware_key_words(bytes, length, true, words, capacity, taken);
+}
+
+size_t firmware_key_words(const unsigned char* bytes, size_t length, bool complete, uint16_t* words,
+                          size_t capacity, size_t& taken) {
   size_t stored = 0;
-  for (size_t i = 0; i < length && stored < capacity;) {
+  taken = 0;
+  while (taken < length && stored < capacity) {
     TerminalKey key;
-    i += next_terminal_key(bytes + i, length - i, true, key);
+    const size_t n = next_terminal_key(bytes + taken, length - taken, complete, key);
+    if (n == 0) break;
+    taken += n;
     if (!key.answer) words[stored++] = firmware_word(key);
   }
   return stored;

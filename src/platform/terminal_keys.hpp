@@ -33,5 +33,9 @@ size_t next_terminal_key(const unsigned char* bytes, size_t length, bool complet
 // (at most capacity). The answers among them give none.
 size_t firmware_key_words(const unsigned char* bytes, size_t length, uint16_t* words,
                           size_t capacity);
+// The same, where more bytes may come: unless complete, a sequence cut off at
+// the end is left, and taken says how many bytes the words came from.
+size_t firmware_key_words(const unsigned char* bytes, size_t length, bool complete, uint16_t* words,
+                          size_t capacity, size_t& taken);
 
 }  // namespace vel::platform
