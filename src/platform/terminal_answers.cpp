@@ -27,6 +27,11 @@ int64_t cursor_awaited_since_ns = -1;
 
 bool private_marker(unsigned char c) { return c == '?' || c == '>' || c == '='; }
 
+// Whether CSI's parameters b[2, end) are row ; column, each of digits.
+bool row_and_column(const unsigned char* b, size_t end, size_t separators) {
+  return separators == 1 && b[2] != ';' && b[end - 1] != ';';
+}
+
 // After ESC [. With a private marker, any parameters, intermediates and a
 // final byte make an answer; without one only digits and semicolons ending
 // in t, or in R as row ; column while a cursor answer is awaited.
@@ -39,15 +44,13 @@ AnswerMatch control_answer(const unsigned char* b, size_t n, size_t& length) {
     if (marked) {
       if (c >= 0x20 && c <= 0x3F) continue;
       if (c < 0x40 || c > 0x7E) return AnswerMatch::none;
-    } else if (c >= '0' && c <= '9') {
+    } else if ((c >= '0' && c <= '9') || c == ';') {
+      separators += c == ';' ? 1 : 0;
       continue;
-    } else if (c == ';') {
-      ++separators;
-      continue;
-    } else if (c == 't' && i > 2) {
-    } else if (c == 'R' && separators == 1 && b[2] != ';' && b[i - 1] != ';' && cursor_answer_awaited()) {
     } else {
-      return AnswerMatch::none;
+      const bool window_report = c == 't' && i > 2;
+      const bool cursor_place = c == 'R' && row_and_column(b, i, separators) && cursor_answer_awaited();
+      if (!window_report && !cursor_place) return AnswerMatch::none;
     }
     length = i + 1;
     return AnswerMatch::whole;
