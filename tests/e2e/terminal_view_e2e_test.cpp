@@ -21,6 +21,7 @@
 #include "support/png_rgb.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/terminal_job.hpp"
 
 namespace vel::testing {
 namespace {
@@ -231,6 +232,29 @@ TEST(TerminalViewE2E, ALateAnswerToTheViewsQueryIsNotTypedAtThePrompt) {
     EXPECT_EQ(pane.screen().find("Unknown command"), std::string::npos) << pane.screen();
     pane.keys("qui Enter");
   }
+}
+
+// The same on a terminal that answers only after the view has given up on
+// it: the test is the terminal, and answers once the prompt is back.
+TEST(TerminalViewE2E, AnAnswerThatComesOnlyAfterTheWaitIsNotTyped) {
+  SKIP_WITHOUT_TERMINAL_VIEW();
+  TempDir dir;
+  // TERM names a multiplexer, so that only the terminal's answer could tell.
+  TerminalJob job(dir.path(), true, {"VEL_DISPLAY=terminal", "VEL_TERMINAL=", "TERM=screen", "TMUX="});
+  ASSERT_TRUE(job.started());
+  ASSERT_TRUE(job.wait_until([&] { return job.screen.find("* ") != std::string::npos; })) << job.screen;
+  job.type("sav s.txt\rope 1\r");
+  ASSERT_TRUE(job.wait_until([&] {
+    const size_t asked = job.screen.find("\x1b[c");
+    return asked != std::string::npos && job.screen.find("* ", asked) != std::string::npos;
+  })) << job.screen;
+  job.type("\x1b[?62;4;6c");
+  job.type("ver\rnos\r");
+  ASSERT_TRUE(job.wait_until([&] { return TempDir::read("s.txt") == "ope 1\nver\n"; }))
+      << TempDir::read("s.txt") << job.screen;
+  EXPECT_EQ(job.screen.find("Unknown command"), std::string::npos) << job.screen;
+  job.type("qui\r");
+  EXPECT_EQ(job.finish(), 1) << job.screen;
 }
 
 // While a command file runs, a late answer is passed over between its lines
