@@ -71,10 +71,7 @@ TEST(ConsoleE2E, ALateAnswerToTheCursorInquiryIsNotTypedAtThePrompt) {
   ASSERT_TRUE(job.started());
   ASSERT_TRUE(job.wait_until([&] { return job.screen.find("* ") != std::string::npos; })) << job.screen;
   job.type("sav s.txt\rope 1\resc 15\r");
-  ASSERT_TRUE(job.wait_until([&] {
-    const size_t asked = job.screen.find("\x1b[6n");
-    return asked != std::string::npos && job.screen.find("* ", asked) != std::string::npos;
-  })) << job.screen;
+  ASSERT_TRUE(job.wait_past_query("\x1b[6n")) << job.screen;
   job.type("\x1b[5;1R");
   // Typed "vr", cursor left, e: the line is "ver".
   job.type("vr\x1b[De\rnos\r");

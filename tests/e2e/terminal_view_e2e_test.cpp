@@ -244,10 +244,7 @@ TEST(TerminalViewE2E, AnAnswerThatComesOnlyAfterTheWaitIsNotTyped) {
   ASSERT_TRUE(job.started());
   ASSERT_TRUE(job.wait_until([&] { return job.screen.find("* ") != std::string::npos; })) << job.screen;
   job.type("sav s.txt\rope 1\r");
-  ASSERT_TRUE(job.wait_until([&] {
-    const size_t asked = job.screen.find("\x1b[c");
-    return asked != std::string::npos && job.screen.find("* ", asked) != std::string::npos;
-  })) << job.screen;
+  ASSERT_TRUE(job.wait_past_query("\x1b[c")) << job.screen;
   job.type("\x1b[?62;4;6c");
   job.type("ver\rnos\r");
   ASSERT_TRUE(job.wait_until([&] { return TempDir::read("s.txt") == "ope 1\nver\n"; }))
