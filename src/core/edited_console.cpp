@@ -76,7 +76,7 @@ platform::AnswerSieve sieve;
 // Whether fd has a byte within the wait for the rest of an answer.
 bool more_within_rest(int fd) {
   struct pollfd p = {fd, POLLIN, 0};
-  return poll(&p, 1, platform::kAnswerRestMs) > 0;
+  return poll(&p, 1, platform::kSequenceRestMs) > 0;
 }
 }  // namespace
 

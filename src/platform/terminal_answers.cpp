@@ -172,7 +172,7 @@ size_t ask_terminal(int fd, TerminalQuery query, int timeout_ms, char* answer, s
       // An answer begun gets the time its rest takes to come, once.
       if (n == 0 || extended) return 0;
       extended = true;
-      deadline_ns = coarse_now_ns() + int64_t{kAnswerRestMs} * 1'000'000;
+      deadline_ns = coarse_now_ns() + int64_t{kSequenceRestMs} * 1'000'000;
       continue;
     }
     struct pollfd p = {fd, POLLIN, 0};

@@ -31,16 +31,20 @@ AnswerMatch match_terminal_answer(const unsigned char* bytes, size_t length, siz
 // line mode, in place; returns the line's new length.
 size_t strip_terminal_answers(char* line, size_t length);
 
+// How long the rest of an answer or of a key's escape sequence may take to
+// come once its first bytes are in; after that a lone ESC is the Escape key.
+constexpr int kSequenceRestMs = 50;
+
 // Bytes read one at a time, the answers among them held back and dropped:
 // for a reader that hands the typed bytes on (the line editor's).
 class AnswerSieve {
  public:
-  // The next byte read.
+  // The next byte read, once typed() has handed on all that was ready.
   void take(unsigned char c);
   // The next typed byte, in the order read; false when none is ready.
   bool typed(unsigned char& c);
   // The bytes held may be the start of an answer: the caller reads another
-  // within the sequence wait (kAnswerRestMs), or gives up when none comes.
+  // within the sequence wait (kSequenceRestMs), or gives up when none comes.
   bool undecided() const { return held_ > decided_; }
   // What is held was typed after all.
   void give_up() { decided_ = held_; }
@@ -51,10 +55,6 @@ class AnswerSieve {
   size_t held_ = 0;
   size_t decided_ = 0;  // the bytes at the front known to be typed
 };
-
-// How long the rest of an answer (or of a key's sequence) may take to come
-// once its first bytes are in.
-constexpr int kAnswerRestMs = 50;
 
 // The queries the program makes.
 enum class TerminalQuery {

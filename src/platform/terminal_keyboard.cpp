@@ -49,7 +49,7 @@ void TerminalKeyboard::refill() {
   if (held_ == 0) return;
   // A sequence cut off (a key's, or an answer of the terminal's) waits a
   // little for its rest; after that a lone ESC is the Escape key.
-  const bool complete = held_ == sizeof bytes_ || now - held_since_ns_ >= int64_t{kAnswerRestMs} * 1'000'000;
+  const bool complete = held_ == sizeof bytes_ || now - held_since_ns_ >= int64_t{kSequenceRestMs} * 1'000'000;
   uint16_t keys[sizeof bytes_];
   size_t taken = 0;
   const size_t count = firmware_key_words(bytes_, held_, complete, keys, sizeof bytes_, taken);
