@@ -1,6 +1,7 @@
 #include "core/console.hpp"
 
 #include "platform/terminal.hpp"
+#include "platform/terminal_answers.hpp"
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 
 namespace vel {
 
@@ -47,11 +49,17 @@ bool Console::wait_for_input() {
   return true;
 }
 
+Console::Console(std::FILE* in, std::FILE* out, std::FILE* err, bool out_is_terminal)
+    : in_(in), out_(out), err_(err), out_terminal_(out_is_terminal), in_terminal_(platform::is_terminal(in)) {}
+
 bool Console::read_line(char* buffer, int size) {
   std::fflush(out_);
   if (!wait_for_input()) return false;
   if (platform::pending_exit_signal() != 0) return false;
-  return std::fgets(buffer, size, in_) != nullptr;
+  if (std::fgets(buffer, size, in_) == nullptr) return false;
+  // In the terminal's own line mode an answer arrives inside the line.
+  if (in_terminal_) buffer[platform::strip_terminal_answers(buffer, std::strlen(buffer))] = '\0';
+  return true;
 }
 
 bool Console::read_command_line(const char* prompt, char* buffer, int size) {

@@ -8,14 +8,14 @@ namespace vel {
 
 class Console {
  public:
-  Console(std::FILE* in, std::FILE* out, std::FILE* err, bool out_is_terminal)
-      : in_(in), out_(out), err_(err), out_terminal_(out_is_terminal) {}
+  Console(std::FILE* in, std::FILE* out, std::FILE* err, bool out_is_terminal);
   virtual ~Console() = default;
 
   // Reads one line the way standard line input does: at most size - 1
   // characters, stopping after a stored "\n", then a NUL. False at end of
   // input, and once the wait hook has ended the reads. Output written so far
-  // is visible before it waits.
+  // is visible before it waits. On a terminal the terminal's late answers to
+  // the program's queries are taken out of the line.
   virtual bool read_line(char* buffer, int size);
 
   // Prints the prompt and reads a console line like read_line.
@@ -54,6 +54,7 @@ class Console {
   std::FILE* out_;
   std::FILE* err_;
   bool out_terminal_;
+  bool in_terminal_;
 };
 
 }  // namespace vel

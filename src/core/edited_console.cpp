@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <editline/readline.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <type_traits>
 
 #include "platform/terminal.hpp"
+#include "platform/terminal_answers.hpp"
 
 namespace vel {
 
@@ -66,24 +68,48 @@ const Editor* load_editor(const char*& why) {
 }
 
 const Editor* editor = nullptr;  // set before any EditedConsole is made
+
+// The terminal's late answers to the program's queries, sifted out of what
+// the editor reads.
+platform::AnswerSieve sieve;
+
+// Whether fd has a byte within the wait for the rest of an answer.
+bool more_within_rest(int fd) {
+  struct pollfd p = {fd, POLLIN, 0};
+  return poll(&p, 1, platform::kSequenceRestMs) > 0;
+}
 }  // namespace
 
 // The editor has set its own terminal mode by the time it asks for a
 // character; held, it is set again when the program continues after a stop.
 // What this returns is taken as one wide character, so the bytes are decoded
 // in the program's locale, and bytes that make no character are dropped, as
-// the editor's own reader does.
+// the editor's own reader does. Bytes are read one at a time, so that nothing
+// typed after the line is taken from the terminal's other readers.
 int EditedConsole::read_character(std::FILE* in) {
-  platform::hold_terminal_mode(fileno(in));
+  const int fd = fileno(in);
+  platform::hold_terminal_mode(fd);
   std::mbstate_t state{};
   for (;;) {
-    // The editor sees the end of its input, and puts the terminal back.
-    if (reading != nullptr && !reading->wait_for_input()) return EOF;
-    if (platform::pending_exit_signal() != 0) return EOF;
-    char c;
-    if (::read(fileno(in), &c, 1) != 1) return EOF;
+    unsigned char c;
+    if (!sieve.typed(c)) {
+      // A sequence begun is waited for only briefly; a lone ESC is typed.
+      if (sieve.undecided()) {
+        if (!more_within_rest(fd)) {
+          sieve.give_up();
+          continue;
+        }
+      } else if (reading != nullptr && !reading->wait_for_input()) {
+        return EOF;  // the editor sees the end of its input, and puts the terminal back
+      }
+      if (platform::pending_exit_signal() != 0) return EOF;
+      if (::read(fd, &c, 1) != 1) return EOF;
+      sieve.take(c);
+      continue;
+    }
     wchar_t w;
-    const size_t n = std::mbrtowc(&w, &c, 1, &state);
+    const char byte = static_cast<char>(c);
+    const size_t n = std::mbrtowc(&w, &byte, 1, &state);
     if (n == static_cast<size_t>(-2)) continue;
     if (n == static_cast<size_t>(-1)) {
       state = std::mbstate_t{};

@@ -1,6 +1,7 @@
 #include "platform/terminal.hpp"
 
 #include "platform/program_exit.hpp"
+#include "platform/terminal_answers.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -156,16 +157,8 @@ bool query_cursor_position(int& row, int& column) {
   if (fd < 0) return false;
   RawModeScope raw(fd);
   if (!raw.active()) return false;
-  if (write(fd, "\x1b[6n", 4) != 4) return false;
   char answer[32];
-  size_t n = 0;
-  while (n + 1 < sizeof answer) {
-    struct pollfd p = {fd, POLLIN, 0};
-    if (poll(&p, 1, 200) <= 0) return false;
-    if (read(fd, answer + n, 1) != 1) return false;
-    if (answer[n++] == 'R') break;
-  }
-  answer[n] = '\0';
+  if (ask_terminal(fd, TerminalQuery::cursor_position, 200, answer, sizeof answer) == 0) return false;
   return std::sscanf(answer, "\x1b[%d;%dR", &row, &column) == 2;
 }
 

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <iterator>
 
 #include "platform/clock.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_answers.hpp"
 #include "platform/terminal_keys.hpp"
 
 namespace vel::platform {
@@ -34,16 +36,26 @@ void TerminalKeyboard::refill() {
   last_look_ns_ = now;
   const int fd = controlling_terminal();
   if (fd < 0) return;
-  unsigned char bytes[64];
   ssize_t n;
   {
     RawModeScope raw(fd);
     if (!raw.active()) return;
-    n = read(fd, bytes, sizeof bytes);
+    n = read(fd, bytes_ + held_, sizeof bytes_ - held_);
   }
-  if (n <= 0) return;
-  uint16_t keys[64];
-  const size_t count = firmware_key_words(bytes, static_cast<size_t>(n), keys, std::size(keys));
+  if (n > 0) {
+    if (held_ == 0) held_since_ns_ = now;
+    held_ += static_cast<size_t>(n);
+  }
+  if (held_ == 0) return;
+  // A sequence cut off (a key's, or an answer of the terminal's) waits a
+  // little for its rest; after that a lone ESC is the Escape key.
+  const bool complete = held_ == sizeof bytes_ || now - held_since_ns_ >= int64_t{kSequenceRestMs} * 1'000'000;
+  uint16_t keys[sizeof bytes_];
+  size_t taken = 0;
+  const size_t count = firmware_key_words(bytes_, held_, complete, keys, sizeof bytes_, taken);
+  held_ -= taken;
+  std::memmove(bytes_, bytes_ + taken, held_);
+  if (taken > 0) held_since_ns_ = now;
   for (size_t k = 0; k < count && tail_ - head_ < std::size(queue_); ++k) {
     queue_[tail_ % std::size(queue_)] = keys[k];
     ++tail_;

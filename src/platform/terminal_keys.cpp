@@ -4,6 +4,7 @@
 
 #include "base/input_keys.hpp"
 #include "platform/firmware.hpp"
+#include "platform/terminal_answers.hpp"
 
 namespace vel::platform {
 
@@ -103,7 +104,15 @@ size_t next_terminal_key(const unsigned char* bytes, size_t length, bool complet
     key.word = c == '\n' ? kKeyReturn : c == kKeyDelete ? kKeyBackspace : c;
     return 1;
   }
-  size_t n = sequence_length(bytes, length);
+  size_t n = 0;
+  switch (match_terminal_answer(bytes, length, n)) {
+    case AnswerMatch::whole: key.answer = true; return n;
+    case AnswerMatch::partial:
+      if (!complete) return 0;
+      break;
+    case AnswerMatch::none: break;
+  }
+  n = sequence_length(bytes, length);
   if (n == 0 && complete) n = 1;
   if (n <= 1) {
     if (n == 1) key.word = kKeyEscape;
@@ -118,11 +127,20 @@ size_t next_terminal_key(const unsigned char* bytes, size_t length, bool complet
 
 size_t firmware_key_words(const unsigned char* bytes, size_t length, uint16_t* words,
                           size_t capacity) {
+  size_t taken = 0;
+  return firmware_key_words(bytes, length, true, words, capacity, taken);
+}
+
+size_t firmware_key_words(const unsigned char* bytes, size_t length, bool complete, uint16_t* words,
+                          size_t capacity, size_t& taken) {
   size_t stored = 0;
-  for (size_t i = 0; i < length && stored < capacity;) {
+  taken = 0;
+  while (taken < length && stored < capacity) {
     TerminalKey key;
-    i += next_terminal_key(bytes + i, length - i, true, key);
-    words[stored++] = firmware_word(key);
+    const size_t n = next_terminal_key(bytes + taken, length - taken, complete, key);
+    if (n == 0) break;
+    taken += n;
+    if (!key.answer) words[stored++] = firmware_word(key);
   }
   return stored;
 }

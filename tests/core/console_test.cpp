@@ -1,8 +1,10 @@
 // The console's wait hook on a pipe: it runs while a read waits, a line that
 // comes is read whole, and a hook that says the window was closed ends this
-// read and every later one. A file never waits and never runs the hook.
+// read and every later one. A file never waits and never runs the hook. A
+// line from a terminal loses the terminal's answers to the program's queries.
 #include "core/console.hpp"
 
+#include <pty.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,30 @@ TEST(Console, AFileIsReadWithoutTheHook) {
   EXPECT_EQ(hook.calls, 0);
   std::fclose(in);
   std::fclose(out);
+}
+
+// On a terminal in its own line mode a late answer of the terminal's arrives
+// inside the line and is taken out; on a pipe the same bytes are the text.
+TEST(Console, ALineFromATerminalLosesTheTerminalsAnswers) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::FILE* in = fdopen(slave, "r");
+  std::FILE* out = std::tmpfile();
+  Console console(in, out, out, false);
+  const std::string typed = "\x1b[?62;4;6cver\x1b[8;24;80t\x1b[A\n";
+  (void)!write(master, typed.data(), typed.size());
+  char buffer[64];
+  ASSERT_TRUE(console.read_line(buffer, sizeof buffer));
+  EXPECT_STREQ(buffer, "ver\x1b[A\n") << "the cursor key stays";
+  std::fclose(in);
+  std::fclose(out);
+  close(master);
+
+  PipeConsole p;
+  Console piped(p.in, p.out, p.out, false);
+  (void)!write(p.fds[1], typed.data(), typed.size());
+  ASSERT_TRUE(piped.read_line(buffer, sizeof buffer));
+  EXPECT_EQ(std::string(buffer), typed);
 }
 
 }  // namespace

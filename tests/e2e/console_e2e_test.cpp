@@ -61,5 +61,26 @@ TEST(ConsoleE2E, APromptWithoutTheEditorSaysSoAndReadsPlainLines) {
   EXPECT_EQ(TempDir::read("s.txt"), "foo\n");
 }
 
+// The test is the terminal and answers the alpha screen's cursor inquiry
+// only once the program has stopped waiting for it (the inquiry answers -1
+// and the prompt is back): the late answer is passed over, and the line typed
+// after it runs as typed. The cursor keys still edit the line.
+TEST(ConsoleE2E, ALateAnswerToTheCursorInquiryIsNotTypedAtThePrompt) {
+  TempDir dir;
+  TerminalJob job(dir.path(), true);
+  ASSERT_TRUE(job.started());
+  ASSERT_TRUE(job.wait_until([&] { return job.screen.find("* ") != std::string::npos; })) << job.screen;
+  job.type("sav s.txt\rope 1\resc 15\r");
+  ASSERT_TRUE(job.wait_past_query("\x1b[6n")) << job.screen;
+  job.type("\x1b[5;1R");
+  // Typed "vr", cursor left, e: the line is "ver".
+  job.type("vr\x1b[De\rnos\r");
+  ASSERT_TRUE(job.wait_until([&] { return TempDir::read("s.txt") == "ope 1\nesc 15\nver\n"; }))
+      << TempDir::read("s.txt") << job.screen;
+  EXPECT_EQ(job.screen.find("Unknown command"), std::string::npos) << job.screen;
+  job.type("qui\r");
+  EXPECT_EQ(job.finish(), 1) << job.screen;
+}
+
 }  // namespace
 }  // namespace vel::testing

@@ -21,6 +21,7 @@
 #include "support/png_rgb.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/terminal_job.hpp"
 
 namespace vel::testing {
 namespace {
@@ -200,6 +201,75 @@ TEST(TerminalViewE2E, ASignalPutsTheTerminalBack) {
   EXPECT_EQ(stty.find("-echo "), std::string::npos) << stty;
   EXPECT_EQ(pane.flags("#{mouse_sgr_flag}#{mouse_button_flag}#{mouse_standard_flag}#{cursor_flag}"), "0001");
   EXPECT_EQ(pane.flags("#{scroll_region_upper},#{scroll_region_lower}"), "0,29");
+}
+
+// A terminal that answers the view's device-attributes query late, after
+// the view has stopped waiting (tmux answers it in time; the second answer,
+// written into the pane's input once the prompt is back, comes as a late one
+// would): the answer lands at the prompt and is passed over, so the line
+// typed after it runs as typed, with the line editor and with plain lines.
+TEST(TerminalViewE2E, ALateAnswerToTheViewsQueryIsNotTypedAtThePrompt) {
+  if (!have("tmux")) GTEST_SKIP() << "tmux is not installed";
+  SKIP_WITHOUT_TERMINAL_VIEW();
+  for (const bool editor : {true, false}) {
+    SCOPED_TRACE(editor ? "the line editor" : "plain lines");
+    TempDir dir;
+    // A library of that name that cannot be loaded leaves the prompt without the editor.
+    if (!editor) TempDir::write("libedit.so.2", "not a library");
+    const std::string settings = editor ? "" : "LD_LIBRARY_PATH=" + dir.path();
+    Pane pane("cd " + dir.path() + " && env -u VEL_TERMINAL VEL_DISPLAY=terminal " + settings + " " + VEL_BINARY +
+              "; sleep 10");
+    ASSERT_TRUE(wait_until([&] { return pane.screen().find("\n*") != std::string::npos; })) << pane.screen();
+    pane.keys("'sav s.txt' Enter 'ope 1' Enter");
+    // The console under the picture's rows: the view is made, its wait over, and the prompt back.
+    ASSERT_TRUE(wait_until([&] {
+      return pane.flags("#{scroll_region_upper}") != "0" && pane.screen().find("\n*") != std::string::npos;
+    })) << pane.screen();
+    pane.keys("-H 1b 5b 3f 36 32 3b 34 3b 36 63");
+    pane.keys("ver Enter nos Enter");
+    ASSERT_TRUE(wait_until([&] { return TempDir::read(dir.path() + "/s.txt") == "ope 1\nver\n"; }))
+        << TempDir::read(dir.path() + "/s.txt") << pane.screen();
+    EXPECT_EQ(pane.screen().find("Unknown command"), std::string::npos) << pane.screen();
+    pane.keys("qui Enter");
+  }
+}
+
+// The same on a terminal that answers only after the view has given up on
+// it: the test is the terminal, and answers once the prompt is back.
+TEST(TerminalViewE2E, AnAnswerThatComesOnlyAfterTheWaitIsNotTyped) {
+  SKIP_WITHOUT_TERMINAL_VIEW();
+  TempDir dir;
+  // TERM names a multiplexer, so that only the terminal's answer could tell.
+  TerminalJob job(dir.path(), true, {"VEL_DISPLAY=terminal", "VEL_TERMINAL=", "TERM=screen", "TMUX="});
+  ASSERT_TRUE(job.started());
+  ASSERT_TRUE(job.wait_until([&] { return job.screen.find("* ") != std::string::npos; })) << job.screen;
+  job.type("sav s.txt\rope 1\r");
+  ASSERT_TRUE(job.wait_past_query("\x1b[c")) << job.screen;
+  job.type("\x1b[?62;4;6c");
+  job.type("ver\rnos\r");
+  ASSERT_TRUE(job.wait_until([&] { return TempDir::read("s.txt") == "ope 1\nver\n"; }))
+      << TempDir::read("s.txt") << job.screen;
+  EXPECT_EQ(job.screen.find("Unknown command"), std::string::npos) << job.screen;
+  job.type("qui\r");
+  EXPECT_EQ(job.finish(), 1) << job.screen;
+}
+
+// While a command file runs, a late answer is passed over between its lines
+// and ESC alone still ends the program (status 0) long before the file does.
+TEST(TerminalViewE2E, EscStillEndsACommandFileAfterALateAnswer) {
+  if (!have("tmux")) GTEST_SKIP() << "tmux is not installed";
+  SKIP_WITHOUT_TERMINAL_VIEW();
+  TempDir dir;
+  std::string file = "ope 1\nupd\n";
+  for (int i = 0; i < 300; ++i) file += "sle 1\n";  // half a minute
+  TempDir::write("long.vel", file);
+  Pane pane(vel_in(dir, "", "long.vel") + "; echo status $? > status.txt; sleep 10");
+  ASSERT_TRUE(wait_until([&] { return pane.flags("#{scroll_region_upper}") != "0"; })) << pane.screen();
+  pane.keys("-H 1b 5b 3f 36 32 3b 34 3b 36 63");
+  pane.keys("-H 1b 5b 38 3b 32 34 3b 38 30 74");
+  pane.keys("Escape");
+  ASSERT_TRUE(wait_until([&] { return !read_file(dir.path() + "/status.txt").empty(); })) << pane.screen();
+  EXPECT_EQ(read_file(dir.path() + "/status.txt"), "status 0\n");
 }
 
 // The last sixel image written, decoded by ImageMagick, is the picture

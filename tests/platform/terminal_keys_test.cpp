@@ -55,6 +55,10 @@ TEST(TerminalKeys, Decoding) {
       {"\x1b[[", false, 0, 0, 0, 0, false},
       {"\x1b", true, 1, 27, 0, 0, false},
       {"\x1b[1;2", true, 1, 27, 0, 0, false},
+      // The start of what may be the terminal's answer waits too; Alt-P stays keys.
+      {"\x1bP", false, 0, 0, 0, 0, false},
+      {"\x1bP", true, 1, 27, 0, 0, false},
+      {"\x1b[?62", false, 0, 0, 0, 0, false},
   };
   for (const auto& c : cases) {
     TerminalKey k;
@@ -98,8 +102,37 @@ TEST(TerminalKeys, FirmwareWords) {
       {"key after a sequence", "\x1b[Aq", {F(0x32), 'q'}},
       {"ESC at the end after a key", "q\x1b", {'q', 27}},
       {"8-bit byte", "\xe9", {0xE9}},
+      {"the terminal's answers among keys", "a\x1b[?62;4;6cb\x1b[8;24;80t\x1bP>|term 1\x1b\\", {'a', 'b'}},
+      {"F3 with Ctrl while no cursor answer is awaited", "\x1b[1;5R", {F(0x66)}},
   };
   for (const auto& c : cases) EXPECT_EQ(firmware_words(c.bytes), c.words) << c.what;
+}
+
+// Where more bytes may come, a sequence cut off at the end is left for them:
+// an answer of the terminal's split across reads never gives a lone ESC.
+TEST(TerminalKeys, FirmwareWordsLeaveASequenceCutOff) {
+  const struct {
+    std::string bytes;
+    bool complete;
+    std::vector<uint16_t> words;
+    size_t taken;
+  } cases[] = {
+      {"a\x1b[?62;4", false, {'a'}, 1},
+      {"\x1b[?62;4;6cb", false, {'b'}, 11},
+      {"\x1b", false, {}, 0},
+      {"\x1b", true, {27}, 1},
+      {"q\x1b[1;5", false, {'q'}, 1},
+      {"\x1b[Ax", false, {F(0x32), 'x'}, 4},
+  };
+  for (const auto& c : cases) {
+    uint16_t words[16];
+    size_t taken = 99;
+    const size_t n = firmware_key_words(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(),
+                                        c.complete, words, 16, taken);
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(std::vector<uint16_t>(words, words + n), c.words);
+    EXPECT_EQ(taken, c.taken);
+  }
 }
 
 // The words the terminal delivers mean what the interpreter expects of them.

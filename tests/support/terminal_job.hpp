@@ -99,6 +99,15 @@ class TerminalJob {
     return true;
   }
 
+  // Waits until the program has sent query to the terminal and shown its
+  // prompt after it: it has stopped waiting for the answer. False after 5 s.
+  bool wait_past_query(const std::string& query) {
+    return wait_until([&] {
+      const size_t asked = screen.find(query);
+      return asked != std::string::npos && screen.find("* ", asked) != std::string::npos;
+    });
+  }
+
   tcflag_t local_modes() const {
     struct termios now;
     tcgetattr(slave_, &now);

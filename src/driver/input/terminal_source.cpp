@@ -6,6 +6,7 @@
 
 #include "base/input_keys.hpp"
 #include "driver/input/reply_text.hpp"
+#include "platform/terminal_answers.hpp"
 
 namespace vel::driver::input {
 
@@ -13,10 +14,6 @@ using platform::next_terminal_key;
 using platform::TerminalKey;
 
 namespace {
-
-// How long the rest of an escape sequence may take to arrive before a lone
-// ESC is taken as the Escape key.
-constexpr int kSequenceWaitMs = 50;
 
 // The locator shows its position after whatever the line already holds (a
 // prompt, say): the cursor place is saved once, and each redraw goes back
@@ -60,7 +57,7 @@ bool TerminalSource::next_key(TerminalKey& key) {
       size_t n = next_terminal_key(pending_, pending_length_, pending_length_ == sizeof pending_, key);
       if (n == 0) {
         const long got = io_.read(pending_ + pending_length_, sizeof pending_ - pending_length_,
-                                  kSequenceWaitMs);
+                                  platform::kSequenceRestMs);
         if (got > 0) {
           pending_length_ += static_cast<size_t>(got);
           continue;
@@ -69,6 +66,7 @@ bool TerminalSource::next_key(TerminalKey& key) {
       }
       pending_length_ -= n;
       std::memmove(pending_, pending_ + n, pending_length_);
+      if (key.answer) continue;
       return true;
     }
     const long got = io_.read(pending_, sizeof pending_, -1);

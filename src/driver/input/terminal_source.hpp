@@ -10,6 +10,7 @@
 //             length are refused.
 //   valuator, choice: a number typed at a prompt; Return on an empty line
 //             keeps the initial value, text that is not a number asks again.
+// The terminal's answers to the program's own queries are never keys here.
 // When the terminal goes away the request goes to the next source.
 
 #include <cstdint>
@@ -36,7 +37,7 @@ class TerminalSource final : public InputSource {
   TerminalIo& io_;
   // Bytes read but not yet decoded: the rest of a burst, or the start of an
   // escape sequence waiting for its end.
-  unsigned char pending_[64] = {};
+  unsigned char pending_[256] = {};
   size_t pending_length_ = 0;
 };
 

@@ -106,7 +106,7 @@ size_t next_terminal_event(const unsigned char* bytes, size_t length, bool compl
   }
   platform::TerminalKey k;
   taken = platform::next_terminal_key(bytes, length, complete, k);
-  if (taken > 0) key_event(k, out);
+  if (taken > 0 && !k.answer) key_event(k, out);
   return taken;
 }
 

@@ -9,6 +9,8 @@
 //                function and editing keys are passed over.
 //   mouse:       a press of button 1 to 3, or a move while a button is held;
 //                releases and the wheel are passed over.
+//   answers:     the terminal's answers to the program's own queries, late
+//                ones too (platform/terminal_answers.hpp), are passed over.
 
 #include <cstddef>
 

@@ -15,6 +15,7 @@
 #include "platform/clock.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_answers.hpp"
 
 namespace vel::driver::terminal {
 namespace {
@@ -22,7 +23,6 @@ namespace {
 // A terminal takes far longer than a window to take in a picture.
 constexpr int64_t kFrameNs = 33'000'000;
 constexpr int kWaitSliceMs = 50;     // how long a wait goes before it looks at the signals again
-constexpr int kSequenceWaitMs = 50;  // how long the rest of an escape sequence may take
 constexpr int kAnswerWaitMs = 200;   // how long the terminal may take to answer a query
 
 constexpr const char* kSaveCursor = "\x1b" "7";
@@ -321,7 +321,7 @@ bool TerminalView::poll_event(ViewEvent& event) {
     while (read_input(0)) {
     }
   }
-  if (input_length_ > 0 && now_ns() - input_since_ns_ >= int64_t{kSequenceWaitMs} * 1'000'000) decode(true);
+  if (input_length_ > 0 && now_ns() - input_since_ns_ >= int64_t{platform::kSequenceRestMs} * 1'000'000) decode(true);
   return take(event);
 }
 
@@ -333,7 +333,7 @@ void TerminalView::wait_event(ViewEvent& event) {
     if (pending() || title_dirty_) present_soon();
     if (input_ < 0) throw ProgramExit{0};
     const bool cut_off = input_length_ > 0;
-    if (!read_input(cut_off ? kSequenceWaitMs : kWaitSliceMs) && cut_off) decode(true);
+    if (!read_input(cut_off ? platform::kSequenceRestMs : kWaitSliceMs) && cut_off) decode(true);
     if (take(event)) return;
   }
 }
@@ -357,19 +357,10 @@ bool set(const char* v) { return v != nullptr && *v != '\0'; }
 // "" when it does not answer in time.
 std::string ask_attributes(int fd) {
   platform::RawModeScope raw(fd);
-  if (!raw.active() || ::write(fd, "\x1b[c", 3) != 3) return "";
-  std::string answer;
-  const int64_t deadline = now_ns() + int64_t{kAnswerWaitMs} * 1'000'000;
-  while (answer.size() < 128) {
-    const int64_t left_ms = (deadline - now_ns()) / 1'000'000;
-    struct pollfd p = {fd, POLLIN, 0};
-    if (left_ms <= 0 || poll(&p, 1, static_cast<int>(left_ms)) <= 0) return "";
-    char c;
-    if (::read(fd, &c, 1) != 1) return "";
-    answer += c;
-    if (c == 'c' && answer.find("\x1b[?") != std::string::npos) return answer;
-  }
-  return "";
+  if (!raw.active()) return "";
+  char answer[128];
+  const auto query = platform::TerminalQuery::device_attributes;
+  return platform::ask_terminal(fd, query, kAnswerWaitMs, answer, sizeof answer) > 0 ? answer : "";
 }
 
 TerminalGeometry assumed_geometry() {

@@ -140,6 +140,22 @@ TEST(TerminalSource, KeysTypedAheadAnswerLaterRequests) {
   EXPECT_EQ(key, 'b');
 }
 
+// An answer of the terminal's that came late, whole or in pieces, is no key:
+// it neither ends the locator nor goes into a string.
+TEST(TerminalSource, TheTerminalsLateAnswersAreNoKeys) {
+  FakeTerminal t({"\x1b[?62;4;6c", kUp, "\x1b[8;24", ";80t", "q"});
+  const LocatorResult r = locate(t, 16000, 16000);
+  ASSERT_TRUE(r.answered);
+  EXPECT_EQ(r.key, 'q');
+  EXPECT_EQ(r.y, 17000);
+  FakeTerminal typing({"ab\x1b[>41;354;0cc\x1b_Gi=1;OK\x1b\\\n"});
+  TerminalSource s(typing);
+  unsigned char text[16];
+  size_t length = 0;
+  ASSERT_TRUE(s.string(text, false, length));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(text), length), "abc");
+}
+
 struct StringResult {
   bool answered;
   std::string text, shown;

@@ -63,6 +63,10 @@ TEST(TerminalEvents, Decoding) {
       {"\x1b[<", false, 0, false, false, Kind::key, 0, NamedKey::none, false, 0, 0, 0},
       {"\x1b[", false, 0, false, false, Kind::key, 0, NamedKey::none, false, 0, 0, 0},
       {"\x1b[<0;10", true, 1, true, false, Kind::key, 27, NamedKey::none, false, 0, 0, 0},
+      // The terminal's answers to the program's queries are passed over whole.
+      {"\x1b[?62;4;6cq", false, 10, false, false, Kind::key, 0, NamedKey::none, false, 0, 0, 0},
+      {"\x1b_Gi=1;OK\x1b\\", false, 11, false, false, Kind::key, 0, NamedKey::none, false, 0, 0, 0},
+      {"\x1b[?62;4", false, 0, false, false, Kind::key, 0, NamedKey::none, false, 0, 0, 0},
       // Garbled reports are sequences without a meaning, not a mouse.
       {"\x1b[<0;10;5;6M", false, 12, false, false, Kind::key, 0, NamedKey::none, false, 0, 0, 0},
       {"\x1b[<999999;1;1M", false, 14, false, false, Kind::key, 0, NamedKey::none, false, 0, 0, 0},
