@@ -19,6 +19,7 @@
 #include "driver/views.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_answers.hpp"
 
 namespace vel::cli {
 namespace {
@@ -130,6 +131,8 @@ class Stepper final : public SessionObserver {
       if (const size_t end = typed_ahead_.find('\n'); end != std::string::npos) {
         typed = typed_ahead_.substr(0, end);
         typed_ahead_.erase(0, end + 1);
+        // A late answer to one of the program's own queries is not typed.
+        typed.resize(platform::strip_terminal_answers(typed.data(), typed.size()));
         // ESC typed on the terminal ends the program as it does between lines.
         if (typed.find('\x1b') != std::string::npos) throw ProgramExit{0};
         return true;

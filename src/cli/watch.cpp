@@ -27,6 +27,7 @@
 #include "platform/firmware.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_answers.hpp"
 #include "platform/terminal_keyboard.hpp"
 
 namespace vel::cli {
@@ -222,6 +223,8 @@ class QuitReader {
       if (line_.size() < 64) line_.push_back(c);
       return false;
     }
+    // A late answer to one of the program's own queries is not typed.
+    line_.resize(platform::strip_terminal_answers(line_.data(), line_.size()));
     while (!line_.empty() && line_.back() == ' ') line_.pop_back();
     const bool quit = line_ == "q" || line_.starts_with('\x1b');
     line_.clear();

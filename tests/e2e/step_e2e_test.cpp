@@ -76,6 +76,22 @@ TEST(StepE2E, ReturnRunsOneLineAndQEndsTheProgram) {
   EXPECT_EQ(slurp("out.png"), picture_of("ope 1\n")) << "the picture as it stood";
 }
 
+// A terminal's late answer to one of the program's queries (device
+// attributes) ahead of the Return typed at a stop is no ESC typed: the
+// Return runs the line, and a real ESC still ends the program.
+TEST(StepE2E, ALateTerminalAnswerAtAStopIsNotTyped) {
+  TempDir dir;
+  TempDir::write("steps.vel", kFile);
+  LiveProgram vel(dir.path(), kStep, LiveProgram::Streams::terminal);
+  ASSERT_TRUE(vel.wait_until([&] { return vel.count("step> ") == 1; })) << vel.text;
+  vel.type("\x1b[?62;4;6c\n");
+  ASSERT_TRUE(vel.wait_until([&] { return vel.text.find("steps.vel:2: fin 1\r\n") != std::string::npos; }))
+      << vel.text;
+  vel.type("\x1b\n");
+  EXPECT_EQ(vel.finish(), 0) << vel.text;
+  EXPECT_EQ(slurp("out.png"), picture_of("ope 1\n"));
+}
+
 TEST(StepE2E, WithNoTerminalToAskOnNothingRuns) {
   const ProgramRun r = run_program({.input = "c\n", .args = {"--step", "f.vel"}, .files = {{"f.vel", "ope 1\n"}}});
   EXPECT_EQ(r.status, 2);

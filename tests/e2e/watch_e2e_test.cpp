@@ -84,6 +84,20 @@ TEST(WatchE2E, EachSaveRunsAgainAndABrokenEditKeepsTheLastGoodPicture) {
   EXPECT_EQ(vel.count("ran at"), 3u) << vel.text;
 }
 
+// A terminal's late answer to one of the program's queries, on a line of
+// its own, is no ESC typed: the watch goes on to the next save.
+TEST(WatchE2E, ALateTerminalAnswerDoesNotEndTheWatch) {
+  TempDir dir;
+  TempDir::write("house.vel", bar(2));
+  LiveProgram vel(dir.path(), kWatch, LiveProgram::Streams::pipes);
+  ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", 1)) << vel.text;
+  vel.type("\x1b[?62;4;6c\n");
+  write_in_place("house.vel", bar(3));
+  ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", 2)) << vel.text;
+  vel.type("q\n");
+  EXPECT_EQ(vel.finish(), 0) << vel.text;
+}
+
 TEST(WatchE2E, AFileItLoadsIsWatchedTooEvenBeforeItExists) {
   TempDir dir;
   TempDir::write("house.vel", "ope 1\nloa walls.vel\n");
