@@ -87,14 +87,16 @@ std::string with_extension(const std::string& file, const std::string& ext) {
   return (has_ext ? file.substr(0, dot) : file) + ext;
 }
 
-// Where a batch writes the picture of file: -o names it for a lone file, else
-// it goes beside the file with the output's extension.
+// Where the picture of file is written: outside a batch the output, else -o
+// names it for a lone file, and otherwise it goes beside the file with the
+// output's extension.
 std::string picture_of(const vel::cli::Options& o, const std::string& file) {
+  if (!o.batch) return o.settings.output != nullptr && *o.settings.output != '\0' ? o.settings.output : "vel.png";
   return o.output_given && o.files.size() == 1 ? std::string(o.settings.output)
                                                : with_extension(file, extension_of(o.settings.output));
 }
 
-// True when no file a batch may write is one of its command files, by
+// True when no file a run may write is one of its command files, by
 // device and inode, so that another spelling or a link is caught too: a
 // picture written over a command file would lose it. Each one that is says
 // so on standard error.
@@ -188,6 +190,11 @@ int main(int argc, char** argv) {
   platform::install_exit_signals();
   platform::watch_output(stdout);
   if (options.batch) return run_batch(options);
+  // Standard input (-) is read as it comes and cannot be written over.
+  if (!options.test_page && !(options.files.size() == 1 && options.files.front() == "-") &&
+      !outputs_spare_the_command_files(options)) {
+    return 2;
+  }
   if (options.test_page) return cli::run_test_page(options.settings, static_cast<int16_t>(options.test_page_device));
   if (options.watch) return cli::run_watch(options.settings, options.files.front().c_str());
 

@@ -119,7 +119,7 @@ TEST(CliE2E, ABatchOfSeveralFilesWritesEachPictureBesideItsFile) {
 // A batch whose picture, printer page, metafile or trace would be written
 // over one of its own command files, under whatever name, runs none of them:
 // status 2, each such output named, every file as it was.
-TEST(CliE2E, ABatchNeverWritesOverItsOwnCommandFiles) {
+TEST(CliE2E, ARunNeverWritesOverItsOwnCommandFiles) {
   TempDir dir;
   TempDir::write("a.vel", kDraw);
   ASSERT_EQ(link("a.vel", "hard.vel"), 0);
@@ -129,6 +129,7 @@ TEST(CliE2E, ABatchNeverWritesOverItsOwnCommandFiles) {
     std::vector<std::string> args;
     std::map<std::string, std::string> files;
     std::vector<std::string> named;  // one line of standard error each
+    std::map<std::string, std::string> env = {};
   } cases[] = {
       {"-o's extension for several files", {"-b", "-o", "pic.vel", "a.vel", "b.vel"},
        {{"a.vel", kDraw}, {"b.vel", kDraw}}, {"to a.vel, which is the command file a.vel",
@@ -145,9 +146,15 @@ TEST(CliE2E, ABatchNeverWritesOverItsOwnCommandFiles) {
        {"the printer's page of notes.pdf would be written to notes.pdf"}},
       {"the trace", {"-b", "-t", "b.vel", "a.vel", "b.vel"}, {{"a.vel", kDraw}, {"b.vel", kDraw}},
        {"the trace would be written to b.vel, which is the command file b.vel"}},
+      {"a session's picture", {"-o", "a.vel", "a.vel"}, {{"a.vel", kDraw}},
+       {"the picture of a.vel would be written to a.vel, which is the command file a.vel"}},
+      {"the default picture", {"vel.png"}, {{"vel.png", kDraw}}, {"would be written to vel.png"},
+       {{"VEL_OUTPUT", ""}}},
+      {"a watch's picture", {"-w", "-d", "none", "-o", "./w.vel", "w.vel"}, {{"w.vel", kDraw}},
+       {"to ./w.vel, which is the command file w.vel"}},
   };
   for (const auto& c : cases) {
-    const ProgramRun r = run_program({.args = c.args, .files = c.files});
+    const ProgramRun r = run_program({.args = c.args, .files = c.files, .env = c.env});
     EXPECT_EQ(r.status, 2) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_TRUE(r.trace_lines.empty()) << c.what << ": nothing runs";
