@@ -68,6 +68,7 @@ class RenderQueue {
   void publish();
   // Up to this many render threads, one a core beside the interpreter's.
   static constexpr int kMostThreads = 4;
+  static int thread_count();
 
   // A render thread and what it draws with; rows k h / threads_ to
   // (k + 1) h / threads_ are its band.
