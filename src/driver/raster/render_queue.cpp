@@ -237,7 +237,10 @@ void RenderQueue::run(int k) {
       std::memcpy(&head, record, sizeof head);
       if (head.kind != kWrap) draw_record(w, record);
       drawn += head.bytes;
-      if (drawn - given_back >= kGiveBackBytes) {
+      // The end of the batch is given back only after the time is added, so
+      // that sync(), which reads the counts once a thread has drawn all, never
+      // reads them while they change.
+      if (drawn - given_back >= kGiveBackBytes && drawn != end) {
         given_back = drawn;
         w.drawn.store(drawn, std::memory_order_release);
         w.drawn.notify_one();

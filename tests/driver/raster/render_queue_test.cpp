@@ -87,5 +87,29 @@ TEST(RenderQueue, DrawsWhatTheBlitterDrawsInOrder) {
   EXPECT_EQ(queue.totals().primitives, static_cast<uint64_t>(queued_shapes));
 }
 
+// The profile's counts are read by sync() while the render threads wait, never
+// while one still adds to them (ThreadSanitizer sees it otherwise): each batch
+// here is one record larger than a thread gives back at a time, so its end is
+// where a thread would give back early.
+TEST(RenderQueue, ProfileCountsAreWholeAtEachSync) {
+  const int width = 97, height = 61;
+  Surface surface;
+  surface.reset(width, height);
+  RenderQueue queue(surface, true);
+  std::vector<PixelPoint> points;
+  for (int i = 0; i < 3000; ++i) points.push_back({i % width, i / width % height});
+  const MarkersShape many{points.data(), points.size(), 1, 1};
+  const MarkersShape one{points.data(), 1, 1, 1};
+  const Paint paint;
+  while (!queue.started()) queue.push(one, paint);
+  for (int batch = 0; batch < 20; ++batch) {
+    ASSERT_TRUE(queue.push(many, paint));
+    queue.sync();
+    EXPECT_EQ(queue.totals().primitives, static_cast<uint64_t>(batch + 2));
+    EXPECT_EQ(queue.totals().pixels, points.size() * static_cast<uint64_t>(batch + 1) + 1);
+    EXPECT_GT(queue.totals().ticks, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace vel::testing
