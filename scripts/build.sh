@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds vel into build/ (or build-asan/ with --sanitize).
+# Configures and builds vel into build/ (build-asan/ with --sanitize, build-tsan/
+# with --tsan: ThreadSanitizer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -8,9 +9,13 @@ dir=build
 werror=OFF
 if [ -n "${VEL_WERROR:-}" ] && [ "${VEL_WERROR}" != 0 ]; then werror=ON; fi
 flags=(-DCMAKE_BUILD_TYPE=Release -DVEL_WERROR=$werror)
-if [ "${1:-}" = "--sanitize" ]; then
-  dir=build-asan
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL_WERROR=$werror -DVEL_SANITIZE=ON)
-fi
+case "${1:-}" in
+  --sanitize)
+    dir=build-asan
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL_WERROR=$werror -DVEL_SANITIZE=ON) ;;
+  --tsan)
+    dir=build-tsan
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL_WERROR=$werror -DVEL_TSAN=ON) ;;
+esac
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)"

@@ -85,7 +85,21 @@ constexpr size_t kMostStripes = 8;
 constexpr size_t kArenaBytes = 192 * 1024;
 // The rows packed at a time, on the compressing thread's stack.
 constexpr size_t kPackedRowsBytes = 16 * 1024;
+// ThreadSanitizer makes no thread on a stack of less than about a megabyte
+// (its own state and the thread's TLS come out of it); the pages come only
+// as they are used.
+#if defined(__SANITIZE_THREAD__)
+#define VEL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VEL_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef VEL_THREAD_SANITIZER
+constexpr size_t kStack = 4 * 1024 * 1024;
+#else
 constexpr size_t kStack = 256 * 1024;
+#endif
 constexpr size_t kGuard = 4096;
 constexpr size_t kFewBlocks = 16 * 1024;  // a smaller file gains less than the reservation costs
 

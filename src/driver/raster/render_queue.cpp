@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -96,6 +97,18 @@ RenderQueue::~RenderQueue() {
   for (int k = 0; k < threads_; ++k) workers_[k]->thread.join();
 }
 
+int RenderQueue::thread_count() {
+  // VEL_RENDER_THREADS, for the tests, draws on that many whatever the
+  // machine, so that every count is tried on any machine.
+  if (const char* forced = std::getenv("VEL_RENDER_THREADS"); forced != nullptr && *forced != '\0') {
+    char* end = nullptr;
+    const long n = std::strtol(forced, &end, 10);
+    if (*end == '\0' && n >= 1 && n <= kMostThreads) return static_cast<int>(n);
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, static_cast<unsigned>(kMostThreads)));
+}
+
 uint64_t RenderQueue::least_drawn() const {
   uint64_t least = ~uint64_t{0};
   for (int k = 0; k < threads_; ++k) least = std::min(least, workers_[k]->drawn.load(std::memory_order_acquire));
@@ -140,8 +153,7 @@ unsigned char* RenderQueue::reserve(size_t bytes) {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    const unsigned cores = std::thread::hardware_concurrency();
-    threads_ = static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, static_cast<unsigned>(kMostThreads)));
+    threads_ = thread_count();
     for (int k = 0; k < threads_; ++k) {
       workers_[k] = std::make_unique<Worker>(surface_);
       workers_[k]->thread = std::thread([this, k] { run(k); });
@@ -225,7 +237,10 @@ void RenderQueue::run(int k) {
       std::memcpy(&head, record, sizeof head);
       if (head.kind != kWrap) draw_record(w, record);
       drawn += head.bytes;
-      if (drawn - given_back >= kGiveBackBytes) {
+      // The end of the batch is given back only after the time is added, so
+      // that sync(), which reads the counts once a thread has drawn all, never
+      // reads them while they change.
+      if (drawn - given_back >= kGiveBackBytes && drawn != end) {
         given_back = drawn;
         w.drawn.store(drawn, std::memory_order_release);
         w.drawn.notify_one();

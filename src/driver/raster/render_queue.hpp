@@ -68,6 +68,8 @@ class RenderQueue {
   void publish();
   // Up to this many render threads, one a core beside the interpreter's.
   static constexpr int kMostThreads = 4;
+  static constexpr size_t kCacheLine = 64;
+  static int thread_count();
 
   // A render thread and what it draws with; rows k h / threads_ to
   // (k + 1) h / threads_ are its band.
@@ -77,8 +79,10 @@ class RenderQueue {
     SpanList spans;
     PolygonScratch scratch;
     std::thread thread;
-    std::atomic<uint64_t> drawn{0};
-    Totals counting;
+    // Polled by the pushing thread: on a cache line of its own, away from
+    // what the thread writes as it draws and from the next worker's.
+    alignas(kCacheLine) std::atomic<uint64_t> drawn{0};
+    alignas(kCacheLine) Totals counting;
   };
   void run(int k);
   void draw_record(Worker& w, const unsigned char* record);
@@ -94,8 +98,9 @@ class RenderQueue {
   // own), published to the render thread, drawn, and the end wanted.
   uint64_t written_ = 0;
   uint64_t tail_seen_ = 0;  // drawn, as the pushing thread last read it
-  std::atomic<uint64_t> published_{0};
-  uint32_t inline_shapes_ = 0;
+  // Read by every render thread: away from the pushing thread's own counts.
+  alignas(kCacheLine) std::atomic<uint64_t> published_{0};
+  alignas(kCacheLine) uint32_t inline_shapes_ = 0;
   Totals totals_;  // summed at sync
 };
 

@@ -87,5 +87,29 @@ TEST(RenderQueue, DrawsWhatTheBlitterDrawsInOrder) {
   EXPECT_EQ(queue.totals().primitives, static_cast<uint64_t>(queued_shapes));
 }
 
+// The profile's counts are read by sync() while the render threads wait, never
+// while one still adds to them (ThreadSanitizer sees it otherwise). Each batch
+// is one record larger than a thread gives back at a time, so that its end is
+// where a thread would give back early, and quick to draw (its markers are off
+// the raster), so that sync() is still looking when it is given back.
+TEST(RenderQueue, ProfileCountsAreWholeAtEachSync) {
+  Surface surface;
+  surface.reset(97, 61);
+  RenderQueue queue(surface, true);
+  const std::vector<PixelPoint> off(1500, PixelPoint{-100, -100});
+  const PixelPoint on{5, 5};
+  const MarkersShape many{off.data(), off.size(), 1, 1};
+  const MarkersShape one{&on, 1, 1, 1};
+  const Paint paint;
+  while (!queue.started()) queue.push(one, paint);
+  for (int batch = 1; batch <= 500; ++batch) {
+    ASSERT_TRUE(queue.push(many, paint));
+    queue.sync();
+    ASSERT_EQ(queue.totals().primitives, static_cast<uint64_t>(batch + 1));
+  }
+  EXPECT_EQ(queue.totals().pixels, 1u) << "the one marker on the raster";
+  EXPECT_GT(queue.totals().ticks, 0u);
+}
+
 }  // namespace
 }  // namespace vel::testing
