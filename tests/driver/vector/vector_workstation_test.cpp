@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -278,7 +279,7 @@ TEST_P(PaperTest, CurvesStayCurvesAndCellsStaySharp) {
   ask(*paper, &S::close_workstation);
   const std::string circle = TempDir::read(file("shapes"));
   if (GetParam().id == 31) {
-    EXPECT_NE(circle.find(" C "), std::string::npos) << "no curve in the SVG";
+    EXPECT_TRUE(std::regex_search(circle, std::regex(R"(<path d="[^"]*[cCaA])"))) << "no curve in the SVG";
   }
   open_device(*paper, GetParam().id);
   ask(*paper, &S::cell_array, {2, 3, 4, 5}, {0, 0, 32767, 32767}, {0, 0, 0, 0, 0, 2, 2, 2, 1, 0});
