@@ -327,6 +327,44 @@ TEST(Printer, ClearEndsThePageAndUpdateWritesAValidDocumentSoFar) {
   EXPECT_EQ(pdf_pages("doc.pdf"), 1);
 }
 
+// Every upd leaves a whole document with the pages so far, and a page drawn
+// across several writes of the file reads back as one drawn at once: what
+// was written before is kept, what came after goes on from it.
+TEST(Printer, EachUpdateWritesTheDocumentSoFarAndAPageGoesOnAcrossThem) {
+  if (!have_tool("pdfinfo") || !have_tool("pdftoppm")) GTEST_SKIP() << "pdfinfo or pdftoppm is not installed";
+  TempDir dir;
+  auto split = driver::vector::make_printer(vector_settings("split.png"), nullptr, "");
+  auto whole = driver::vector::make_printer(vector_settings("whole.png"), nullptr, "");
+  if (!split) GTEST_SKIP() << "built without the printer";
+  open_device(*split, 21);
+  open_device(*whole, 21);
+  for (driver::Screen* p : {split.get(), whole.get()}) {
+    ask(*p, &S::set_fill_interior, {2});
+    ask(*p, &S::set_fill_color, {2});
+    ask(*p, &S::bar, {}, {1000, 1000, 20000, 20000});
+  }
+  ask(*split, &S::update_workstation);
+  EXPECT_EQ(pdf_pages("split.pdf"), 1);
+  for (driver::Screen* p : {split.get(), whole.get()}) {
+    ask(*p, &S::set_fill_color, {4});
+    ask(*p, &S::text, {'v', 'e', 'l'}, {10000, 10000});
+    ask(*p, &S::bar, {}, {12000, 12000, 30000, 30000});
+  }
+  ask(*split, &S::update_workstation);
+  ask(*whole, &S::update_workstation);
+  EXPECT_EQ(pdf_pages("split.pdf"), 1);
+  RgbImage a, b;
+  ASSERT_TRUE(render_paper("split.pdf", 160, 120, a));
+  ASSERT_TRUE(render_paper("whole.pdf", 160, 120, b));
+  EXPECT_EQ(a.rgb, b.rgb);
+  for (int page = 2; page <= 6; ++page) {
+    ask(*split, &S::clear_workstation);
+    ask(*split, &S::bar, {}, {0, 0, 9000, 9000});
+    ask(*split, &S::update_workstation);
+    EXPECT_EQ(pdf_pages("split.pdf"), page);
+  }
+}
+
 TEST(Metafile, ClearStartsThePictureAnew) {
   if (!have_tool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
   TempDir dir;
