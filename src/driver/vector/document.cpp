@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -611,12 +612,11 @@ class SvgDocument final : public Document {
     if (path.empty()) return;
     text_ += "<path d=\"";
     put_path(text_, path);
-    text_ += "\" fill=\"none\" stroke=\"";
+    text_ += pen.round_caps ? "\" class=\"r\" stroke=\"" : "\" class=\"b\" stroke=\"";
     put_colour(text_, colour);
     text_ += "\" stroke-width=\"";
     put_number(text_, pen.width);
-    text_ += pen.round_caps ? "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n"
-                            : "\" stroke-linejoin=\"round\"/>\n";
+    text_ += "\"/>\n";
     gathered();
   }
   void glyphs(const PlacedGlyph* g, size_t n, Rgb1000 colour) override {
@@ -686,7 +686,8 @@ class SvgDocument final : public Document {
     put_number(head, w);
     head += ' ';
     put_number(head, h);
-    head += "\">\n<rect width=\"";
+    // The two kinds of stroke: round caps or butt caps, round joins.
+    head += "\">\n<style>.r,.b{fill:none;stroke-linejoin:round}.r{stroke-linecap:round}</style>\n<rect width=\"";
     put_number(head, w);
     head += "\" height=\"";
     put_number(head, h);
@@ -713,19 +714,23 @@ class SvgDocument final : public Document {
   }
   static void put_colour(std::string& out, Rgb1000 c) {
     static constexpr char kHex[] = "0123456789abcdef";
+    const int levels[3] = {raster::level_from_thousandths(c.r), raster::level_from_thousandths(c.g),
+                           raster::level_from_thousandths(c.b)};
     out += '#';
-    for (int v : {c.r, c.g, c.b}) {
-      const int level = raster::level_from_thousandths(v);
+    // #ff0 for #ffff00 where every level is a digit twice.
+    const bool doubled = std::all_of(levels, levels + 3, [](int l) { return l >> 4 == (l & 15); });
+    for (int level : levels) {
       out += kHex[level >> 4];
-      out += kHex[level & 15];
+      if (!doubled) out += kHex[level & 15];
     }
   }
-  // Numbers in thousandths, each after the first move relative to the point
-  // before as the file rounds it, so that no rounding adds up along a path.
+  // Path numbers in hundredths of a pixel, far finer than a viewer places an
+  // edge, each after the first move relative to the point before as the file
+  // rounds it, so that no rounding adds up along a path.
   static void put_pair(std::string& out, int64_t x, int64_t y) {
-    put_thousandths(out, x);
+    put_hundredths(out, x);
     if (y >= 0) out += ' ';
-    put_thousandths(out, y);
+    put_hundredths(out, y);
   }
   // A fill closes every subpath itself: filled, the closings are left out.
   static void put_path(std::string& out, const Path& path, bool filled = false) {
@@ -733,7 +738,7 @@ class SvgDocument final : public Document {
     for (const Path::Element& e : path.elements()) {
       switch (e.op) {
         case Path::Op::kMove: {
-          const int64_t x = thousandths(e.p[0].x), y = thousandths(e.p[0].y);
+          const int64_t x = hundredths(e.p[0].x), y = hundredths(e.p[0].y);
           if (&e == path.elements().data()) {
             out += 'M';
             put_pair(out, x, y);
@@ -746,13 +751,13 @@ class SvgDocument final : public Document {
           break;
         }
         case Path::Op::kLine: {
-          const int64_t x = thousandths(e.p[0].x), y = thousandths(e.p[0].y);
+          const int64_t x = hundredths(e.p[0].x), y = hundredths(e.p[0].y);
           if (x == cx) {
             out += 'v';
-            put_thousandths(out, y - cy);
+            put_hundredths(out, y - cy);
           } else if (y == cy) {
             out += 'h';
-            put_thousandths(out, x - cx);
+            put_hundredths(out, x - cx);
           } else {
             out += 'l';
             put_pair(out, x - cx, y - cy);
@@ -764,11 +769,11 @@ class SvgDocument final : public Document {
         case Path::Op::kCurve: {
           out += 'c';
           for (int k = 0; k < 3; ++k) {
-            if (k > 0 && thousandths(e.p[k].x) - cx >= 0) out += ' ';
-            put_pair(out, thousandths(e.p[k].x) - cx, thousandths(e.p[k].y) - cy);
+            if (k > 0 && hundredths(e.p[k].x) - cx >= 0) out += ' ';
+            put_pair(out, hundredths(e.p[k].x) - cx, hundredths(e.p[k].y) - cy);
           }
-          cx = thousandths(e.p[2].x);
-          cy = thousandths(e.p[2].y);
+          cx = hundredths(e.p[2].x);
+          cy = hundredths(e.p[2].y);
           break;
         }
         case Path::Op::kClose:
@@ -778,8 +783,8 @@ class SvgDocument final : public Document {
           cy = sy;
           break;
         case Path::Op::kRectangle: {
-          const int64_t x0 = thousandths(e.p[0].x), y0 = thousandths(e.p[0].y);
-          const int64_t x1 = thousandths(e.p[0].x + e.p[1].x), y1 = thousandths(e.p[0].y + e.p[1].y);
+          const int64_t x0 = hundredths(e.p[0].x), y0 = hundredths(e.p[0].y);
+          const int64_t x1 = hundredths(e.p[0].x + e.p[1].x), y1 = hundredths(e.p[0].y + e.p[1].y);
           if (&e == path.elements().data()) {
             out += 'M';
             put_pair(out, x0, y0);
@@ -788,11 +793,11 @@ class SvgDocument final : public Document {
             put_pair(out, x0 - cx, y0 - cy);
           }
           out += 'h';
-          put_thousandths(out, x1 - x0);
+          put_hundredths(out, x1 - x0);
           out += 'v';
-          put_thousandths(out, y1 - y0);
+          put_hundredths(out, y1 - y0);
           out += 'h';
-          put_thousandths(out, x0 - x1);
+          put_hundredths(out, x0 - x1);
           if (filled) {
             cx = x0;
             cy = y1;
@@ -806,14 +811,14 @@ class SvgDocument final : public Document {
         case Path::Op::kArc: {
           // In halves, each less than a half turn, so neither flag is in doubt.
           const double a0 = e.p[2].x, a1 = e.p[2].y;
-          const int64_t r = thousandths(e.p[1].x);
+          const int64_t r = hundredths(e.p[1].x);
           for (double to : {a0 + (a1 - a0) / 2, a1}) {
             const Point end = Path::arc_point(e, to);
-            const int64_t x = thousandths(end.x), y = thousandths(end.y);
+            const int64_t x = hundredths(end.x), y = hundredths(end.y);
             out += 'a';
-            put_thousandths(out, r);
+            put_hundredths(out, r);
             out += ' ';
-            put_thousandths(out, r);
+            put_hundredths(out, r);
             out += a1 > a0 ? " 0 0 1 " : " 0 0 0 ";
             put_pair(out, x - cx, y - cy);
             cx = x;

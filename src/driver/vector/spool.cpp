@@ -124,6 +124,13 @@ void put_thousandths(std::string& out, int64_t v) {
   out.append(text, static_cast<size_t>(p - text));
 }
 
+void put_hundredths(std::string& out, int64_t v) {
+  const size_t at = out.size();
+  put_thousandths(out, v * 10);
+  const size_t zero = at + (out[at] == '-' ? 1 : 0);
+  if (out.size() > zero + 1 && out[zero] == '0' && out[zero + 1] == '.') out.erase(zero, 1);
+}
+
 void put_number(std::string& out, double v) { put_thousandths(out, thousandths(v)); }
 
 }  // namespace vel::driver::vector

@@ -45,5 +45,9 @@ void put_number(std::string& out, double v);
 // A whole number of thousandths, the same way.
 void put_thousandths(std::string& out, int64_t v);
 inline int64_t thousandths(double v) { return static_cast<int64_t>(v * 1000 + (v < 0 ? -0.5 : 0.5)); }
+// Hundredths, the same way but without the zero before a point (.5, -.25),
+// as SVG's path data takes them.
+void put_hundredths(std::string& out, int64_t v);
+inline int64_t hundredths(double v) { return static_cast<int64_t>(v * 100 + (v < 0 ? -0.5 : 0.5)); }
 
 }  // namespace vel::driver::vector
