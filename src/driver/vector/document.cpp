@@ -131,6 +131,9 @@ class PdfDocument final : public Document {
 
  private:
   void start() {
+    // A stream cut off by the restart is dropped, deflate's state with it.
+    deflateReset(&z_);
+    text_.clear();
     spool_.clear();
     spool_.put("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
     offsets_.assign(4, 0);
@@ -290,7 +293,7 @@ class PdfDocument final : public Document {
     spool_.put(scratch_);
     segment_open_ = false;
   }
-  // A stream object of text, deflated when it is long.
+  // A stream object of a few lines of text, as they are.
   void put_stream_object(uint32_t n, const std::string& dictionary, const std::string& body) {
     begin_object(n);
     scratch_.clear();
