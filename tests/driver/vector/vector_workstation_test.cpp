@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -279,7 +278,12 @@ TEST_P(PaperTest, CurvesStayCurvesAndCellsStaySharp) {
   ask(*paper, &S::close_workstation);
   const std::string circle = TempDir::read(file("shapes"));
   if (GetParam().id == 31) {
-    EXPECT_TRUE(std::regex_search(circle, std::regex(R"(<path d="[^"]*[cCaA])"))) << "no curve in the SVG";
+    bool curve = false;  // a cubic or an arc in some path's data
+    for (size_t at = circle.find("<path d=\""); at != std::string::npos; at = circle.find("<path d=\"", at + 1)) {
+      const size_t from = at + 9, to = circle.find('"', from);
+      curve = curve || circle.find_first_of("cCaA", from) < to;
+    }
+    EXPECT_TRUE(curve) << "no curve in the SVG";
   }
   open_device(*paper, GetParam().id);
   ask(*paper, &S::cell_array, {2, 3, 4, 5}, {0, 0, 32767, 32767}, {0, 0, 0, 0, 0, 2, 2, 2, 1, 0});
