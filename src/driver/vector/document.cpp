@@ -56,7 +56,9 @@ class PdfDocument final : public Document {
  public:
   PdfDocument(PageSize size, const std::string& target) : size_(size), spool_(target) {
     text_.reserve(2 * kGathered);
-    if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::bad_alloc();
+    // Level 3: on the benchmark's mixed page, a third of the default level's
+    // time for a file an eighth larger.
+    if (deflateInit(&z_, 3) != Z_OK) throw std::bad_alloc();
     start();
   }
   ~PdfDocument() override { deflateEnd(&z_); }
