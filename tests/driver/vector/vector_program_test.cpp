@@ -248,6 +248,7 @@ TEST(PaperProgram, DashesAndGapsAlongLongLinesAreTheScreens) {
     return runs;
   };
   const ProgramOptions size{.env = {{"VEL_SIZE", std::to_string(kSide) + "x" + std::to_string(kSide)}}};
+  TempDir dir;  // where the read-backs are made
   for (int type = 1; type <= 6; ++type) {
     const std::string commands = "lty " + std::to_string(type) + "\n" + drawing;
     ProgramOptions screen_run = size;
