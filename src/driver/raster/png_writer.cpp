@@ -19,6 +19,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/replacing_file.hpp"
 #include "platform/write_all.hpp"
 
 namespace vel::driver::raster {
@@ -314,36 +315,6 @@ bool encode(Job& job) {
   return true;
 }
 
-// The umask, read once at start-up: asking for it sets it for a moment, which
-// must not happen while other threads may create files.
-mode_t process_umask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-// Standard output or error itself (VEL_OUTPUT=/dev/stdout into a file):
-// renaming over it would leave the stream on a file no longer there.
-bool is_standard_stream(const struct stat& target) {
-  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-    struct stat st;
-    if (fstat(fd, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino) return true;
-  }
-  return false;
-}
-
-// A device, a pipe or a stream, written where it is. O_NONBLOCK only for the
-// open: a pipe without a reader fails at once (ENXIO) instead of waiting for
-// one; the writes then block as usual.
-int open_in_place(const char* path) {
-  const int fd = open(path, O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  }
-  return fd;
-}
-
 // The blocks of a file of more than a few, taken at once for the bytes
 // encode() will write: the file system then need not put them aside for
 // later, nor force them out when the file is renamed over the one it
@@ -357,15 +328,10 @@ void reserve_room(int fd, const std::vector<PngWriter::Stripe>& stripes) {
   if (bytes > kFewBlocks) (void)fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
 }
 
-// Closes fd and removes the temporary file, if there is one.
-void discard(int fd, const std::string& temporary) {
-  close(fd);
-  if (!temporary.empty()) unlink(temporary.c_str());
-}
-
 }  // namespace
 
-PngWriter::PngWriter() : new_file_mode_(0666 & ~process_umask()) {}
+// The umask is read while the program is still one thread.
+PngWriter::PngWriter() { platform::new_file_mode(); }
 
 PngWriter::~PngWriter() {
   if (block_ != nullptr) munmap(block_, block_size_);
@@ -386,47 +352,19 @@ bool PngWriter::write(const Surface& s, const std::string& path, std::string& er
     job.palette[i].green = level_from_thousandths(s.palette[i].g);
     job.palette[i].blue = level_from_thousandths(s.palette[i].b);
   }
-  struct stat target;
-  const bool exists = stat(path.c_str(), &target) == 0;
-  const bool in_place = exists && (!S_ISREG(target.st_mode) || is_standard_stream(target));
-  std::string temporary;
-  int fd = -1;
-  if (in_place) {
-    fd = open_in_place(path.c_str());
-    if (fd < 0) {
-      const int reason = errno;
-      error = path + ": " + (reason == ENXIO && S_ISFIFO(target.st_mode) ? "no reader on the pipe: " : "") +
-              std::strerror(reason);
-      return false;
-    }
-  } else {
-    // O_CREAT|O_EXCL under a name nobody could know: the file is a new one,
-    // never a link's target. It takes the target's permission bits, or those
-    // a plain create would have given.
-    temporary = path + ".XXXXXX";
-    fd = mkostemp(temporary.data(), O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 || fchmod(fd, exists ? target.st_mode & 0777 : new_file_mode_) != 0) {
-      error = path + ": " + std::strerror(errno);
-      if (fd >= 0) discard(fd, temporary);
-      return false;
-    }
-  }
-  if (!in_place) reserve_room(fd, stripes_);
-  job.fd = fd;
-  const bool encoded = encode(job);
-  const bool closed = close(fd) == 0;
-  const int close_errno = errno;
-  if (!encoded || !closed) {
-    error = path + ": " +
-            (job.write_errno != 0 ? std::strerror(job.write_errno)
-             : encoded            ? std::strerror(close_errno)
-                                  : job.message);
-    if (!in_place) unlink(temporary.c_str());
+  platform::ReplacingFile file;
+  if (!file.open(path, error)) {
+    error = path + ": " + error;
     return false;
   }
-  if (!in_place && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = path + ": " + std::strerror(errno);
-    unlink(temporary.c_str());
+  if (!file.in_place()) reserve_room(file.fd(), stripes_);
+  job.fd = file.fd();
+  if (!encode(job)) {
+    error = path + ": " + (job.write_errno != 0 ? std::strerror(job.write_errno) : job.message);
+    return false;
+  }
+  if (!file.commit(error)) {
+    error = path + ": " + error;
     return false;
   }
   return true;

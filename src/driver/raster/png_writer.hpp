@@ -45,7 +45,6 @@ class PngWriter {
   unsigned char* block_ = nullptr;
   size_t block_size_ = 0;
   std::vector<Stripe> stripes_;
-  mode_t new_file_mode_;               // what a plain create would give, the umask applied
   unsigned char* stacks_ = nullptr;  // of the threads that compress beside the writing one
 };
 

@@ -1,169 +1,891 @@
 #include "driver/vector/document.hpp"
 
-#include <sys/stat.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <map>
+#include <new>
+#include <string>
 #include <vector>
+
+#include "driver/raster/patterns.hpp"
+#include "driver/vector/spool.hpp"
+#include "driver/vector/stages.hpp"
+#include "platform/replacing_file.hpp"
+#include "platform/write_all.hpp"
 
 namespace vel::driver::vector {
 namespace {
 
-// Where cairo's output goes, and the first error writing it. The error is
-// kept from cairo, which would otherwise mark the page's recording as failed
-// too and replay nothing from it ever after: the rest of the output is
-// dropped instead, and the file is not used.
-struct Sink {
-  std::FILE* file;
-  int error = 0;
+// Text gathered before it goes to the spool (or, in a PDF, to deflate).
+constexpr size_t kGathered = 32 * 1024;
+
+// What tells one design from another, colours included.
+using DesignKey = std::array<int, 9>;
+DesignKey key_of(const Design& d) {
+  return {d.hatch, d.style, d.ink.r, d.ink.g, d.ink.b, d.with_gap, d.with_gap ? d.gap.r : 0,
+          d.with_gap ? d.gap.g : 0, d.with_gap ? d.gap.b : 0};
+}
+
+void put_int(std::string& out, uint64_t v) {
+  char text[24];
+  char* end = text + sizeof text;
+  char* p = end;
+  do *--p = static_cast<char>('0' + v % 10);
+  while ((v /= 10) != 0);
+  out.append(p, static_cast<size_t>(end - p));
+}
+
+bool same(Rgb1000 a, Rgb1000 b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+// ---------------------------------------------------------------- PDF
+
+// The document's objects: 1 the catalog, 2 the page tree and 3 the one
+// resource dictionary every page shares, all three written anew at the end of
+// each file; then each page's object and its background's stream, numbered
+// when the page starts and written when it ends (until then at the end of
+// each file), and the content streams, designs, glyphs and images, written
+// once into the spool as they come. A page's content is a list of streams:
+// its background (which also sets up page pixels, y down), then the content
+// drawn, cut into another stream where a design, glyph or image had to be
+// written out between, or the file was written.
+class PdfDocument final : public Document {
+ public:
+  PdfDocument(PageSize size, const std::string& target) : size_(size), spool_(target) {
+    text_.reserve(2 * kGathered);
+    // Level 3: on the benchmark's mixed page, a third of the default level's
+    // time for a file an eighth larger.
+    if (deflateInit(&z_, 3) != Z_OK) throw std::bad_alloc();
+    start();
+  }
+  ~PdfDocument() override { deflateEnd(&z_); }
+
+  void restart() override { start(); }
+  void next_page(Rgb1000 background) override {
+    end_segment();
+    std::string& out = scratch_;
+    out.clear();
+    put_page(out, spool_.size(), background);
+    spool_.put(out);
+    kids_.push_back(page_object_);
+    start_page();
+  }
+  size_t pages() const override { return kids_.size() + 1; }
+
+  void fill(const Path& path, Rule rule, Rgb1000 colour) override {
+    if (path.empty()) return;
+    set_fill(colour);
+    put_path(path);
+    text_ += rule == Rule::kEvenOdd ? "f*\n" : "f\n";
+    gathered();
+  }
+  void fill(const Path& path, Rule rule, const Design& design) override {
+    if (path.empty()) return;
+    const int name = design_name(design);
+    text_ += "/Pattern cs /P";
+    put_int(text_, static_cast<uint64_t>(name));
+    text_ += " scn\n";
+    fill_known_ = false;
+    put_path(path);
+    text_ += rule == Rule::kEvenOdd ? "f*\n" : "f\n";
+    gathered();
+  }
+  void stroke(const Path& path, Pen pen, Rgb1000 colour) override {
+    if (path.empty()) return;
+    if (!stroke_known_ || !same(stroke_, colour)) {
+      put_colour(text_, colour);
+      text_ += "RG\n";
+      stroke_ = colour;
+      stroke_known_ = true;
+    }
+    if (pen.width != width_) {
+      put_number(text_, pen.width);
+      text_ += " w\n";
+      width_ = pen.width;
+    }
+    if (static_cast<int>(pen.round_caps) != caps_) {
+      text_ += pen.round_caps ? "1 J\n" : "0 J\n";
+      caps_ = pen.round_caps;
+    }
+    put_path(path);
+    text_ += "S\n";
+    gathered();
+  }
+  void glyphs(const PlacedGlyph* g, size_t n, Rgb1000 colour) override {
+    if (n == 0) return;
+    for (size_t i = 0; i < n; ++i) glyph_name(g[i].code);
+    set_fill(colour);
+    for (size_t i = 0; i < n; ++i) {
+      text_ += "q ";
+      put_matrix(text_, g[i].m);
+      text_ += " cm /G";
+      put_int(text_, static_cast<uint64_t>(g[i].code));
+      text_ += " Do Q\n";
+    }
+    gathered();
+  }
+  void cells(const CellGrid& grid, const Rgb1000* palette) override;
+
+  bool write(const std::string& path, Rgb1000 background, std::string& error) override;
+
+ private:
+  void start() {
+    // A stream cut off by the restart is dropped, deflate's state with it.
+    deflateReset(&z_);
+    text_.clear();
+    spool_.clear();
+    spool_.put("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
+    offsets_.assign(4, 0);
+    kids_.clear();
+    designs_.clear();
+    glyphs_.fill(0);
+    patterns_.clear();
+    xobjects_.clear();
+    images_ = 0;
+    segment_open_ = false;
+    start_page();
+  }
+  void start_page() {
+    page_object_ = new_object();
+    background_object_ = new_object();
+    segments_.clear();
+    fill_known_ = stroke_known_ = false;
+    width_ = -1;
+    caps_ = -1;
+  }
+  uint32_t new_object() {
+    offsets_.push_back(0);
+    return static_cast<uint32_t>(offsets_.size() - 1);
+  }
+  // Starts object n in the spool.
+  void begin_object(uint32_t n) {
+    offsets_[n] = spool_.size();
+    scratch_.clear();
+    put_int(scratch_, n);
+    scratch_ += " 0 obj\n";
+    spool_.put(scratch_);
+  }
+
+  void set_fill(Rgb1000 colour) {
+    if (fill_known_ && same(fill_, colour)) return;
+    put_colour(text_, colour);
+    text_ += "rg\n";
+    fill_ = colour;
+    fill_known_ = true;
+  }
+  // The screen's levels exactly: a viewer turns r / 255 back into r.
+  static void put_colour(std::string& out, Rgb1000 c) {
+    for (int v : {c.r, c.g, c.b}) {
+      const int level = raster::level_from_thousandths(v);
+      // Four decimals: 1 / 255 is 0.0039.
+      const int64_t tenk = (static_cast<int64_t>(level) * 10000 + 127) / 255;
+      put_int(out, static_cast<uint64_t>(tenk / 10000));
+      if (tenk % 10000 != 0) {
+        char digits[6] = {'.', static_cast<char>('0' + tenk / 1000 % 10), static_cast<char>('0' + tenk / 100 % 10),
+                          static_cast<char>('0' + tenk / 10 % 10), static_cast<char>('0' + tenk % 10), 0};
+        int n = 5;
+        while (digits[n - 1] == '0') --n;
+        out.append(digits, static_cast<size_t>(n));
+      }
+      out += ' ';
+    }
+  }
+  static void put_matrix(std::string& out, const double m[6]) {
+    for (int i = 0; i < 6; ++i) {
+      if (i > 0) out += ' ';
+      put_number(out, m[i]);
+    }
+  }
+  void put_path(const Path& path) { put_path_to(text_, path); }
+  void put_path_to(std::string& out, const Path& path) {
+    for (const Path::Element& e : path.elements()) {
+      switch (e.op) {
+        case Path::Op::kMove:
+          put_xy(out, e.p[0]);
+          out += "m\n";
+          break;
+        case Path::Op::kLine:
+          put_xy(out, e.p[0]);
+          out += "l\n";
+          break;
+        case Path::Op::kCurve:
+          put_xy(out, e.p[0]);
+          put_xy(out, e.p[1]);
+          put_xy(out, e.p[2]);
+          out += "c\n";
+          break;
+        case Path::Op::kClose:
+          out += "h\n";
+          break;
+        case Path::Op::kRectangle:
+          put_xy(out, e.p[0]);
+          put_xy(out, e.p[1]);
+          out += "re\n";
+          break;
+        case Path::Op::kArc:
+          Path::arc_curves(e, [&](Point c1, Point c2, Point end) {
+            put_xy(out, c1);
+            put_xy(out, c2);
+            put_xy(out, end);
+            out += "c\n";
+          });
+          break;
+      }
+    }
+  }
+  static void put_xy(std::string& out, Point p) {
+    put_number(out, p.x);
+    out += ' ';
+    put_number(out, p.y);
+    out += ' ';
+  }
+
+  // Content gathered so far goes to deflate, and on to the spool, in pieces.
+  void gathered() {
+    if (text_.size() >= kGathered) deflate_text(Z_NO_FLUSH);
+  }
+  void deflate_text(int flush) {
+    if (!segment_open_) begin_segment();
+    pump(flush);
+  }
+  void begin_segment() {
+    {
+      segment_object_ = new_object();
+      length_object_ = new_object();
+      begin_object(segment_object_);
+      scratch_.clear();
+      scratch_ += "<< /Length ";
+      put_int(scratch_, length_object_);
+      scratch_ += " 0 R /Filter /FlateDecode >>\nstream\n";
+      spool_.put(scratch_);
+      segment_start_ = spool_.size();
+      segments_.push_back(segment_object_);
+      segment_open_ = true;
+    }
+  }
+  // Deflates the text gathered into the stream begun in the spool.
+  void pump(int flush) {
+    z_.next_in = reinterpret_cast<Bytef*>(text_.data());
+    z_.avail_in = static_cast<uInt>(text_.size());
+    unsigned char out[16 * 1024];
+    int r;
+    do {
+      z_.next_out = out;
+      z_.avail_out = sizeof out;
+      r = ::deflate(&z_, flush);
+      if (r == Z_STREAM_ERROR) throw std::bad_alloc();
+      spool_.put({reinterpret_cast<const char*>(out), sizeof out - z_.avail_out});
+    } while (z_.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END));
+    text_.clear();
+  }
+  // Ends the content stream being written, if there is one.
+  void end_segment() {
+    if (!segment_open_ && text_.empty()) return;
+    deflate_text(Z_FINISH);
+    deflateReset(&z_);
+    const uint64_t length = spool_.size() - segment_start_;
+    spool_.put("\nendstream\nendobj\n");
+    begin_object(length_object_);
+    scratch_.clear();
+    put_int(scratch_, length);
+    scratch_ += "\nendobj\n";
+    spool_.put(scratch_);
+    segment_open_ = false;
+  }
+  // A stream object of a few lines of text, as they are.
+  void put_stream_object(uint32_t n, const std::string& dictionary, const std::string& body) {
+    begin_object(n);
+    scratch_.clear();
+    scratch_ += "<< ";
+    scratch_ += dictionary;
+    scratch_ += " /Length ";
+    put_int(scratch_, body.size());
+    scratch_ += " >>\nstream\n";
+    spool_.put(scratch_);
+    spool_.put(body);
+    spool_.put("\nendstream\nendobj\n");
+  }
+
+  int design_name(const Design& d);
+  void glyph_name(int code);
+  // The page object and its background stream, into out as if out started
+  // at offset at.
+  void put_page(std::string& out, uint64_t at, Rgb1000 background);
+  void put_object_start(std::string& out, uint64_t at, uint32_t n) {
+    offsets_[n] = at + out.size();
+    put_int(out, n);
+    out += " 0 obj\n";
+  }
+
+  PageSize size_;
+  Spool spool_;
+  z_stream z_{};
+  std::string text_, scratch_, body_;
+  std::vector<uint64_t> offsets_;  // of object n in the file; 0 until written
+  std::vector<uint32_t> kids_;     // the finished pages' objects
+  uint32_t page_object_ = 0, background_object_ = 0;
+  std::vector<uint32_t> segments_;  // the current page's content streams
+  bool segment_open_ = false;
+  uint32_t segment_object_ = 0, length_object_ = 0;
+  uint64_t segment_start_ = 0;
+  std::map<DesignKey, int> designs_;
+  std::array<uint32_t, 256> glyphs_{};  // the glyph's form object, 0 until written
+  std::string patterns_, xobjects_;     // the resource dictionary's entries
+  int images_ = 0;
+  // What the content has set on its page so far.
+  bool fill_known_ = false, stroke_known_ = false;
+  Rgb1000 fill_{}, stroke_{};
+  double width_ = -1;
+  int caps_ = -1;
+  Path scratch_path_;
 };
 
-cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length) {
-  Sink* sink = static_cast<Sink*>(closure);
-  if (sink->error == 0 && std::fwrite(data, 1, length, sink->file) != length) sink->error = errno != 0 ? errno : EIO;
-  return CAIRO_STATUS_SUCCESS;
+int PdfDocument::design_name(const Design& d) {
+  const DesignKey key = key_of(d);
+  if (auto it = designs_.find(key); it != designs_.end()) return it->second;
+  end_segment();
+  const int name = static_cast<int>(designs_.size()) + 1;
+  const uint32_t n = new_object();
+  // Pattern space is the page's own, in points from its bottom left: the
+  // matrix makes it page pixels, y down, so that tiles line up with the
+  // screen's.
+  std::string dictionary = "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 16 16] "
+                           "/XStep 16 /YStep 16 /Resources << >> /Matrix [";
+  const double m[6] = {size_.points_per_pixel, 0, 0, -size_.points_per_pixel, 0, size_.height_points};
+  put_matrix(dictionary, m);
+  dictionary += "]";
+  body_.clear();
+  if (d.with_gap) {
+    put_colour(body_, d.gap);
+    body_ += "rg 0 0 16 16 re f\n";
+  }
+  if (d.hatch) {
+    put_colour(body_, d.ink);
+    body_ += "RG 0 J\n";
+    for (int f = 0; f < raster::hatch_lines(d.style).families; ++f) {
+      scratch_path_.clear();
+      const double width = add_design_tile(scratch_path_, true, d.style, f);
+      put_number(body_, width);
+      body_ += " w\n";
+      put_path_to(body_, scratch_path_);
+      body_ += "S\n";
+    }
+  } else {
+    put_colour(body_, d.ink);
+    body_ += "rg\n";
+    scratch_path_.clear();
+    add_design_tile(scratch_path_, false, d.style, 0);
+    put_path_to(body_, scratch_path_);
+    body_ += "f\n";
+  }
+  put_stream_object(n, dictionary, body_);
+  patterns_ += "/P";
+  put_int(patterns_, static_cast<uint64_t>(name));
+  patterns_ += ' ';
+  put_int(patterns_, n);
+  patterns_ += " 0 R ";
+  designs_.emplace(key, name);
+  return name;
 }
 
-// cairo (1.16) leaves a reference behind on each recording an SVG is drawn
-// from, so that the recording is never freed, and its memory is lost for good
-// once another recording is drawn into an SVG. The metafile's recordings are
-// therefore kept for the life of the process and reused, emptied in place (an
-// unclipped clear drops what a recording holds); the printer's are freed.
-struct IdleRecording {
-  cairo_surface_t* surface;
-  double width, height;
+void PdfDocument::glyph_name(int code) {
+  if (glyphs_[static_cast<size_t>(code)] != 0) return;
+  end_segment();
+  const uint32_t n = new_object();
+  std::string dictionary = "/Type /XObject /Subtype /Form /BBox [";
+  const double box[4] = {kGlyphFrame.x0, kGlyphFrame.y0, kGlyphFrame.x1, kGlyphFrame.y1};
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) dictionary += ' ';
+    put_number(dictionary, box[i]);
+  }
+  dictionary += "] /Resources << >>";
+  body_.clear();
+  scratch_path_.clear();
+  add_glyph(scratch_path_, code);
+  put_path_to(body_, scratch_path_);
+  body_ += "f\n";
+  put_stream_object(n, dictionary, body_);
+  xobjects_ += "/G";
+  put_int(xobjects_, static_cast<uint64_t>(code));
+  xobjects_ += ' ';
+  put_int(xobjects_, n);
+  xobjects_ += " 0 R ";
+  glyphs_[static_cast<size_t>(code)] = n;
+}
+
+// One image sample per slot, shown without smoothing; slots past the list
+// are clear, through a soft mask.
+void PdfDocument::cells(const CellGrid& g, const Rgb1000* palette) {
+  end_segment();
+  const size_t count = static_cast<size_t>(g.columns * g.rows);
+  bool any_clear = false;
+  for (size_t i = 0; i < count; ++i) any_clear = any_clear || g.cells[i] < 0;
+  auto image = [&](uint32_t n, bool mask, uint32_t smask) {
+    const uint32_t length = new_object();
+    begin_object(n);
+    scratch_.clear();
+    scratch_ += "<< /Type /XObject /Subtype /Image /Width ";
+    put_int(scratch_, static_cast<uint64_t>(g.columns));
+    scratch_ += " /Height ";
+    put_int(scratch_, static_cast<uint64_t>(g.rows));
+    scratch_ += mask ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB";
+    scratch_ += " /BitsPerComponent 8 /Interpolate false /Filter /FlateDecode /Length ";
+    put_int(scratch_, length);
+    scratch_ += " 0 R";
+    if (smask != 0) {
+      scratch_ += " /SMask ";
+      put_int(scratch_, smask);
+      scratch_ += " 0 R";
+    }
+    scratch_ += " >>\nstream\n";
+    spool_.put(scratch_);
+    const uint64_t start = spool_.size();
+    // A row at a time through deflate.
+    for (int64_t j = 0; j < g.rows; ++j) {
+      for (int64_t i = 0; i < g.columns; ++i) {
+        const int c = g.cells[j * g.columns + i];
+        if (mask) {
+          text_ += static_cast<char>(c < 0 ? 0 : 255);
+        } else {
+          const Rgb1000 v = palette[c < 0 ? 0 : c];
+          text_ += static_cast<char>(raster::level_from_thousandths(v.r));
+          text_ += static_cast<char>(raster::level_from_thousandths(v.g));
+          text_ += static_cast<char>(raster::level_from_thousandths(v.b));
+        }
+      }
+      if (text_.size() >= kGathered) pump(Z_NO_FLUSH);
+    }
+    pump(Z_FINISH);
+    deflateReset(&z_);
+    const uint64_t bytes = spool_.size() - start;
+    spool_.put("\nendstream\nendobj\n");
+    begin_object(length);
+    scratch_.clear();
+    put_int(scratch_, bytes);
+    scratch_ += "\nendobj\n";
+    spool_.put(scratch_);
+  };
+  const uint32_t smask = any_clear ? new_object() : 0;
+  if (any_clear) image(smask, true, 0);
+  const uint32_t n = new_object();
+  image(n, false, smask);
+  const int name = ++images_;
+  xobjects_ += "/I";
+  put_int(xobjects_, static_cast<uint64_t>(name));
+  xobjects_ += ' ';
+  put_int(xobjects_, n);
+  xobjects_ += " 0 R ";
+  // The image's unit square, its first row at the top.
+  const double w = g.step.x * static_cast<double>(g.columns), h = g.step.y * static_cast<double>(g.rows);
+  const double m[6] = {w, 0, 0, -h, g.origin.x, g.origin.y + h};
+  text_ += "q ";
+  put_matrix(text_, m);
+  text_ += " cm /I";
+  put_int(text_, static_cast<uint64_t>(name));
+  text_ += " Do Q\n";
+  gathered();
+}
+
+void PdfDocument::put_page(std::string& out, uint64_t at, Rgb1000 background) {
+  // The background in points, then page pixels for all that follows, and
+  // the joins every line has.
+  body_.clear();
+  body_ += "q ";
+  put_colour(body_, background);
+  body_ += "rg 0 0 ";
+  put_number(body_, size_.width_points);
+  body_ += ' ';
+  put_number(body_, size_.height_points);
+  body_ += " re f Q\n";
+  const double m[6] = {size_.points_per_pixel, 0, 0, -size_.points_per_pixel, 0, size_.height_points};
+  put_matrix(body_, m);
+  body_ += " cm 1 j\n";
+  put_object_start(out, at, background_object_);
+  out += "<< /Length ";
+  put_int(out, body_.size());
+  out += " >>\nstream\n";
+  out += body_;
+  out += "\nendstream\nendobj\n";
+  put_object_start(out, at, page_object_);
+  out += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+  put_number(out, size_.width_points);
+  out += ' ';
+  put_number(out, size_.height_points);
+  out += "] /Resources 3 0 R /Contents [";
+  put_int(out, background_object_);
+  out += " 0 R";
+  for (uint32_t s : segments_) {
+    out += ' ';
+    put_int(out, s);
+    out += " 0 R";
+  }
+  out += "] >>\nendobj\n";
+}
+
+bool PdfDocument::write(const std::string& path, Rgb1000 background, std::string& error) {
+  end_segment();
+  std::string tail;
+  const uint64_t at = spool_.size();
+  put_page(tail, at, background);
+  put_object_start(tail, at, 3);
+  tail += "<< /Pattern << ";
+  tail += patterns_;
+  tail += ">> /XObject << ";
+  tail += xobjects_;
+  tail += ">> >>\nendobj\n";
+  put_object_start(tail, at, 2);
+  tail += "<< /Type /Pages /Kids [";
+  for (uint32_t k : kids_) {
+    put_int(tail, k);
+    tail += " 0 R ";
+  }
+  put_int(tail, page_object_);
+  tail += " 0 R] /Count ";
+  put_int(tail, kids_.size() + 1);
+  tail += " >>\nendobj\n";
+  put_object_start(tail, at, 1);
+  tail += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  const uint64_t xref = at + tail.size();
+  tail += "xref\n0 ";
+  put_int(tail, offsets_.size());
+  tail += "\n0000000000 65535 f \n";
+  for (size_t n = 1; n < offsets_.size(); ++n) {
+    char entry[21];
+    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offsets_[n]));
+    tail.append(entry, 20);
+  }
+  tail += "trailer\n<< /Size ";
+  put_int(tail, offsets_.size());
+  tail += " /Root 1 0 R >>\nstartxref\n";
+  put_int(tail, xref);
+  tail += "\n%%EOF\n";
+
+  platform::ReplacingFile file;
+  if (!file.open(path, error)) return false;
+  size_t written = 0;
+  if (!spool_.copy_to(file.fd()) || !platform::write_all(file.fd(), tail.data(), tail.size(), written)) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return file.commit(error);
+}
+
+// ---------------------------------------------------------------- SVG
+
+// The picture's elements in page pixels (the view box), written to the
+// spool as they are drawn; designs and glyphs are defined where first used.
+// Each file is the head, the background, the spool and the closing tag.
+class SvgDocument final : public Document {
+ public:
+  SvgDocument(PageSize size, const std::string& target) : size_(size), spool_(target) {
+    text_.reserve(2 * kGathered);
+    restart();
+  }
+
+  void restart() override {
+    spool_.clear();
+    text_.clear();
+    designs_.clear();
+    glyphs_.fill(false);
+  }
+  void next_page(Rgb1000) override { restart(); }
+  size_t pages() const override { return 1; }
+
+  void fill(const Path& path, Rule rule, Rgb1000 colour) override {
+    if (path.empty()) return;
+    text_ += "<path d=\"";
+    put_path(text_, path, true);
+    text_ += "\" fill=\"";
+    put_colour(text_, colour);
+    text_ += rule == Rule::kEvenOdd ? "\" fill-rule=\"evenodd\"/>\n" : "\"/>\n";
+    gathered();
+  }
+  void fill(const Path& path, Rule rule, const Design& design) override {
+    if (path.empty()) return;
+    const int name = design_name(design);
+    text_ += "<path d=\"";
+    put_path(text_, path, true);
+    text_ += "\" fill=\"url(#p";
+    put_int(text_, static_cast<uint64_t>(name));
+    text_ += rule == Rule::kEvenOdd ? ")\" fill-rule=\"evenodd\"/>\n" : ")\"/>\n";
+    gathered();
+  }
+  void stroke(const Path& path, Pen pen, Rgb1000 colour) override {
+    if (path.empty()) return;
+    text_ += "<path d=\"";
+    put_path(text_, path);
+    text_ += pen.round_caps ? "\" class=\"r\" stroke=\"" : "\" class=\"b\" stroke=\"";
+    put_colour(text_, colour);
+    text_ += "\" stroke-width=\"";
+    put_number(text_, pen.width);
+    text_ += "\"/>\n";
+    gathered();
+  }
+  void glyphs(const PlacedGlyph* g, size_t n, Rgb1000 colour) override {
+    if (n == 0) return;
+    for (size_t i = 0; i < n; ++i) {
+      const size_t code = static_cast<size_t>(g[i].code);
+      if (glyphs_[code]) continue;
+      glyphs_[code] = true;
+      scratch_path_.clear();
+      add_glyph(scratch_path_, g[i].code);
+      text_ += "<defs><path id=\"g";
+      put_int(text_, code);
+      text_ += "\" d=\"";
+      put_path(text_, scratch_path_, true);
+      text_ += "\"/></defs>\n";
+    }
+    text_ += "<g fill=\"";
+    put_colour(text_, colour);
+    text_ += "\">\n";
+    for (size_t i = 0; i < n; ++i) {
+      text_ += "<use xlink:href=\"#g";
+      put_int(text_, static_cast<uint64_t>(g[i].code));
+      text_ += "\" transform=\"matrix(";
+      for (int k = 0; k < 6; ++k) {
+        if (k > 0) text_ += ' ';
+        put_number(text_, g[i].m[k]);
+      }
+      text_ += ")\"/>\n";
+    }
+    text_ += "</g>\n";
+    gathered();
+  }
+  // Viewers smooth images: the cells are rectangles instead, a path per
+  // colour with a rectangle per run of it along a row.
+  void cells(const CellGrid& g, const Rgb1000* palette) override {
+    for (int colour = 0; colour < raster::kColors; ++colour) {
+      scratch_path_.clear();
+      for (int64_t j = 0; j < g.rows; ++j) {
+        const int8_t* row = g.cells + j * g.columns;
+        for (int64_t i = 0; i < g.columns;) {
+          if (row[i] != colour) {
+            ++i;
+            continue;
+          }
+          int64_t end = i;
+          while (end < g.columns && row[end] == colour) ++end;
+          scratch_path_.rectangle(g.origin.x + static_cast<double>(i) * g.step.x,
+                                  g.origin.y + static_cast<double>(j) * g.step.y,
+                                  static_cast<double>(end - i) * g.step.x, g.step.y);
+          i = end;
+        }
+      }
+      fill(scratch_path_, Rule::kNonzero, palette[colour]);
+    }
+  }
+
+  bool write(const std::string& path, Rgb1000 background, std::string& error) override {
+    spool_.put(text_);
+    text_.clear();
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                       "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"";
+    put_number(head, size_.width_points);
+    head += "pt\" height=\"";
+    put_number(head, size_.height_points);
+    head += "pt\" viewBox=\"0 0 ";
+    const double w = size_.width_points / size_.points_per_pixel, h = size_.height_points / size_.points_per_pixel;
+    put_number(head, w);
+    head += ' ';
+    put_number(head, h);
+    // The two kinds of stroke: round caps or butt caps, round joins.
+    head += "\">\n<style>.r,.b{fill:none;stroke-linejoin:round}.r{stroke-linecap:round}</style>\n<rect width=\"";
+    put_number(head, w);
+    head += "\" height=\"";
+    put_number(head, h);
+    head += "\" fill=\"";
+    put_colour(head, background);
+    head += "\"/>\n";
+    static constexpr char kEnd[] = "</svg>\n";
+    platform::ReplacingFile file;
+    if (!file.open(path, error)) return false;
+    size_t written = 0;
+    if (!platform::write_all(file.fd(), head.data(), head.size(), written) || !spool_.copy_to(file.fd()) ||
+        !platform::write_all(file.fd(), kEnd, sizeof kEnd - 1, written)) {
+      error = std::strerror(errno);
+      return false;
+    }
+    return file.commit(error);
+  }
+
+ private:
+  void gathered() {
+    if (text_.size() < kGathered) return;
+    spool_.put(text_);
+    text_.clear();
+  }
+  static void put_colour(std::string& out, Rgb1000 c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const int levels[3] = {raster::level_from_thousandths(c.r), raster::level_from_thousandths(c.g),
+                           raster::level_from_thousandths(c.b)};
+    out += '#';
+    // #ff0 for #ffff00 where every level is a digit twice.
+    const bool doubled = std::all_of(levels, levels + 3, [](int l) { return l >> 4 == (l & 15); });
+    for (int level : levels) {
+      out += kHex[level >> 4];
+      if (!doubled) out += kHex[level & 15];
+    }
+  }
+  // Path numbers in hundredths of a pixel, far finer than a viewer places an
+  // edge, each after the first move relative to the point before as the file
+  // rounds it, so that no rounding adds up along a path.
+  static void put_pair(std::string& out, int64_t x, int64_t y) {
+    put_hundredths(out, x);
+    if (y >= 0) out += ' ';
+    put_hundredths(out, y);
+  }
+  // A fill closes every subpath itself: filled, the closings are left out.
+  static void put_path(std::string& out, const Path& path, bool filled = false) {
+    int64_t cx = 0, cy = 0, sx = 0, sy = 0;  // the current point and the subpath's start, rounded
+    for (const Path::Element& e : path.elements()) {
+      switch (e.op) {
+        case Path::Op::kMove: {
+          const int64_t x = hundredths(e.p[0].x), y = hundredths(e.p[0].y);
+          if (&e == path.elements().data()) {
+            out += 'M';
+            put_pair(out, x, y);
+          } else {
+            out += 'm';
+            put_pair(out, x - cx, y - cy);
+          }
+          cx = sx = x;
+          cy = sy = y;
+          break;
+        }
+        case Path::Op::kLine: {
+          const int64_t x = hundredths(e.p[0].x), y = hundredths(e.p[0].y);
+          if (x == cx) {
+            out += 'v';
+            put_hundredths(out, y - cy);
+          } else if (y == cy) {
+            out += 'h';
+            put_hundredths(out, x - cx);
+          } else {
+            out += 'l';
+            put_pair(out, x - cx, y - cy);
+          }
+          cx = x;
+          cy = y;
+          break;
+        }
+        case Path::Op::kCurve: {
+          out += 'c';
+          for (int k = 0; k < 3; ++k) {
+            if (k > 0 && hundredths(e.p[k].x) - cx >= 0) out += ' ';
+            put_pair(out, hundredths(e.p[k].x) - cx, hundredths(e.p[k].y) - cy);
+          }
+          cx = hundredths(e.p[2].x);
+          cy = hundredths(e.p[2].y);
+          break;
+        }
+        case Path::Op::kClose:
+          if (filled) break;
+          out += 'z';
+          cx = sx;
+          cy = sy;
+          break;
+        case Path::Op::kRectangle: {
+          const int64_t x0 = hundredths(e.p[0].x), y0 = hundredths(e.p[0].y);
+          const int64_t x1 = hundredths(e.p[0].x + e.p[1].x), y1 = hundredths(e.p[0].y + e.p[1].y);
+          if (&e == path.elements().data()) {
+            out += 'M';
+            put_pair(out, x0, y0);
+          } else {
+            out += 'm';
+            put_pair(out, x0 - cx, y0 - cy);
+          }
+          out += 'h';
+          put_hundredths(out, x1 - x0);
+          out += 'v';
+          put_hundredths(out, y1 - y0);
+          out += 'h';
+          put_hundredths(out, x0 - x1);
+          if (filled) {
+            cx = x0;
+            cy = y1;
+            break;
+          }
+          out += 'z';
+          cx = sx = x0;
+          cy = sy = y0;
+          break;
+        }
+        case Path::Op::kArc: {
+          // In halves, each less than a half turn, so neither flag is in doubt.
+          const double a0 = e.p[2].x, a1 = e.p[2].y;
+          const int64_t r = hundredths(e.p[1].x);
+          for (double to : {a0 + (a1 - a0) / 2, a1}) {
+            const Point end = Path::arc_point(e, to);
+            const int64_t x = hundredths(end.x), y = hundredths(end.y);
+            out += 'a';
+            put_hundredths(out, r);
+            out += ' ';
+            put_hundredths(out, r);
+            out += a1 > a0 ? " 0 0 1 " : " 0 0 0 ";
+            put_pair(out, x - cx, y - cy);
+            cx = x;
+            cy = y;
+          }
+          break;
+        }
+      }
+    }
+  }
+
+  int design_name(const Design& d) {
+    const DesignKey key = key_of(d);
+    if (auto it = designs_.find(key); it != designs_.end()) return it->second;
+    const int name = static_cast<int>(designs_.size()) + 1;
+    text_ += "<defs><pattern id=\"p";
+    put_int(text_, static_cast<uint64_t>(name));
+    text_ += "\" patternUnits=\"userSpaceOnUse\" width=\"16\" height=\"16\">\n";
+    if (d.with_gap) {
+      text_ += "<rect width=\"16\" height=\"16\" fill=\"";
+      put_colour(text_, d.gap);
+      text_ += "\"/>\n";
+    }
+    if (d.hatch) {
+      for (int f = 0; f < raster::hatch_lines(d.style).families; ++f) {
+        scratch_path_.clear();
+        const double width = add_design_tile(scratch_path_, true, d.style, f);
+        text_ += "<path d=\"";
+        put_path(text_, scratch_path_);
+        text_ += "\" fill=\"none\" stroke=\"";
+        put_colour(text_, d.ink);
+        text_ += "\" stroke-width=\"";
+        put_number(text_, width);
+        text_ += "\"/>\n";
+      }
+    } else {
+      scratch_path_.clear();
+      add_design_tile(scratch_path_, false, d.style, 0);
+      text_ += "<path d=\"";
+      put_path(text_, scratch_path_, true);
+      text_ += "\" fill=\"";
+      put_colour(text_, d.ink);
+      text_ += "\"/>\n";
+    }
+    text_ += "</pattern></defs>\n";
+    designs_.emplace(key, name);
+    return name;
+  }
+
+  PageSize size_;
+  Spool spool_;
+  std::string text_;
+  std::map<DesignKey, int> designs_;
+  std::array<bool, 256> glyphs_{};
+  Path scratch_path_;
 };
-// Never destroyed, so that the recordings stay reachable to the end.
-std::vector<IdleRecording>& idle_recordings() {
-  static auto* const idle = new std::vector<IdleRecording>;
-  return *idle;
-}
-
-void empty(cairo_surface_t* recording) {
-  cairo_t* cr = cairo::create(recording);
-  cairo::set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo::paint(cr);
-  cairo::destroy(cr);
-}
-
-void paint_page(cairo_surface_t* out, cairo_surface_t* recording, raster::Rgb1000 background) {
-  cairo_t* cr = cairo::create(out);
-  cairo::set_source_rgb(cr, background.r / 1000.0, background.g / 1000.0, background.b / 1000.0);
-  cairo::paint(cr);
-  cairo::set_source_surface(cr, recording, 0, 0);
-  cairo::paint(cr);
-  cairo::destroy(cr);
-}
 
 }  // namespace
 
-Document::Document(Format format, PageSize size) : format_(format), size_(size) { start_page(); }
-
-Document::~Document() { drop_pages(); }
-
-void Document::start_page() {
-  recording_ = nullptr;
-  if (format_ == Format::kSvg) {
-    auto& idle = idle_recordings();
-    for (auto it = idle.begin(); it != idle.end(); ++it)
-      if (it->width == size_.width_points && it->height == size_.height_points) {
-        recording_ = it->surface;
-        idle.erase(it);
-        break;
-      }
-  }
-  // In points, so that the patterns drawn on it keep their scale when the
-  // recording is replayed onto the file's page.
-  const cairo_rectangle_t extents{0, 0, size_.width_points, size_.height_points};
-  if (recording_ == nullptr) recording_ = cairo::recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-  start_context();
-}
-
-void Document::start_context() {
-  page_ = cairo::create(recording_);
-  cairo::scale(page_, size_.points_per_pixel, size_.points_per_pixel);
-}
-
-void Document::drop_pages() {
-  for (Page& p : done_) cairo::surface_destroy(p.recording);
-  done_.clear();
-  cairo::destroy(page_);
-  page_ = nullptr;
-  if (format_ == Format::kSvg) {
-    empty(recording_);
-    idle_recordings().push_back({recording_, size_.width_points, size_.height_points});
-  } else {
-    cairo::surface_destroy(recording_);
-  }
-  recording_ = nullptr;
-}
-
-// The current page's recording is emptied in place rather than replaced
-// (see idle_recordings).
-void Document::restart() {
-  for (Page& p : done_) cairo::surface_destroy(p.recording);
-  done_.clear();
-  cairo::destroy(page_);
-  empty(recording_);
-  start_context();
-}
-
-void Document::next_page(raster::Rgb1000 background) {
-  cairo::destroy(page_);
-  done_.push_back({recording_, background});
-  start_page();
-}
-
-bool Document::write(const std::string& path, raster::Rgb1000 background, std::string& error) const {
-  // A page cairo could not record (out of memory) would be written blank.
-  for (const Page& p : done_) {
-    if (cairo::surface_status(p.recording) != CAIRO_STATUS_SUCCESS) {
-      error = cairo::status_to_string(cairo::surface_status(p.recording));
-      return false;
-    }
-  }
-  if (cairo::status(page_) != CAIRO_STATUS_SUCCESS) {
-    error = cairo::status_to_string(cairo::status(page_));
-    return false;
-  }
-  // A file that exists and is not a regular one (a device, a pipe) is written
-  // in place: renaming over it would replace the device itself.
-  struct stat st;
-  const bool in_place = stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-  const std::string temporary = in_place ? path : path + ".tmp";
-  Sink sink{std::fopen(temporary.c_str(), "wb")};
-  if (sink.file == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
-  const double w = size_.width_points, h = size_.height_points;
-  cairo_surface_t* out = format_ == Format::kPdf ? cairo::pdf_surface_create_for_stream(write_to, &sink, w, h)
-                                                 : cairo::svg_surface_create_for_stream(write_to, &sink, w, h);
-  if (format_ == Format::kPdf) {
-    for (const Page& p : done_) {
-      paint_page(out, p.recording, p.background);
-      cairo::surface_show_page(out);
-    }
-  }
-  paint_page(out, recording_, background);
-  cairo::surface_finish(out);
-  const cairo_status_t status = cairo::surface_status(out);
-  cairo::surface_destroy(out);
-  const bool closed = std::fclose(sink.file) == 0;
-  if (sink.error != 0 || status != CAIRO_STATUS_SUCCESS || !closed) {
-    error = sink.error != 0 ? std::strerror(sink.error)
-            : status != CAIRO_STATUS_SUCCESS ? cairo::status_to_string(status)
-                                             : std::strerror(errno);
-    if (!in_place) std::remove(temporary.c_str());
-    return false;
-  }
-  if (!in_place && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+std::unique_ptr<Document> Document::make(Format format, PageSize size, const std::string& target) {
+  if (format == Format::kPdf) return std::make_unique<PdfDocument>(size, target);
+  return std::make_unique<SvgDocument>(size, target);
 }
 
 }  // namespace vel::driver::vector

@@ -1,57 +1,83 @@
 #pragma once
-// The pages drawn so far, each kept as a cairo recording in page points, and
-// their writing as a PDF document or an SVG picture. The whole file is
-// written anew each time, beside its target and renamed over it, so that
-// after any write the file on disk is complete and valid.
+// The pages drawn so far and their file: a PDF document of pages or one SVG
+// picture. Each primitive is written out as it is drawn, in the file's own
+// operators, into a spool that holds the finished pages and the current one
+// as the bytes of the file; each write of the file copies those bytes into a
+// new file beside the target, adds what ends it (the current page's
+// background, the PDF's page tree and cross-reference table, the SVG's
+// closing tags) and renames it over the target, so that after any write the
+// file on disk is complete and valid. Memory holds only the designs, glyphs
+// and offsets already stated, not the pages.
 
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "driver/raster/palette.hpp"
-#include "driver/vector/cairo_library.hpp"
 #include "driver/vector/page.hpp"
+#include "driver/vector/path.hpp"
 
 namespace vel::driver::vector {
 
+using raster::Rgb1000;
+
 enum class Format { kPdf, kSvg };
+enum class Rule : uint8_t { kNonzero, kEvenOdd };
+
+// A repeating design of the screen's tables anchored to the page: a fill
+// pattern or a hatch style, in the ink colour over the gap colour or, without
+// one, over what is underneath.
+struct Design {
+  bool hatch;
+  int style;
+  Rgb1000 ink;
+  bool with_gap;
+  Rgb1000 gap;
+};
+
+// The stroke's width in pixels and its caps (round or butt); joins are round.
+struct Pen {
+  double width;
+  bool round_caps;
+};
+
+// A bitmap glyph placed on the page: the matrix (a b c d e f, as PDF and SVG
+// state it) from its glyph frame (add_glyph) to page pixels.
+struct PlacedGlyph {
+  int code;
+  double m[6];
+};
+
+// A grid of colour indices (-1: clear) shown over cells of step pixels from
+// origin, the first row at the top.
+struct CellGrid {
+  const int8_t* cells;
+  int64_t columns, rows;
+  Point origin, step;
+};
 
 class Document {
  public:
-  Document(Format format, PageSize size);
-  ~Document();
-  Document(const Document&) = delete;
-  Document& operator=(const Document&) = delete;
+  // target: where the file will be, so that the spool is kept beside it.
+  static std::unique_ptr<Document> make(Format format, PageSize size, const std::string& target);
+  virtual ~Document() = default;
 
   // Drops every page and starts the first, blank.
-  void restart();
+  virtual void restart() = 0;
   // Ends the current page with the background it has now and starts the next.
-  void next_page(raster::Rgb1000 background);
-
-  // Where the current page is drawn, in screen pixels: x right and y down
-  // from the page's top left corner.
-  cairo_t* page() const { return page_; }
+  virtual void next_page(Rgb1000 background) = 0;
   // The pages, the current one among them.
-  size_t pages() const { return done_.size() + 1; }
+  virtual size_t pages() const = 0;
 
-  // Writes the file: every page (a PDF) or the current one (an SVG), each on
-  // its background, the current page's given here. false with the reason in
-  // error when it could not.
-  bool write(const std::string& path, raster::Rgb1000 background, std::string& error) const;
+  virtual void fill(const Path& path, Rule rule, Rgb1000 colour) = 0;
+  virtual void fill(const Path& path, Rule rule, const Design& design) = 0;
+  virtual void stroke(const Path& path, Pen pen, Rgb1000 colour) = 0;
+  virtual void glyphs(const PlacedGlyph* glyphs, size_t n, Rgb1000 colour) = 0;
+  virtual void cells(const CellGrid& grid, const Rgb1000* palette) = 0;
 
- private:
-  struct Page {
-    cairo_surface_t* recording;
-    raster::Rgb1000 background;
-  };
-  void start_page();
-  void start_context();
-  void drop_pages();
-
-  Format format_;
-  PageSize size_;
-  std::vector<Page> done_;
-  cairo_surface_t* recording_ = nullptr;
-  cairo_t* page_ = nullptr;
+  // Writes the file, the current page on the given background. false with
+  // the reason in error when it could not; the target is then as it was.
+  virtual bool write(const std::string& path, Rgb1000 background, std::string& error) = 0;
 };
 
 }  // namespace vel::driver::vector

@@ -13,9 +13,6 @@
 namespace vel::driver::vector {
 namespace {
 
-uint32_t level(double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
-uint32_t opaque(Rgb c) { return 0xFF000000u | level(c.r) << 16 | level(c.g) << 8 | level(c.b); }
-
 // The runs of set bits of a row of bits, as [from, to) to f.
 template <typename F>
 void for_runs(uint32_t bits, int width, F&& f) {
@@ -48,11 +45,11 @@ struct TextFrame {
     return {o.x + c * x - s * y, o.y + s * x + c * y};
   }
   // The block [u0, u1) x [v0, v1) on the page, unless it misses the page.
-  void add_block(cairo_t* cr, double u0, double u1, double v0, double v1, const Box& page) const {
+  void add_block(Path& path, double u0, double u1, double v0, double v1, const Box& page) const {
     const Point a = at(u0, v0), b = at(u1, v1);
     const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
     if (x1 <= page.x0 || x0 >= page.x1 || y1 <= page.y0 || y0 >= page.y1) return;
-    cairo::rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    path.rectangle(x0, y0, x1 - x0, y1 - y0);
   }
 };
 
@@ -125,7 +122,7 @@ Point PolylineSteps::at(const Segment& s, double u) const {
   return {s.a.x + (s.b.x - s.a.x) * t, s.a.y + (s.b.y - s.a.y) * t};
 }
 
-void PolylineSteps::add_span(cairo_t* cr, double u0, double u1) const {
+void PolylineSteps::add_span(Path& path, double u0, double u1) const {
   if (segments_.empty()) return;
   if (u0 < segments_[cursor_].from) cursor_ = 0;
   while (cursor_ + 1 < segments_.size() && segments_[cursor_].from + segments_[cursor_].steps <= u0) ++cursor_;
@@ -143,25 +140,26 @@ void PolylineSteps::add_span(cairo_t* cr, double u0, double u1) const {
     if (std::max(a.x, b.x) + hx < page_.x0 || std::min(a.x, b.x) - hx > page_.x1 ||
         std::max(a.y, b.y) + hy < page_.y0 || std::min(a.y, b.y) - hy > page_.y1)
       continue;
-    // All turned the way cairo's discs turn, so that under the nonzero rule
+    // All turned the way the joints' discs turn, so that under the nonzero rule
     // overlaps add up rather than cancel.
     if ((b.x - a.x) * hy - (b.y - a.y) * hx < 0) hx = -hx, hy = -hy;
-    cairo::move_to(cr, a.x - hx, a.y - hy);
-    cairo::line_to(cr, b.x - hx, b.y - hy);
-    cairo::line_to(cr, b.x + hx, b.y + hy);
-    cairo::line_to(cr, a.x + hx, a.y + hy);
-    cairo::close_path(cr);
+    // Its across-edge first, so that the other one is the closing edge.
+    path.move_to({a.x + hx, a.y + hy});
+    path.line_to({a.x - hx, a.y - hy});
+    path.line_to({b.x - hx, b.y - hy});
+    path.line_to({b.x + hx, b.y + hy});
+    path.close();
   }
 }
 
-void PolylineSteps::add_joints(cairo_t* cr, uint16_t mask) const {
+void PolylineSteps::add_joints(Path& path, uint16_t mask) const {
   if (width_ <= 1) return;
   for (size_t i = 0; i + 1 < segments_.size(); ++i) {
     const Segment& s = segments_[i];
     const auto step = static_cast<int64_t>(s.from + s.steps);
     if (((mask >> (step & 15)) & 1u) == 0) continue;
-    cairo::new_sub_path(cr);
-    cairo::arc(cr, s.b.x, s.b.y, width_ / 2.0, 0, 2 * std::numbers::pi);
+    path.move_to(s.b);
+    path.line_to(s.b);
   }
 }
 
@@ -199,17 +197,17 @@ double ArcSteps::angle(double u) const {
   return start_ + sweep_ * (static_cast<double>(i - 1) + t) / static_cast<double>(sides);
 }
 
-// Counter-clockwise with y up is cairo's negative direction on the page.
-void ArcSteps::add_span(cairo_t* cr, double u0, double u1) const {
-  cairo::new_sub_path(cr);
-  cairo::arc_negative(cr, centre_.x, centre_.y, radius_, -angle(u0), -angle(u1));
+// Counter-clockwise with y up is the negative direction on the page.
+void ArcSteps::add_span(Path& path, double u0, double u1) const {
+  path.new_sub_path();
+  path.arc(centre_, radius_, -angle(u0), -angle(u1), true);
 }
 
 // The screen's tile holds the pixels whose a x + b y, modulo the period, is
 // below the thickness. At pixel centres a x + b y is that plus (a + b) / 2,
 // so each line of the family is the band of that width, in units of a x +
 // b y, centred on k period + (a + b) / 2 + (thickness - 1) / 2.
-double add_hatch_lines(cairo_t* cr, const raster::HatchLines& h, Box box) {
+double add_hatch_lines(Path& path, const raster::HatchLines& h, Box box) {
   const double a = h.a, b = h.b, period = h.period, norm = std::hypot(a, b);
   const double offset = (a + b) / 2 + (h.thickness - 1) / 2.0;
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
@@ -230,81 +228,25 @@ double add_hatch_lines(cairo_t* cr, const raster::HatchLines& h, Box box) {
     const Point foot{a * s / (norm * norm), b * s / (norm * norm)};
     const double t = (centre.x - foot.x) * along.x + (centre.y - foot.y) * along.y;
     const Point mid{foot.x + along.x * t, foot.y + along.y * t};
-    cairo::move_to(cr, mid.x - along.x * reach, mid.y - along.y * reach);
-    cairo::line_to(cr, mid.x + along.x * reach, mid.y + along.y * reach);
+    path.move_to({mid.x - along.x * reach, mid.y - along.y * reach});
+    path.line_to({mid.x + along.x * reach, mid.y + along.y * reach});
   }
   return h.thickness / norm;
 }
 
-namespace {
-
-cairo_pattern_t* make_tile_source(const raster::Tile& tile, Rgb ink, const Rgb* gap, bool as_rectangles) {
-  cairo_surface_t* surface;
-  if (as_rectangles) {
-    const cairo_rectangle_t extents{0, 0, 16, 16};
-    surface = cairo::recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-    cairo_t* cr = cairo::create(surface);
-    if (gap != nullptr) {
-      cairo::set_source_rgb(cr, gap->r, gap->g, gap->b);
-      cairo::paint(cr);
-    }
+double add_design_tile(Path& path, bool hatch, int style, int family) {
+  if (!hatch) {
+    const raster::Tile& tile = raster::pattern_tile(style);
     for (int y = 0; y < 16; ++y)
-      for_runs(tile.rows[y], 16, [&](int x0, int x1) { cairo::rectangle(cr, x0, y, x1 - x0, 1); });
-    cairo::set_source_rgb(cr, ink.r, ink.g, ink.b);
-    cairo::fill(cr);
-    cairo::destroy(cr);
-  } else {
-    surface = cairo::image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);
-    cairo::surface_flush(surface);
-    unsigned char* data = cairo::image_surface_get_data(surface);
-    const int stride = cairo::image_surface_get_stride(surface);
-    const uint32_t on = opaque(ink), off = gap != nullptr ? opaque(*gap) : 0;
-    if (data != nullptr)
-      for (int y = 0; y < 16; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-        for (int x = 0; x < 16; ++x) row[x] = tile.ink(x, y) ? on : off;
-      }
-    cairo::surface_mark_dirty(surface);
+      for_runs(tile.rows[y], 16, [&](int x0, int x1) { path.rectangle(x0, y, x1 - x0, 1); });
+    return 0;
   }
-  cairo_pattern_t* pattern = cairo::pattern_create_for_surface(surface);
-  cairo::surface_destroy(surface);
-  cairo::pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-  cairo::pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-  return pattern;
+  // Lines across the tile and its neighbours, so that none ends inside it.
+  const raster::Hatch& h = raster::hatch_lines(style);
+  return add_hatch_lines(path, h.line[family], Box{-16, -16, 32, 32});
 }
 
-// The sources made so far. cairo (1.16) never frees a recording an SVG has
-// been drawn from, so tiles are made once and kept: a few hundred at most,
-// and past that as images, which it frees.
-struct CachedTile {
-  int style;
-  Rgb ink;
-  bool with_gap;
-  Rgb gap;
-  bool as_rectangles;
-  cairo_pattern_t* source;
-};
-constexpr size_t kMaxCachedTiles = 256;
-
-bool same(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
-}  // namespace
-
-cairo_pattern_t* tile_source(int style, Rgb ink, const Rgb* gap, bool as_rectangles) {
-  // Never destroyed, so that the tiles stay reachable to the end.
-  static auto* const cache = new std::vector<CachedTile>;
-  for (const CachedTile& t : *cache)
-    if (t.style == style && same(t.ink, ink) && t.with_gap == (gap != nullptr) && (gap == nullptr || same(t.gap, *gap)) &&
-        t.as_rectangles == as_rectangles)
-      return cairo::pattern_reference(t.source);
-  const raster::Tile& tile = raster::pattern_tile(style);
-  if (cache->size() >= kMaxCachedTiles) return make_tile_source(tile, ink, gap, false);
-  cairo_pattern_t* source = make_tile_source(tile, ink, gap, as_rectangles);
-  cache->push_back({style, ink, gap != nullptr, gap != nullptr ? *gap : Rgb{}, as_rectangles, source});
-  return cairo::pattern_reference(source);
-}
-
-void add_marker(cairo_t* cr, int type, Point c, double height) {
+void add_marker(Path& path, int type, Point c, double height) {
   // The grid's -4..4 spans the centres of the outermost pixels, as on the screen.
   const double scale = (height - 1) / 8.0;
   const raster::MarkerShape& shape = raster::marker_shape(type);
@@ -312,35 +254,49 @@ void add_marker(cairo_t* cr, int type, Point c, double height) {
     const raster::MarkerStroke& st = shape.stroke[s];
     for (int i = 0; i < st.count; ++i) {
       const double x = c.x + st.xy[i][0] * scale, y = c.y - st.xy[i][1] * scale;
-      if (i == 0) cairo::move_to(cr, x, y);
-      else cairo::line_to(cr, x, y);
+      if (i == 0) path.move_to({x, y});
+      else path.line_to({x, y});
     }
   }
 }
 
-void add_bitmap_ink(cairo_t* cr, const int16_t* codes, size_t n, Point o, int64_t scale, int quarter, Box page) {
+size_t place_bitmap_glyphs(const int16_t* codes, size_t n, Point o, int64_t scale, int quarter, Box page,
+                           PlacedGlyph* out) {
   const TextFrame frame(o, quarter);
   const double k = static_cast<double>(scale);
+  size_t placed = 0;
   for (size_t i = 0; i < n; ++i) {
-    const GlyphRects& g = glyph_rects(codes[i]);
+    if (glyph_rects(codes[i]).count == 0) continue;
     const double base = static_cast<double>(i) * raster::kCellColumns * k;
-    for (int j = 0; j < g.count; ++j) {
-      const GlyphRects::Rect& r = g.rect[j];
-      frame.add_block(cr, base + r.c0 * k, base + r.c1 * k, (raster::kGlyphBaseline - r.r1) * k,
-                      (raster::kGlyphBaseline - r.r0) * k, page);
-    }
+    const Point a = frame.at(base + kGlyphFrame.x0 * k, kGlyphFrame.y0 * k);
+    const Point b = frame.at(base + kGlyphFrame.x1 * k, kGlyphFrame.y1 * k);
+    if (std::max(a.x, b.x) <= page.x0 || std::min(a.x, b.x) >= page.x1 || std::max(a.y, b.y) <= page.y0 ||
+        std::min(a.y, b.y) >= page.y1)
+      continue;
+    // The frame's (u, v) scaled by k, moved along the string, then turned.
+    const Point at = frame.at(base, 0);
+    out[placed++] = {codes[i] & 0xFF, {frame.c * k, frame.s * k, frame.s * k, -frame.c * k, at.x, at.y}};
+  }
+  return placed;
+}
+
+void add_glyph(Path& path, int code) {
+  const GlyphRects& g = glyph_rects(static_cast<int16_t>(code));
+  for (int j = 0; j < g.count; ++j) {
+    const GlyphRects::Rect& r = g.rect[j];
+    path.rectangle(r.c0, raster::kGlyphBaseline - r.r1, r.c1 - r.c0, r.r1 - r.r0);
   }
 }
 
-void add_bitmap_cells(cairo_t* cr, size_t n, Point o, int64_t scale, int quarter, Box page) {
+void add_bitmap_cells(Path& path, size_t n, Point o, int64_t scale, int quarter, Box page) {
   const double k = static_cast<double>(scale);
   // From the leading row above the glyphs to their last descender row.
   TextFrame(o, quarter)
-      .add_block(cr, 0, static_cast<double>(n) * raster::kCellColumns * k,
+      .add_block(path, 0, static_cast<double>(n) * raster::kCellColumns * k,
                  (raster::kGlyphBaseline - raster::kGlyphRows) * k, (raster::kGlyphBaseline + 1) * k, page);
 }
 
-void add_stroke_text(cairo_t* cr, const raster::StrokeFont& font, const int16_t* codes, size_t n, Point o,
+void add_stroke_text(Path& path, const raster::StrokeFont& font, const int16_t* codes, size_t n, Point o,
                      double height, int angle_tenths, Box page) {
   const double a = angle_tenths * std::numbers::pi / 1800.0;
   const double s = height / raster::kHersheyCapHeight;
@@ -363,10 +319,10 @@ void add_stroke_text(cairo_t* cr, const raster::StrokeFont& font, const int16_t*
       const double up = (raster::kHersheyBaseline - v.y) * s;
       const double x = o.x + u * cs - up * sn, y = o.y - (u * sn + up * cs);
       if (v.pen_up) {
-        cairo::move_to(cr, x, y);
-        if (j + 1 >= g.count || vs[g.first + j + 1].pen_up) cairo::line_to(cr, x, y);
+        path.move_to({x, y});
+        if (j + 1 >= g.count || vs[g.first + j + 1].pen_up) path.line_to({x, y});
       } else {
-        cairo::line_to(cr, x, y);
+        path.line_to({x, y});
       }
     }
     pen += advance;

@@ -1,5 +1,5 @@
 #pragma once
-// The screen's looks as cairo paths and sources, in screen pixels (x right,
+// The screen's looks as paths, in screen pixels (x right,
 // y down, a pixel's cell [x, x + 1) x [y, y + 1)). Each stage takes the data
 // tables of the raster folder, so paper and screen draw the same designs.
 
@@ -11,17 +11,10 @@
 
 #include "driver/raster/patterns.hpp"
 #include "driver/raster/stroke_font.hpp"
-#include "driver/vector/cairo_library.hpp"
+#include "driver/vector/document.hpp"
+#include "driver/vector/path.hpp"
 
 namespace vel::driver::vector {
-
-struct Point {
-  double x, y;
-};
-
-struct Box {
-  double x0, y0, x1, y1;
-};
 
 // A line as the screen draws it: measured in steps, one pixel along the
 // major axis of each segment (so a diagonal step is longer than a pixel),
@@ -46,9 +39,11 @@ class PolylineSteps {
   bool closed() const { return false; }
   // The ink from step u0 to u1 (ascending from call to call), a brushed
   // parallelogram per segment it crosses.
-  void add_span(cairo_t* cr, double u0, double u1) const;
-  // The joints of a wide line whose vertex steps have ink in mask.
-  void add_joints(cairo_t* cr, uint16_t mask) const;
+  void add_span(Path& path, double u0, double u1) const;
+  // The joints of a wide line whose vertex steps have ink in mask, as
+  // zero-length strokes: under a round cap of the line's width, each is the
+  // disc the brush leaves there.
+  void add_joints(Path& path, uint16_t mask) const;
 
  private:
   struct Segment {
@@ -76,8 +71,8 @@ class ArcSteps {
   void set(Point centre, int64_t radius, double start, double sweep, bool whole);
   double steps() const { return at_.back(); }
   bool closed() const { return whole_; }
-  void add_span(cairo_t* cr, double u0, double u1) const;
-  void add_joints(cairo_t*, uint16_t) const {}
+  void add_span(Path& path, double u0, double u1) const;
+  void add_joints(Path&, uint16_t) const {}
 
  private:
   double angle(double u) const;
@@ -87,51 +82,53 @@ class ArcSteps {
   std::vector<double> at_;  // the steps at each chord's end, from 0 at the start
 };
 
-// Adds the ink of line type mask along a line (PolylineSteps or ArcSteps);
-// a solid mask gives the whole line.
+// Adds the ink of line type mask along a line (PolylineSteps or ArcSteps),
+// but its joints; a solid mask gives the whole line.
 template <typename Line>
-void add_line_type(cairo_t* cr, const Line& line, uint16_t mask);
+void add_line_type(Path& path, const Line& line, uint16_t mask);
 
 // The hatch lines of one family across box (the current clip's, at most the
 // page), as one path, and the width that draws them with the density of the
 // screen's tile.
-double add_hatch_lines(cairo_t* cr, const raster::HatchLines& lines, Box box);
+double add_hatch_lines(Path& path, const raster::HatchLines& lines, Box box);
 
-// A repeating 16 x 16 source of pattern style's design, anchored to the
-// page: ink in the ink colour, the rest in the gap colour or, without one,
-// clear. As an image (nearest pixels, for PDF) or as a square per pixel (for
-// SVG, whose viewers smooth images). A new reference, for the caller to
-// destroy; sources are kept for reuse for the life of the process.
-struct Rgb {
-  double r, g, b;
-};
-cairo_pattern_t* tile_source(int style, Rgb ink, const Rgb* gap, bool as_rectangles);
+// The 16 x 16 pixel tile of a design (pattern or hatch style), in pixels
+// from the tile's top left corner: the squares of a pattern's ink pixels, a
+// rectangle to each run along a row, or a hatch's lines, to be stroked at
+// the width returned (0 for a pattern, whose path is filled).
+double add_design_tile(Path& path, bool hatch, int style, int family);
 
 // The path of a marker of the screen's table, height pixels tall, centred on
 // c; strokes, or for the dot nothing (it is a pixel).
-void add_marker(cairo_t* cr, int type, Point c, double height);
+void add_marker(Path& path, int type, Point c, double height);
 
 // Bitmap text, turned by quarter turns about the centre of the origin pixel
-// o: the ink of the glyphs as rectangles of their pixels, scale pixels each,
-// and the character cells behind them (what replace paints in the
-// background colour). Whatever misses the page is left out.
-void add_bitmap_ink(cairo_t* cr, const int16_t* codes, size_t n, Point o, int64_t scale, int quarter, Box page);
-void add_bitmap_cells(cairo_t* cr, size_t n, Point o, int64_t scale, int quarter, Box page);
+// o: the glyphs placed, scale pixels to a glyph pixel, into out (room for n),
+// returning how many; and the character cells behind them (what replace
+// paints in the background colour). Glyphs without ink or wholly off the page
+// are left out.
+size_t place_bitmap_glyphs(const int16_t* codes, size_t n, Point o, int64_t scale, int quarter, Box page,
+                           PlacedGlyph* out);
+void add_bitmap_cells(Path& path, size_t n, Point o, int64_t scale, int quarter, Box page);
+// A glyph's ink in its frame: u along the baseline from the cell's left edge,
+// v up from the baseline, a glyph pixel a unit: a rectangle to each run of
+// pixels, stems merged down the rows.
+void add_glyph(Path& path, int code);
+inline constexpr Box kGlyphFrame{0, -2, 5, 7};  // u0 v0 u1 v1: every glyph's ink
 
 // Stroke text with capitals height pixels tall at any angle (tenths of a
 // degree), the baseline's left end at o, as the strokes' path; a lone vertex
 // is a zero-length stroke, a dot under a round cap. Glyphs off the page are
 // left out.
-void add_stroke_text(cairo_t* cr, const raster::StrokeFont& font, const int16_t* codes, size_t n, Point o,
+void add_stroke_text(Path& path, const raster::StrokeFont& font, const int16_t* codes, size_t n, Point o,
                      double height, int angle_tenths, Box page);
 
 template <typename Line>
-void add_line_type(cairo_t* cr, const Line& line, uint16_t mask) {
+void add_line_type(Path& path, const Line& line, uint16_t mask) {
   const double begin = line.closed() ? 0 : -0.5, end = line.steps() + (line.closed() ? 0 : 0.5);
   if (mask == 0xFFFF) {
-    line.add_span(cr, begin, end);
-    if (line.closed()) cairo::close_path(cr);
-    line.add_joints(cr, mask);
+    line.add_span(path, begin, end);
+    if (line.closed()) path.close();
     return;
   }
   // Runs of ink steps k0..k1 are the spans [k0 - 0.5, k1 + 0.5], cut to the line.
@@ -143,10 +140,9 @@ void add_line_type(cairo_t* cr, const Line& line, uint16_t mask) {
     }
     int64_t run_end = k;
     while (run_end + 1 <= last && ((mask >> ((run_end + 1) & 15)) & 1u) != 0) ++run_end;
-    line.add_span(cr, std::max(begin, static_cast<double>(k) - 0.5), std::min(end, static_cast<double>(run_end) + 0.5));
+    line.add_span(path, std::max(begin, static_cast<double>(k) - 0.5), std::min(end, static_cast<double>(run_end) + 0.5));
     k = run_end + 1;
   }
-  line.add_joints(cr, mask);
 }
 
 }  // namespace vel::driver::vector

@@ -1,4 +1,4 @@
-// The factories of a build without cairo: no printer, no metafile.
+// The factories of a build without the printer and the metafile.
 #include "driver/vector/vector_workstation.hpp"
 
 namespace vel::driver::vector {

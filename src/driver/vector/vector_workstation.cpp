@@ -1,12 +1,13 @@
-// The printer and the metafile: one workstation over a cairo recording per
-// page, the screen's mapping and attribute rules, and the screen's looks as
-// vector objects (stages.hpp).
+// The printer and the metafile: one workstation over a document written as
+// it is drawn, the screen's mapping and attribute rules, and the screen's
+// looks as vector objects (stages.hpp).
 #include "driver/vector/vector_workstation.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <vector>
 
@@ -17,11 +18,11 @@
 #include "driver/raster/palette.hpp"
 #include "driver/raster/patterns.hpp"
 #include "driver/raster/stroke.hpp"
-#include "driver/vector/cairo_library.hpp"
 #include "driver/vector/cell_slots.hpp"
 #include "driver/vector/document.hpp"
 #include "driver/vector/page.hpp"
 #include "driver/vector/stages.hpp"
+#include "platform/program_exit.hpp"
 
 namespace vel::driver::vector {
 namespace {
@@ -127,69 +128,50 @@ class VectorWorkstation final : public Screen {
   void write_file(bool only_when_changed);
   void draw_text(const Request& q);
 
-  // The stages of every primitive: begin with an empty path in a saved
-  // state, build and paint it, finish by restoring the state and counting
-  // the change.
-  cairo_t* begin() {
-    cairo_t* cr = document_->page();
-    cairo::save(cr);
-    cairo::new_path(cr);
-    return cr;
-  }
-  void finish(cairo_t* cr) {
-    cairo::new_path(cr);
-    cairo::restore(cr);
+  // The stages of every primitive: begin with an empty path, build and
+  // paint it, finish by counting the change. Running out of memory anywhere
+  // in them ends the program (see out_of_memory).
+  template <typename F>
+  void draw(F&& build_and_paint) {
+    if (broken_) return;
+    try {
+      shape_.clear();
+      build_and_paint(shape_);
+    } catch (const std::bad_alloc&) {
+      out_of_memory();
+    }
     drawn_ = true;
     ++changes_;
   }
+  [[noreturn]] void out_of_memory();
   // A line with the line attributes, the line type measured in the screen's
   // steps, its gaps painted by replace in the background colour first.
   template <typename Line>
-  void stroke_line(cairo_t* cr, const Line& line) {
-    cairo::set_line_width(cr, static_cast<double>(line_width_));
-    cairo::set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo::set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo::set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    auto paint = [cr] {
-      if (Line::kFilled) cairo::fill(cr);
-      else cairo::stroke(cr);
+  void stroke_line(Path& path, const Line& line) {
+    const double width = static_cast<double>(line_width_);
+    auto paint = [&](uint16_t mask, int colour) {
+      add_line_type(path, line, mask);
+      if (Line::kFilled) document_->fill(path, Rule::kNonzero, rgb(colour));
+      else document_->stroke(path, Pen{width, false}, rgb(colour));
+      path.clear();
+      line.add_joints(path, mask);
+      document_->stroke(path, Pen{width, true}, rgb(colour));
+      path.clear();
     };
     const uint16_t mask = raster::line_type_mask(attr_.line_type);
-    if (mask != 0xFFFF && replace()) {
-      add_line_type(cr, line, 0xFFFF);
-      paint_with(cr, 0);
-      paint();
-    }
-    add_line_type(cr, line, mask);
-    paint_with(cr, attr_.line_color);
-    paint();
+    if (mask != 0xFFFF && replace()) paint(0xFFFF, 0);
+    paint(mask, attr_.line_color);
   }
   // A line that is one point: a square of the line's width.
-  void stroke_point(cairo_t* cr, Point p) {
+  void stroke_point(Path& path, Point p) {
     const double w = static_cast<double>(line_width_);
-    cairo::rectangle(cr, p.x - w / 2, p.y - w / 2, w, w);
-    paint_with(cr, attr_.line_color);
-    cairo::fill(cr);
+    path.rectangle(p.x - w / 2, p.y - w / 2, w, w);
+    document_->fill(path, Rule::kNonzero, rgb(attr_.line_color));
   }
-  void fill_interior(cairo_t* cr);
-  void hatch(cairo_t* cr);
-  void outline(cairo_t* cr);
-  void cells_as_image(cairo_t* cr, const CellSlots& xs, const CellSlots& ys);
-  void cells_as_rectangles(cairo_t* cr, const CellSlots& xs, const CellSlots& ys);
+  void fill_interior(Path& path);
+  void outline(Path& path) { document_->stroke(path, Pen{kPen, true}, rgb(attr_.fill_color)); }
 
-  Rgb rgb(int index) const {
-    const raster::Rgb1000 c = palette_[static_cast<size_t>(raster::select_color(index))];
-    return {c.r / 1000.0, c.g / 1000.0, c.b / 1000.0};
-  }
-  void paint_with(cairo_t* cr, int index) const {
-    const Rgb c = rgb(index);
-    cairo::set_source_rgb(cr, c.r, c.g, c.b);
-  }
-  static void pen(cairo_t* cr) {
-    cairo::set_line_width(cr, kPen);
-    cairo::set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo::set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  }
+  Rgb1000 rgb(int index) const { return palette_[static_cast<size_t>(raster::select_color(index))]; }
   bool replace() const { return attr_.mode == WritingMode::kReplace; }
 
   // Points as the screen maps them: onto the centre of the pixel whose cell
@@ -234,7 +216,7 @@ class VectorWorkstation final : public Screen {
   std::FILE* diagnostics_;
   raster::Mapping map_;
   PageSize page_;
-  std::unique_ptr<Document> document_;  // from the first open, when cairo has loaded
+  std::unique_ptr<Document> document_;  // from the first open
   std::string path_;
   std::string font_path_;  // still to be read
   raster::StrokeFont font_;
@@ -245,9 +227,11 @@ class VectorWorkstation final : public Screen {
   bool drawn_ = false;  // something is on the current page
   uint64_t changes_ = 0, written_ = 0;
   bool write_failed_ = false;
-  bool said_lacking_ = false;
+  bool broken_ = false;  // out of memory: nothing more is drawn or written
 
   // Scratch kept between primitives.
+  Path shape_;
+  std::vector<PlacedGlyph> glyphs_;
   std::vector<Point> points_;
   PolylineSteps steps_;
   ArcSteps arc_steps_;
@@ -262,11 +246,7 @@ void VectorWorkstation::open_workstation(const Request& q, Reply& r) {
     r.result = -1;
     return;
   }
-  std::string lacking;
-  if (!load_cairo(lacking)) {
-    if (!said_lacking_ && diagnostics_ != nullptr)
-      std::fprintf(diagnostics_, "vel: device %d cannot be opened: %s\n", id, lacking.c_str());
-    said_lacking_ = true;
+  if (broken_) {
     r.result = -1;
     return;
   }
@@ -275,8 +255,12 @@ void VectorWorkstation::open_workstation(const Request& q, Reply& r) {
     font_.load(font_path_);
     font_path_.clear();
   }
-  if (document_) document_->restart();
-  else document_ = std::make_unique<Document>(device_.format, page_);
+  try {
+    if (document_) document_->restart();
+    else document_ = Document::make(device_.format, page_, path_);
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+  }
   palette_ = raster::kDefaultPalette;
   open_ = true;
   drawn_ = false;
@@ -355,9 +339,15 @@ void VectorWorkstation::clear_workstation(const Request&, Reply&) {
 }
 
 void VectorWorkstation::write_file(bool only_when_changed) {
-  if (only_when_changed && changes_ == written_) return;
+  if (broken_ || (only_when_changed && changes_ == written_)) return;
   std::string error;
-  if (document_->write(path_, palette_[0], error)) {
+  bool written = false;
+  try {
+    written = document_->write(path_, palette_[0], error);
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+  }
+  if (written) {
     written_ = changes_;
     write_failed_ = false;
   } else if (!write_failed_) {
@@ -369,68 +359,35 @@ void VectorWorkstation::write_file(bool only_when_changed) {
 
 // ---------------------------------------------------------------- stages
 
-// The current path's even-odd interior with the fill attributes; what the
-// interior leaves (all of a hollow one, the gaps of a pattern or hatch)
-// replace paints in the background colour.
-void VectorWorkstation::fill_interior(cairo_t* cr) {
-  cairo::set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+// Said once; the files already written stay as they are, and the one being
+// drawn is not written half.
+void VectorWorkstation::out_of_memory() {
+  broken_ = true;
+  open_ = false;
+  if (diagnostics_ != nullptr) std::fprintf(diagnostics_, "vel: out of memory drawing %s\n", device_.what);
+  throw ProgramExit{kOutOfMemoryStatus};
+}
+
+// ---------------------------------------------------------------- stages
+
+// The path's even-odd interior with the fill attributes; what the interior
+// leaves (all of a hollow one, the gaps of a pattern or hatch) replace paints
+// in the background colour.
+void VectorWorkstation::fill_interior(Path& path) {
   switch (attr_.interior) {
     case 1:
-      paint_with(cr, attr_.fill_color);
-      cairo::fill(cr);
-      return;
-    case 2: {
-      const Rgb gap = rgb(0);
-      cairo_pattern_t* source =
-          tile_source(attr_.style, rgb(attr_.fill_color), replace() ? &gap : nullptr, device_.format == Format::kSvg);
-      cairo::set_source(cr, source);
-      cairo::fill(cr);
-      cairo::pattern_destroy(source);
-      return;
-    }
+      document_->fill(path, Rule::kEvenOdd, rgb(attr_.fill_color));
+      break;
+    case 2:
     case 3:
-      if (replace()) {
-        paint_with(cr, 0);
-        cairo::fill_preserve(cr);
-      }
-      hatch(cr);
-      return;
+      document_->fill(path, Rule::kEvenOdd,
+                      Design{attr_.interior == 3, attr_.style, rgb(attr_.fill_color), replace(), rgb(0)});
+      break;
     default:
-      if (replace()) {
-        paint_with(cr, 0);
-        cairo::fill(cr);
-      }
-      cairo::new_path(cr);
-      return;
+      if (replace()) document_->fill(path, Rule::kEvenOdd, rgb(0));
+      break;
   }
-}
-
-// The hatch lines over the current path: clipped to it, across its extent
-// on the page only, so their count is bounded by the page.
-void VectorWorkstation::hatch(cairo_t* cr) {
-  cairo::save(cr);
-  cairo::clip(cr);
-  Box box{};
-  cairo::clip_extents(cr, &box.x0, &box.y0, &box.x1, &box.y1);
-  box = {std::max(box.x0, 0.0), std::max(box.y0, 0.0), std::min(box.x1, static_cast<double>(map_.width)),
-         std::min(box.y1, static_cast<double>(map_.height))};
-  if (box.x0 < box.x1 && box.y0 < box.y1) {
-    const raster::Hatch& h = raster::hatch_lines(attr_.style);
-    paint_with(cr, attr_.fill_color);
-    cairo::set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    for (int f = 0; f < h.families; ++f) {
-      cairo::set_line_width(cr, add_hatch_lines(cr, h.line[f], box));
-      cairo::stroke(cr);
-    }
-  }
-  cairo::restore(cr);
-}
-
-// The rim of a hollow interior, a pen's width in the fill colour.
-void VectorWorkstation::outline(cairo_t* cr) {
-  pen(cr);
-  paint_with(cr, attr_.fill_color);
-  cairo::stroke(cr);
+  path.clear();
 }
 
 // ---------------------------------------------------------------- primitives
@@ -438,82 +395,69 @@ void VectorWorkstation::outline(cairo_t* cr) {
 void VectorWorkstation::polyline(const Request& q, Reply&) {
   const size_t n = q.point_count();
   if (!open_ || n < 2) return;
-  cairo_t* cr = begin();
-  points_.resize(n);
-  for (size_t i = 0; i < n; ++i) points_[i] = centre(q.x(i), q.y(i));
-  steps_.set(points_.data(), n, line_width_, page_box());
-  if (steps_.any()) stroke_line(cr, steps_);
-  else stroke_point(cr, points_[0]);
-  finish(cr);
+  draw([&](Path& path) {
+    points_.resize(n);
+    for (size_t i = 0; i < n; ++i) points_[i] = centre(q.x(i), q.y(i));
+    steps_.set(points_.data(), n, line_width_, page_box());
+    if (steps_.any()) stroke_line(path, steps_);
+    else stroke_point(path, points_[0]);
+  });
 }
 
 void VectorWorkstation::polymarker(const Request& q, Reply&) {
   const size_t n = q.point_count();
   if (!open_ || n == 0) return;
-  cairo_t* cr = begin();
-  const bool dot = attr_.marker_type == 1 || attr_.marker_height <= 1;
-  const double reach = dot ? 1 : static_cast<double>(attr_.marker_height) / 2 + 1;
-  for (size_t i = 0; i < n; ++i) {
-    const Point c = centre(q.x(i), q.y(i));
-    if (c.x < -reach || c.y < -reach || c.x > map_.width + reach || c.y > map_.height + reach) continue;
-    if (dot) cairo::rectangle(cr, c.x - 0.5, c.y - 0.5, 1, 1);
-    else add_marker(cr, attr_.marker_type, c, static_cast<double>(attr_.marker_height));
-  }
-  paint_with(cr, attr_.marker_color);
-  if (dot) {
-    cairo::fill(cr);
-  } else {
-    pen(cr);
-    cairo::stroke(cr);
-  }
-  finish(cr);
+  draw([&](Path& path) {
+    const bool dot = attr_.marker_type == 1 || attr_.marker_height <= 1;
+    const double reach = dot ? 1 : static_cast<double>(attr_.marker_height) / 2 + 1;
+    for (size_t i = 0; i < n; ++i) {
+      const Point c = centre(q.x(i), q.y(i));
+      if (c.x < -reach || c.y < -reach || c.x > map_.width + reach || c.y > map_.height + reach) continue;
+      if (dot) path.rectangle(c.x - 0.5, c.y - 0.5, 1, 1);
+      else add_marker(path, attr_.marker_type, c, static_cast<double>(attr_.marker_height));
+    }
+    if (dot) document_->fill(path, Rule::kNonzero, rgb(attr_.marker_color));
+    else document_->stroke(path, Pen{kPen, true}, rgb(attr_.marker_color));
+  });
 }
 
 void VectorWorkstation::draw_text(const Request& q) {
   const size_t n = q.intin.size();
   if (!open_ || n == 0) return;
-  cairo_t* cr = begin();
-  const Point o = centre(q.x(0), q.y(0));
-  if (stroke_font_selected()) {
-    add_stroke_text(cr, font_, q.intin.data(), n, o, static_cast<double>(stroke_height()), selected_direction(),
-                    page_box());
-    pen(cr);
-  } else {
+  draw([&](Path& path) {
+    const Point o = centre(q.x(0), q.y(0));
+    if (stroke_font_selected()) {
+      add_stroke_text(path, font_, q.intin.data(), n, o, static_cast<double>(stroke_height()), selected_direction(),
+                      page_box());
+      document_->stroke(path, Pen{kPen, true}, rgb(attr_.text_color));
+      return;
+    }
     const int quarter = selected_direction() / 900;
     if (replace()) {
-      add_bitmap_cells(cr, n, o, bitmap_scale(), quarter, page_box());
-      paint_with(cr, 0);
-      cairo::fill(cr);
+      add_bitmap_cells(path, n, o, bitmap_scale(), quarter, page_box());
+      document_->fill(path, Rule::kNonzero, rgb(0));
     }
-    add_bitmap_ink(cr, q.intin.data(), n, o, bitmap_scale(), quarter, page_box());
-  }
-  paint_with(cr, attr_.text_color);
-  if (stroke_font_selected()) cairo::stroke(cr);
-  else cairo::fill(cr);
-  finish(cr);
+    glyphs_.resize(n);
+    const size_t placed = place_bitmap_glyphs(q.intin.data(), n, o, bitmap_scale(), quarter, page_box(), glyphs_.data());
+    document_->glyphs(glyphs_.data(), placed, rgb(attr_.text_color));
+  });
 }
 
 void VectorWorkstation::fill_area(const Request& q, Reply&) {
   const size_t n = q.point_count();
   if (!open_ || n < 2) return;
-  cairo_t* cr = begin();
-  if (n >= 3) {
-    for (size_t i = 0; i < n; ++i) {
-      const Point p = exact(q.x(i), q.y(i));
-      cairo::line_to(cr, p.x, p.y);
+  draw([&](Path& path) {
+    if (n >= 3) {
+      for (size_t i = 0; i < n; ++i) path.line_to(exact(q.x(i), q.y(i)));
+      path.close();
+      fill_interior(path);
     }
-    cairo::close_path(cr);
-    fill_interior(cr);
-  }
-  if (attr_.interior == 0) {
-    for (size_t i = 0; i < n; ++i) {
-      const Point p = centre(q.x(i), q.y(i));
-      cairo::line_to(cr, p.x, p.y);
+    if (attr_.interior == 0) {
+      for (size_t i = 0; i < n; ++i) path.line_to(centre(q.x(i), q.y(i)));
+      path.close();
+      outline(path);
     }
-    cairo::close_path(cr);
-    outline(cr);
-  }
-  finish(cr);
+  });
 }
 
 void VectorWorkstation::bar(const Request& q, Reply&) {
@@ -522,24 +466,23 @@ void VectorWorkstation::bar(const Request& q, Reply&) {
   // The pixels [x0, x1) x [y0, y1), corners included as on the screen.
   const double x0 = static_cast<double>(std::min(a.x, b.x)), x1 = static_cast<double>(std::max(a.x, b.x) + 1);
   const double y0 = static_cast<double>(std::min(a.y, b.y)), y1 = static_cast<double>(std::max(a.y, b.y) + 1);
-  cairo_t* cr = begin();
-  const bool hollow = attr_.interior == 0;
-  if (hollow && (x1 - x0 <= 2 || y1 - y0 <= 2)) {  // all rim
-    cairo::rectangle(cr, x0, y0, x1 - x0, y1 - y0);
-    paint_with(cr, attr_.fill_color);
-    cairo::fill(cr);
-  } else {
+  draw([&](Path& path) {
+    const bool hollow = attr_.interior == 0;
+    if (hollow && (x1 - x0 <= 2 || y1 - y0 <= 2)) {  // all rim
+      path.rectangle(x0, y0, x1 - x0, y1 - y0);
+      document_->fill(path, Rule::kNonzero, rgb(attr_.fill_color));
+      return;
+    }
     // A hair inside the pixels' edges: a viewer that rounds a rectangular
     // clip outwards (as some do for patterns and hatches) would otherwise take
     // in the row beyond when the edge lands a rounding error short of it.
-    cairo::rectangle(cr, x0 + kHair, y0 + kHair, x1 - x0 - 2 * kHair, y1 - y0 - 2 * kHair);
-    fill_interior(cr);
+    path.rectangle(x0 + kHair, y0 + kHair, x1 - x0 - 2 * kHair, y1 - y0 - 2 * kHair);
+    fill_interior(path);
     if (hollow) {
-      cairo::rectangle(cr, x0 + 0.5, y0 + 0.5, x1 - x0 - 1, y1 - y0 - 1);
-      outline(cr);
+      path.rectangle(x0 + 0.5, y0 + 0.5, x1 - x0 - 1, y1 - y0 - 1);
+      outline(path);
     }
-  }
-  finish(cr);
+  });
 }
 
 // The radius travels as the x of the third point, in x units. The screen's
@@ -549,19 +492,18 @@ void VectorWorkstation::circle(const Request& q, Reply&) {
   if (!open_) return;
   const Point c = centre(q.x(0), q.y(0));
   const double radius = static_cast<double>(map_.x_pixels(q.x(2)));
-  cairo_t* cr = begin();
-  cairo::arc(cr, c.x, c.y, radius + 0.5, 0, 2 * std::numbers::pi);
-  if (attr_.interior == 0 && radius < 1) {  // all rim
-    paint_with(cr, attr_.fill_color);
-    cairo::fill(cr);
-  } else {
-    fill_interior(cr);
-    if (attr_.interior == 0) {
-      cairo::arc(cr, c.x, c.y, radius, 0, 2 * std::numbers::pi);
-      outline(cr);
+  draw([&](Path& path) {
+    path.arc(c, radius + 0.5, 0, 2 * std::numbers::pi);
+    if (attr_.interior == 0 && radius < 1) {  // all rim
+      document_->fill(path, Rule::kNonzero, rgb(attr_.fill_color));
+      return;
     }
-  }
-  finish(cr);
+    fill_interior(path);
+    if (attr_.interior == 0) {
+      path.arc(c, radius, 0, 2 * std::numbers::pi);
+      outline(path);
+    }
+  });
 }
 
 VectorWorkstation::ArcSpec VectorWorkstation::arc_of(const Request& q) const {
@@ -575,29 +517,29 @@ VectorWorkstation::ArcSpec VectorWorkstation::arc_of(const Request& q) const {
 void VectorWorkstation::arc(const Request& q, Reply&) {
   if (!open_) return;
   const ArcSpec a = arc_of(q);
-  cairo_t* cr = begin();
-  arc_steps_.set(a.centre, a.radius, a.start, a.sweep, a.whole);
-  if (arc_steps_.steps() == 0) stroke_point(cr, a.centre);  // its chords all one pixel
-  else stroke_line(cr, arc_steps_);
-  finish(cr);
+  draw([&](Path& path) {
+    arc_steps_.set(a.centre, a.radius, a.start, a.sweep, a.whole);
+    if (arc_steps_.steps() == 0) stroke_point(path, a.centre);  // its chords all one pixel
+    else stroke_line(path, arc_steps_);
+  });
 }
 
 void VectorWorkstation::pie_slice(const Request& q, Reply&) {
   if (!open_) return;
   const ArcSpec a = arc_of(q);
-  cairo_t* cr = begin();
-  auto slice = [&] {
-    cairo::move_to(cr, a.centre.x, a.centre.y);
-    cairo::arc_negative(cr, a.centre.x, a.centre.y, static_cast<double>(a.radius), -a.start, -(a.start + a.sweep));
-    cairo::close_path(cr);
-  };
-  slice();
-  fill_interior(cr);
-  if (attr_.interior == 0) {
+  draw([&](Path& path) {
+    auto slice = [&] {
+      path.move_to(a.centre);
+      path.arc(a.centre, static_cast<double>(a.radius), -a.start, -(a.start + a.sweep), true);
+      path.close();
+    };
     slice();
-    outline(cr);
-  }
-  finish(cr);
+    fill_interior(path);
+    if (attr_.interior == 0) {
+      slice();
+      outline(path);
+    }
+  });
 }
 
 // The grid of colour indices over the pixels between the two corners, the
@@ -614,75 +556,16 @@ void VectorWorkstation::cell_array(const Request& q, Reply&) {
   const CellSlots xs = cell_slots(a.x, b.x, columns, map_.width, std::min(columns, count));
   const CellSlots ys = cell_slots(a.y, b.y, rows, map_.height, std::min(rows, (count - 1) / stride + 1));
   if (xs.count == 0 || ys.count == 0) return;
-  cells_.resize(static_cast<size_t>(xs.count * ys.count));
-  for (int64_t j = 0; j < ys.count; ++j)
-    for (int64_t i = 0; i < xs.count; ++i) {
-      const int64_t index = ys.cell(j) * stride + xs.cell(i);
-      cells_[static_cast<size_t>(j * xs.count + i)] =
-          static_cast<int8_t>(index < count ? raster::select_color(q.intin[static_cast<size_t>(index)]) : -1);
-    }
-  cairo_t* cr = begin();
-  if (device_.format == Format::kSvg) cells_as_rectangles(cr, xs, ys);
-  else cells_as_image(cr, xs, ys);
-  finish(cr);
-}
-
-// One image pixel per slot, shown without smoothing; entries past the list
-// are clear.
-void VectorWorkstation::cells_as_image(cairo_t* cr, const CellSlots& xs, const CellSlots& ys) {
-  cairo_surface_t* image =
-      cairo::image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(xs.count), static_cast<int>(ys.count));
-  cairo::surface_flush(image);
-  unsigned char* data = cairo::image_surface_get_data(image);
-  const int stride = cairo::image_surface_get_stride(image);
-  if (data == nullptr) {
-    cairo::surface_destroy(image);
-    return;
-  }
-  for (int64_t j = 0; j < ys.count; ++j) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(data + j * stride);
-    for (int64_t i = 0; i < xs.count; ++i) {
-      const int c = cells_[static_cast<size_t>(j * xs.count + i)];
-      const raster::Rgb1000 v = palette_[static_cast<size_t>(c < 0 ? 0 : c)];
-      row[i] = c < 0 ? 0
-                     : 0xFF000000u | uint32_t{raster::level_from_thousandths(v.r)} << 16 |
-                           uint32_t{raster::level_from_thousandths(v.g)} << 8 | raster::level_from_thousandths(v.b);
-    }
-  }
-  cairo::surface_mark_dirty(image);
-  cairo::translate(cr, xs.origin, ys.origin);
-  cairo::scale(cr, xs.step, ys.step);
-  cairo::set_source_surface(cr, image, 0, 0);
-  cairo::pattern_set_filter(cairo::get_source(cr), CAIRO_FILTER_NEAREST);
-  cairo::rectangle(cr, 0, 0, static_cast<double>(xs.count), static_cast<double>(ys.count));
-  cairo::fill(cr);
-  cairo::surface_destroy(image);
-}
-
-// The same as rectangles, a path per colour with a rectangle per run of it
-// along a row.
-void VectorWorkstation::cells_as_rectangles(cairo_t* cr, const CellSlots& xs, const CellSlots& ys) {
-  for (int colour = 0; colour < raster::kColors; ++colour) {
-    bool any = false;
-    for (int64_t j = 0; j < ys.count; ++j) {
-      const int8_t* row = cells_.data() + j * xs.count;
-      for (int64_t i = 0; i < xs.count;) {
-        if (row[i] != colour) {
-          ++i;
-          continue;
-        }
-        int64_t end = i;
-        while (end < xs.count && row[end] == colour) ++end;
-        cairo::rectangle(cr, xs.origin + static_cast<double>(i) * xs.step, ys.origin + static_cast<double>(j) * ys.step,
-                        static_cast<double>(end - i) * xs.step, ys.step);
-        any = true;
-        i = end;
+  draw([&](Path&) {
+    cells_.resize(static_cast<size_t>(xs.count * ys.count));
+    for (int64_t j = 0; j < ys.count; ++j)
+      for (int64_t i = 0; i < xs.count; ++i) {
+        const int64_t index = ys.cell(j) * stride + xs.cell(i);
+        cells_[static_cast<size_t>(j * xs.count + i)] =
+            static_cast<int8_t>(index < count ? raster::select_color(q.intin[static_cast<size_t>(index)]) : -1);
       }
-    }
-    if (!any) continue;
-    paint_with(cr, colour);
-    cairo::fill(cr);
-  }
+    document_->cells({cells_.data(), xs.count, ys.count, {xs.origin, ys.origin}, {xs.step, ys.step}}, palette_.data());
+  });
 }
 
 // ---------------------------------------------------------------- attributes

@@ -1,8 +1,8 @@
 #pragma once
 // The printer (device ids 21 to 30, a PDF document of pages) and the
 // metafile (31 to 40, one SVG picture): the screen's drawing as vector
-// objects on paper of the screen's aspect, through cairo. A build without
-// cairo has neither: the factories return nullptr.
+// objects on paper of the screen's aspect. A build without them
+// (VEL_VECTOR=OFF) has neither: the factories return nullptr.
 
 #include <cstdio>
 #include <memory>
@@ -19,8 +19,11 @@ inline constexpr int kLastPrinterId = 30;
 inline constexpr int kFirstMetafileId = 31;
 inline constexpr int kLastMetafileId = 40;
 
-// Why the ids fail to open in a build without cairo.
-inline constexpr const char* kVectorLacking = "this build has no printer or metafile: cairo was missing when it was built";
+// Why the ids fail to open in a build without them.
+inline constexpr const char* kVectorLacking = "this build has no printer or metafile";
+
+// The program's status when drawing a page ran out of memory.
+inline constexpr int kOutOfMemoryStatus = 2;
 
 // screen: the screen's size (the page's aspect, and the pixel that line
 // widths, marker and character sizes are measured in) and VEL_OUTPUT, whose

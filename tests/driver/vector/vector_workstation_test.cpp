@@ -278,7 +278,12 @@ TEST_P(PaperTest, CurvesStayCurvesAndCellsStaySharp) {
   ask(*paper, &S::close_workstation);
   const std::string circle = TempDir::read(file("shapes"));
   if (GetParam().id == 31) {
-    EXPECT_NE(circle.find(" C "), std::string::npos) << "no curve in the SVG";
+    bool curve = false;  // a cubic or an arc in some path's data
+    for (size_t at = circle.find("<path d=\""); at != std::string::npos; at = circle.find("<path d=\"", at + 1)) {
+      const size_t from = at + 9, to = circle.find('"', from);
+      curve = curve || circle.find_first_of("cCaA", from) < to;
+    }
+    EXPECT_TRUE(curve) << "no curve in the SVG";
   }
   open_device(*paper, GetParam().id);
   ask(*paper, &S::cell_array, {2, 3, 4, 5}, {0, 0, 32767, 32767}, {0, 0, 0, 0, 0, 2, 2, 2, 1, 0});
@@ -324,6 +329,44 @@ TEST(Printer, ClearEndsThePageAndUpdateWritesAValidDocumentSoFar) {
   open_device(*printer, 21);
   ask(*printer, &S::close_workstation);
   EXPECT_EQ(pdf_pages("doc.pdf"), 1);
+}
+
+// Every upd leaves a whole document with the pages so far, and a page drawn
+// across several writes of the file reads back as one drawn at once: what
+// was written before is kept, what came after goes on from it.
+TEST(Printer, EachUpdateWritesTheDocumentSoFarAndAPageGoesOnAcrossThem) {
+  if (!have_tool("pdfinfo") || !have_tool("pdftoppm")) GTEST_SKIP() << "pdfinfo or pdftoppm is not installed";
+  TempDir dir;
+  auto split = driver::vector::make_printer(vector_settings("split.png"), nullptr, "");
+  auto whole = driver::vector::make_printer(vector_settings("whole.png"), nullptr, "");
+  if (!split) GTEST_SKIP() << "built without the printer";
+  open_device(*split, 21);
+  open_device(*whole, 21);
+  for (driver::Screen* p : {split.get(), whole.get()}) {
+    ask(*p, &S::set_fill_interior, {2});
+    ask(*p, &S::set_fill_color, {2});
+    ask(*p, &S::bar, {}, {1000, 1000, 20000, 20000});
+  }
+  ask(*split, &S::update_workstation);
+  EXPECT_EQ(pdf_pages("split.pdf"), 1);
+  for (driver::Screen* p : {split.get(), whole.get()}) {
+    ask(*p, &S::set_fill_color, {4});
+    ask(*p, &S::text, {'v', 'e', 'l'}, {10000, 10000});
+    ask(*p, &S::bar, {}, {12000, 12000, 30000, 30000});
+  }
+  ask(*split, &S::update_workstation);
+  ask(*whole, &S::update_workstation);
+  EXPECT_EQ(pdf_pages("split.pdf"), 1);
+  RgbImage a, b;
+  ASSERT_TRUE(render_paper("split.pdf", 160, 120, a));
+  ASSERT_TRUE(render_paper("whole.pdf", 160, 120, b));
+  EXPECT_EQ(a.rgb, b.rgb);
+  for (int page = 2; page <= 6; ++page) {
+    ask(*split, &S::clear_workstation);
+    ask(*split, &S::bar, {}, {0, 0, 9000, 9000});
+    ask(*split, &S::update_workstation);
+    EXPECT_EQ(pdf_pages("split.pdf"), page);
+  }
 }
 
 TEST(Metafile, ClearStartsThePictureAnew) {
