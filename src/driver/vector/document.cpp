@@ -600,7 +600,7 @@ class SvgDocument final : public Document {
     put_path(text_, path, true);
     text_ += "\" fill=\"";
     put_colour(text_, colour);
-    text_ += rule == Rule::kEvenOdd ? "\" fill-rule=\"evenodd\"/>\n" : "\"/>\n";
+    text_ += even_odd(path, rule) ? "\" fill-rule=\"evenodd\"/>\n" : "\"/>\n";
     gathered();
   }
   void fill(const Path& path, Rule rule, const Design& design) override {
@@ -610,17 +610,21 @@ class SvgDocument final : public Document {
     put_path(text_, path, true);
     text_ += "\" fill=\"url(#p";
     put_int(text_, static_cast<uint64_t>(name));
-    text_ += rule == Rule::kEvenOdd ? ")\" fill-rule=\"evenodd\"/>\n" : ")\"/>\n";
+    text_ += even_odd(path, rule) ? ")\" fill-rule=\"evenodd\"/>\n" : ")\"/>\n";
     gathered();
   }
+  // Round caps and a width of one are what the picture gives a stroke unless
+  // it says otherwise.
   void stroke(const Path& path, Pen pen, Rgb1000 colour) override {
     if (path.empty()) return;
     text_ += "<path d=\"";
     put_path(text_, path);
-    text_ += pen.round_caps ? "\" class=\"r\" stroke=\"" : "\" class=\"b\" stroke=\"";
+    text_ += pen.round_caps ? "\" stroke=\"" : "\" class=\"b\" stroke=\"";
     put_colour(text_, colour);
-    text_ += "\" stroke-width=\"";
-    put_number(text_, pen.width);
+    if (thousandths(pen.width) != 1000) {
+      text_ += "\" stroke-width=\"";
+      put_number(text_, pen.width);
+    }
     text_ += "\"/>\n";
     gathered();
   }
@@ -632,10 +636,13 @@ class SvgDocument final : public Document {
       glyphs_[code] = true;
       scratch_path_.clear();
       add_glyph(scratch_path_, g[i].code);
+      flipped_path_.clear();
+      for (const Path::Element& e : scratch_path_.elements())  // rectangles, each of them
+        flipped_path_.rectangle(e.p[0].x, -e.p[0].y - e.p[1].y, e.p[1].x, e.p[1].y);
       text_ += "<defs><path id=\"g";
       put_int(text_, code);
       text_ += "\" d=\"";
-      put_path(text_, scratch_path_, true);
+      put_path(text_, flipped_path_, true);
       text_ += "\"/></defs>\n";
     }
     text_ += "<g fill=\"";
@@ -644,10 +651,22 @@ class SvgDocument final : public Document {
     for (size_t i = 0; i < n; ++i) {
       text_ += "<use xlink:href=\"#g";
       put_int(text_, static_cast<uint64_t>(g[i].code));
+      // The glyph is defined upside down (its v down the page), so that
+      // text upright at the font's size is only moved.
+      const double* m = g[i].m;
+      const double flipped[6] = {m[0], m[1], -m[2], -m[3], m[4], m[5]};
+      if (flipped[0] == 1 && flipped[1] == 0 && flipped[2] == 0 && flipped[3] == 1) {
+        text_ += "\" x=\"";
+        put_number(text_, m[4]);
+        text_ += "\" y=\"";
+        put_number(text_, m[5]);
+        text_ += "\"/>\n";
+        continue;
+      }
       text_ += "\" transform=\"matrix(";
       for (int k = 0; k < 6; ++k) {
         if (k > 0) text_ += ' ';
-        put_number(text_, g[i].m[k]);
+        put_number(text_, flipped[k]);
       }
       text_ += ")\"/>\n";
     }
@@ -691,8 +710,10 @@ class SvgDocument final : public Document {
     put_number(head, w);
     head += ' ';
     put_number(head, h);
-    // The two kinds of stroke: round caps or butt caps, round joins.
-    head += "\">\n<style>.r,.b{fill:none;stroke-linejoin:round}.r{stroke-linecap:round}</style>\n<rect width=\"";
+    // Every element says how it is filled; a stroke has round joins and round
+    // caps, or butt caps where it says so.
+    head += "\" fill=\"none\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n"
+            "<style>.b{stroke-linecap:butt}</style>\n<rect width=\"";
     put_number(head, w);
     head += "\" height=\"";
     put_number(head, h);
@@ -712,6 +733,34 @@ class SvgDocument final : public Document {
   }
 
  private:
+  // The rule matters only where the path can cross itself or overlap: one
+  // rectangle, a triangle, a pie slice or a disc cannot.
+  static bool even_odd(const Path& path, Rule rule) {
+    if (rule != Rule::kEvenOdd) return false;
+    int starts = 0, lines = 0, arcs = 0;
+    for (const Path::Element& e : path.elements()) {
+      switch (e.op) {
+        case Path::Op::kMove:
+          ++starts;
+          break;
+        case Path::Op::kRectangle:
+          starts += 2;  // a subpath that is not the lines' and arcs' kind
+          break;
+        case Path::Op::kLine:
+          ++lines;
+          break;
+        case Path::Op::kArc:
+          ++arcs;
+          break;
+        case Path::Op::kCurve:
+          return true;
+        case Path::Op::kClose:
+          break;
+      }
+    }
+    if (starts == 2 && lines == 0 && arcs == 0 && path.elements().size() == 1) return false;  // one rectangle
+    return !(starts == 1 && lines + arcs <= 2 && arcs <= 1);
+  }
   void gathered() {
     if (text_.size() < kGathered) return;
     spool_.put(text_);
@@ -878,7 +927,7 @@ class SvgDocument final : public Document {
   std::string text_;
   std::map<DesignKey, int> designs_;
   std::array<bool, 256> glyphs_{};
-  Path scratch_path_;
+  Path scratch_path_, flipped_path_;
 };
 
 }  // namespace
