@@ -95,23 +95,42 @@ class PdfDocument final : public Document {
   }
   void stroke(const Path& path, Pen pen, Rgb1000 colour) override {
     if (path.empty()) return;
-    if (!stroke_known_ || !same(stroke_, colour)) {
-      put_colour(text_, colour);
-      text_ += "RG\n";
-      stroke_ = colour;
-      stroke_known_ = true;
-    }
-    if (pen.width != width_) {
-      put_number(text_, pen.width);
-      text_ += " w\n";
-      width_ = pen.width;
-    }
-    if (static_cast<int>(pen.round_caps) != caps_) {
-      text_ += pen.round_caps ? "1 J\n" : "0 J\n";
-      caps_ = pen.round_caps;
-    }
+    set_stroke(colour, pen.round_caps);
+    set_width(pen.width);
     put_path(path);
     text_ += "S\n";
+    gathered();
+  }
+  // Each in its frame, the dash pattern and the frame undone after it.
+  void dashes(const DashedSegment* s, size_t n, uint16_t mask, Rgb1000 colour) override {
+    if (n == 0) return;
+    double lengths[16];
+    int first = 0;
+    const int count = dash_lengths(mask, lengths, first);
+    set_stroke(colour, false);
+    for (size_t i = 0; i < n; ++i) {
+      set_width(s[i].brush);
+      text_ += "q ";
+      for (int k = 0; k < 4; ++k) {
+        put_fine(text_, s[i].m[k]);
+        text_ += ' ';
+      }
+      put_number(text_, s[i].m[4]);
+      text_ += ' ';
+      put_number(text_, s[i].m[5]);
+      text_ += " cm [";
+      for (int k = 0; k < count; ++k) {
+        if (k > 0) text_ += ' ';
+        put_number(text_, lengths[k]);
+      }
+      text_ += "] ";
+      put_number(text_, s[i].phase);
+      text_ += " d ";
+      put_number(text_, s[i].u0);
+      text_ += " 0 m ";
+      put_number(text_, s[i].u1);
+      text_ += " 0 l S Q\n";
+    }
     gathered();
   }
   void glyphs(const PlacedGlyph* g, size_t n, Rgb1000 colour) override {
@@ -169,6 +188,24 @@ class PdfDocument final : public Document {
     spool_.put(scratch_);
   }
 
+  void set_stroke(Rgb1000 colour, bool round_caps) {
+    if (!stroke_known_ || !same(stroke_, colour)) {
+      put_colour(text_, colour);
+      text_ += "RG\n";
+      stroke_ = colour;
+      stroke_known_ = true;
+    }
+    if (static_cast<int>(round_caps) != caps_) {
+      text_ += round_caps ? "1 J\n" : "0 J\n";
+      caps_ = round_caps;
+    }
+  }
+  void set_width(double width) {
+    if (width == width_) return;
+    put_number(text_, width);
+    text_ += " w\n";
+    width_ = width;
+  }
   void set_fill(Rgb1000 colour) {
     if (fill_known_ && same(fill_, colour)) return;
     put_colour(text_, colour);
@@ -626,6 +663,46 @@ class SvgDocument final : public Document {
       put_number(text_, pen.width);
     }
     text_ += "\"/>\n";
+    gathered();
+  }
+  // A group for the colour and the pattern, a path in its frame for each.
+  void dashes(const DashedSegment* s, size_t n, uint16_t mask, Rgb1000 colour) override {
+    if (n == 0) return;
+    double lengths[16];
+    int first = 0;
+    const int count = dash_lengths(mask, lengths, first);
+    text_ += "<g class=\"b\" stroke=\"";
+    put_colour(text_, colour);
+    text_ += "\" stroke-dasharray=\"";
+    for (int k = 0; k < count; ++k) {
+      if (k > 0) text_ += ' ';
+      put_number(text_, lengths[k]);
+    }
+    text_ += "\">\n";
+    for (size_t i = 0; i < n; ++i) {
+      text_ += "<path transform=\"matrix(";
+      for (int k = 0; k < 4; ++k) {
+        put_fine(text_, s[i].m[k]);
+        text_ += ' ';
+      }
+      put_number(text_, s[i].m[4]);
+      text_ += ' ';
+      put_number(text_, s[i].m[5]);
+      text_ += ")\" d=\"M";
+      put_pair(text_, hundredths(s[i].u0), 0);
+      text_ += 'H';
+      put_hundredths(text_, hundredths(s[i].u1));
+      if (thousandths(s[i].brush) != 1000) {
+        text_ += "\" stroke-width=\"";
+        put_number(text_, s[i].brush);
+      }
+      if (thousandths(s[i].phase) != 0) {
+        text_ += "\" stroke-dashoffset=\"";
+        put_number(text_, s[i].phase);
+      }
+      text_ += "\"/>\n";
+    }
+    text_ += "</g>\n";
     gathered();
   }
   void glyphs(const PlacedGlyph* g, size_t n, Rgb1000 colour) override {

@@ -48,6 +48,18 @@ struct PlacedGlyph {
   double m[6];
 };
 
+// A straight stretch of a line type as one dashed stroke in a frame of its
+// own: u along the segment in the screen's steps, v across it along its
+// minor axis in pixels, so that a butt end is the screen's cut along that
+// axis and the width is the brush's. The pattern is the line type's dash and
+// gap lengths in steps (dash_lengths in stages.hpp).
+struct DashedSegment {
+  double m[6];    // the frame to page pixels (a b c d e f)
+  double u0, u1;  // the ink's reach along u
+  double brush;   // across, in pixels
+  double phase;   // how far into the pattern u0 lies
+};
+
 // A grid of colour indices (-1: clear) shown over cells of step pixels from
 // origin, the first row at the top.
 struct CellGrid {
@@ -72,6 +84,8 @@ class Document {
   virtual void fill(const Path& path, Rule rule, Rgb1000 colour) = 0;
   virtual void fill(const Path& path, Rule rule, const Design& design) = 0;
   virtual void stroke(const Path& path, Pen pen, Rgb1000 colour) = 0;
+  // Segments of a line of type mask, each a dashed stroke with butt ends.
+  virtual void dashes(const DashedSegment* segments, size_t n, uint16_t mask, Rgb1000 colour) = 0;
   virtual void glyphs(const PlacedGlyph* glyphs, size_t n, Rgb1000 colour) = 0;
   virtual void cells(const CellGrid& grid, const Rgb1000* palette) = 0;
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -121,6 +122,25 @@ void put_thousandths(std::string& out, int64_t v) {
     for (int i = 0; i < n; ++i) *p++ = digits[i];
   }
   if (text[0] == '-' && p == text + 2 && text[1] == '0') p = text, *p++ = '0';  // no "-0"
+  out.append(text, static_cast<size_t>(p - text));
+}
+
+void put_fine(std::string& out, double v) {
+  int64_t n = static_cast<int64_t>(std::llround(v * 1e6));
+  if (n < 0) {
+    out += '-';
+    n = -n;
+  }
+  char text[32];
+  char* p = std::to_chars(text, text + sizeof text, n / 1000000).ptr;
+  if (int64_t f = n % 1000000; f != 0) {
+    *p++ = '.';
+    char digits[6];
+    for (int i = 5; i >= 0; --i, f /= 10) digits[i] = static_cast<char>('0' + f % 10);
+    int count = 6;
+    while (digits[count - 1] == '0') --count;
+    for (int i = 0; i < count; ++i) *p++ = digits[i];
+  }
   out.append(text, static_cast<size_t>(p - text));
 }
 

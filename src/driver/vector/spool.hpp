@@ -42,6 +42,8 @@ class Spool {
 // Numbers as the files state them: at most three decimals, no trailing
 // zeros, no exponent.
 void put_number(std::string& out, double v);
+// The same to six decimals: the slopes of frames that reach across the page.
+void put_fine(std::string& out, double v);
 // A whole number of thousandths, the same way.
 void put_thousandths(std::string& out, int64_t v);
 inline int64_t thousandths(double v) { return static_cast<int64_t>(v * 1000 + (v < 0 ? -0.5 : 0.5)); }

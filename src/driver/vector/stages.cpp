@@ -135,11 +135,10 @@ void PolylineSteps::add_span(Path& path, double u0, double u1) const {
       if (s.from >= u1) break;
       continue;
     }
+    if (s.taken) continue;
     const Point a = at(s, lo), b = at(s, hi);
     double hx = s.x_major ? 0 : s.brush / 2, hy = s.x_major ? s.brush / 2 : 0;
-    if (std::max(a.x, b.x) + hx < page_.x0 || std::min(a.x, b.x) - hx > page_.x1 ||
-        std::max(a.y, b.y) + hy < page_.y0 || std::min(a.y, b.y) - hy > page_.y1)
-      continue;
+    if (!on_page(s, a, b)) continue;
     // All turned the way the joints' discs turn, so that under the nonzero rule
     // overlaps add up rather than cancel.
     if ((b.x - a.x) * hy - (b.y - a.y) * hx < 0) hx = -hx, hy = -hy;
@@ -150,6 +149,69 @@ void PolylineSteps::add_span(Path& path, double u0, double u1) const {
     path.line_to({b.x + hx, b.y + hy});
     path.close();
   }
+}
+
+bool PolylineSteps::on_page(const Segment& s, Point a, Point b) const {
+  const double hx = s.x_major ? 0 : s.brush / 2, hy = s.x_major ? s.brush / 2 : 0;
+  return std::max(a.x, b.x) + hx >= page_.x0 && std::min(a.x, b.x) - hx <= page_.x1 &&
+         std::max(a.y, b.y) + hy >= page_.y0 && std::min(a.y, b.y) - hy <= page_.y1;
+}
+
+void PolylineSteps::take_dashed(uint16_t mask, int min_runs, std::vector<DashedSegment>& out) {
+  double lengths[16];
+  int first = 0;
+  if (dash_lengths(mask, lengths, first) == 0) return;
+  auto ink = [&](int64_t k) { return ((mask >> (k & 15)) & 1u) != 0; };
+  for (size_t i = 0; i < segments_.size(); ++i) {
+    Segment& s = segments_[i];
+    const double u0 = lo(i), u1 = hi(i);
+    // Step k covers [k - 0.5, k + 0.5].
+    const auto k0 = static_cast<int64_t>(std::floor(u0 + 0.5)), k1 = static_cast<int64_t>(std::ceil(u1 - 0.5));
+    int runs = 0;
+    for (int64_t k = k0; k <= k1 && runs < min_runs; ++k)
+      if (ink(k) && (k == k0 || !ink(k - 1))) ++runs;
+    if (runs < min_runs || !on_page(s, at(s, u0), at(s, u1))) continue;
+    s.taken = true;
+    DashedSegment d{};
+    // u from the segment's start point in steps along its major axis, v
+    // across along its minor axis.
+    const double per_step = (s.x_major ? s.b.y - s.a.y : s.b.x - s.a.x) / s.steps;
+    const double sign = (s.x_major ? s.b.x - s.a.x : s.b.y - s.a.y) < 0 ? -1 : 1;
+    const double m[6] = {s.x_major ? sign : per_step, s.x_major ? per_step : sign, s.x_major ? 0.0 : 1.0,
+                         s.x_major ? 1.0 : 0.0, s.a.x, s.a.y};
+    std::copy(m, m + 6, d.m);
+    d.u0 = u0 - s.from;
+    d.u1 = u1 - s.from;
+    d.brush = s.brush;
+    // Step k's ink is bit k of the pattern, k counted from the cell's
+    // leading edge half a step before the step's centre.
+    d.phase = std::fmod(u0 + 0.5 - first, 16.0);
+    if (d.phase < 0) d.phase += 16;
+    out.push_back(d);
+  }
+}
+
+int dash_lengths(uint16_t mask, double* lengths, int& first) {
+  auto ink = [&](int k) { return ((mask >> (k & 15)) & 1u) != 0; };
+  first = -1;
+  for (int k = 0; k < 16 && first < 0; ++k)
+    if (ink(k) && !ink(k + 15)) first = k;
+  if (first < 0) return 0;  // solid, or no ink at all
+  int n = 0;
+  for (int k = 0; k < 16;) {
+    const bool on = ink(first + k);
+    int run = 0;
+    while (k < 16 && ink(first + k) == on) ++k, ++run;
+    lengths[n++] = run;
+  }
+  // The shortest repeat of the list (dots: one dash and one gap).
+  for (int period = 2; period < n; period += 2) {
+    if (n % period != 0) continue;
+    bool repeats = true;
+    for (int i = period; i < n && repeats; ++i) repeats = lengths[i] == lengths[i % period];
+    if (repeats) return period;
+  }
+  return n;
 }
 
 void PolylineSteps::add_joints(Path& path, uint16_t mask) const {

@@ -44,6 +44,10 @@ class PolylineSteps {
   // zero-length strokes: under a round cap of the line's width, each is the
   // disc the brush leaves there.
   void add_joints(Path& path, uint16_t mask) const;
+  // Takes out of the line each segment that holds at least min_runs runs of
+  // mask's ink and touches the page, as one dashed stroke each into out:
+  // add_span leaves them out from then on, until the next set.
+  void take_dashed(uint16_t mask, int min_runs, std::vector<DashedSegment>& out);
 
  private:
   struct Segment {
@@ -51,7 +55,16 @@ class PolylineSteps {
     double from, steps;  // its first step, and how many it takes
     double brush;        // across the minor axis, in pixels
     bool x_major;
+    bool taken = false;  // drawn as a dashed stroke instead
   };
+  // The ink's reach along segment i, in steps: the line's ends reach half a
+  // step past its end points.
+  double lo(size_t i) const { return i == 0 ? -0.5 : segments_[i].from; }
+  double hi(size_t i) const {
+    return i + 1 == segments_.size() ? segments_[i].from + segments_[i].steps + 0.5
+                                     : segments_[i].from + segments_[i].steps;
+  }
+  bool on_page(const Segment& s, Point a, Point b) const;
   Point at(const Segment& s, double u) const;
   std::vector<Segment> segments_;
   int width_ = 1;
@@ -81,6 +94,12 @@ class ArcSteps {
   bool whole_ = false;
   std::vector<double> at_;  // the steps at each chord's end, from 0 at the start
 };
+
+// A line type's pattern as the lengths in steps of its dashes and gaps,
+// from the start of a dash, into lengths (room for 16): returns how many
+// there are (an even number, 0 for a solid line) and sets first to the step
+// of the pattern where that dash starts.
+int dash_lengths(uint16_t mask, double* lengths, int& first);
 
 // Adds the ink of line type mask along a line (PolylineSteps or ArcSteps),
 // but its joints; a solid mask gives the whole line.

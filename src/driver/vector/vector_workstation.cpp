@@ -42,6 +42,8 @@ constexpr Device kMetafile{kFirstMetafileId, kLastMetafileId, Format::kSvg, ".sv
 
 constexpr double kPen = 1.0;          // pixels: outlines, markers, stroke text
 constexpr double kHair = 1.0 / 1024;  // pixels
+// The dashes in a segment from which it is drawn as one dashed stroke.
+constexpr int kDashedRuns = 8;
 
 // Paper keeps what is laid on it and cannot read it back: XOR and reverse
 // transparent, which depend on what is underneath, draw as replace.
@@ -146,14 +148,19 @@ class VectorWorkstation final : public Screen {
   [[noreturn]] void out_of_memory();
   // A line with the line attributes, the line type measured in the screen's
   // steps, its gaps painted by replace in the background colour first.
+  // A polyline's segments that hold many dashes go as dashed strokes, each
+  // far shorter than its dashes one by one.
   template <typename Line>
-  void stroke_line(Path& path, const Line& line) {
+  void stroke_line(Path& path, Line& line) {
     const double width = static_cast<double>(line_width_);
     auto paint = [&](uint16_t mask, int colour) {
+      dashed_.clear();
+      if constexpr (Line::kFilled) line.take_dashed(mask, kDashedRuns, dashed_);
       add_line_type(path, line, mask);
       if (Line::kFilled) document_->fill(path, Rule::kNonzero, rgb(colour));
       else document_->stroke(path, Pen{width, false}, rgb(colour));
       path.clear();
+      document_->dashes(dashed_.data(), dashed_.size(), mask, rgb(colour));
       line.add_joints(path, mask);
       document_->stroke(path, Pen{width, true}, rgb(colour));
       path.clear();
@@ -236,6 +243,7 @@ class VectorWorkstation final : public Screen {
   PolylineSteps steps_;
   ArcSteps arc_steps_;
   std::vector<int8_t> cells_;
+  std::vector<DashedSegment> dashed_;
 };
 
 // ---------------------------------------------------------------- workstation
