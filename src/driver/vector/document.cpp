@@ -860,8 +860,14 @@ class SvgDocument final : public Document {
   // rounds it, so that no rounding adds up along a path.
   static void put_pair(std::string& out, int64_t x, int64_t y) {
     put_hundredths(out, x);
-    if (y >= 0) out += ' ';
+    separate(out, x, y);
     put_hundredths(out, y);
+  }
+  // What keeps next apart from the number before it: nothing before a minus
+  // sign, nor before a leading point after a number that has one (".5.25").
+  static void separate(std::string& out, int64_t before, int64_t next) {
+    if (next < 0 || (next < 100 && next > 0 && before % 100 != 0)) return;
+    out += ' ';
   }
   // A fill closes every subpath itself: filled, the closings are left out.
   static void put_path(std::string& out, const Path& path, bool filled = false) {
@@ -900,7 +906,7 @@ class SvgDocument final : public Document {
         case Path::Op::kCurve: {
           out += 'c';
           for (int k = 0; k < 3; ++k) {
-            if (k > 0 && hundredths(e.p[k].x) - cx >= 0) out += ' ';
+            if (k > 0) separate(out, hundredths(e.p[k - 1].y) - cy, hundredths(e.p[k].x) - cx);
             put_pair(out, hundredths(e.p[k].x) - cx, hundredths(e.p[k].y) - cy);
           }
           cx = hundredths(e.p[2].x);

@@ -267,6 +267,27 @@ TEST_P(PaperTest, EvenLineWidthsAreDrawnAtTheirWidth) {
   for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(bands[i], 10 * widths[i], 1) << widths[i];
 }
 
+// A dashed line's file grows with its segments, not with its dashes: forty
+// dotted polylines across the page take about what short ones do, where
+// each dot written out would take six times as much.
+TEST_P(PaperTest, LongDashedLinesTakeNoMoreThanShortOnes) {
+  TempDir dir;
+  auto bytes_for = [&](int16_t length) {
+    auto paper = make("dots.png", 1024, 768);
+    open_device(*paper, GetParam().id);
+    ask(*paper, &S::set_line_type, {3});
+    for (int16_t i = 0; i < 40; ++i) {
+      const int16_t x = 500, y = static_cast<int16_t>(1000 + i * 700);
+      ask(*paper, &S::polyline, {},
+          {x, y, static_cast<int16_t>(x + length / 2), static_cast<int16_t>(y + 300), static_cast<int16_t>(x + length), y});
+    }
+    ask(*paper, &S::close_workstation);
+    return TempDir::read(file("dots")).size();
+  };
+  const size_t short_lines = bytes_for(5000), long_lines = bytes_for(32000);
+  EXPECT_LT(long_lines, short_lines * 6 / 5) << "short lines take " << short_lines;
+}
+
 // Circles are curves, and cell arrays are not smoothed: in the PDF an image
 // that is not interpolated, in the SVG rectangles.
 TEST_P(PaperTest, CurvesStayCurvesAndCellsStaySharp) {
