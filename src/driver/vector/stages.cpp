@@ -191,6 +191,15 @@ void PolylineSteps::take_dashed(uint16_t mask, int min_runs, std::vector<DashedS
   }
 }
 
+void PolylineSteps::take_inked(uint16_t mask) {
+  for (size_t i = 0; i < segments_.size(); ++i) {
+    const auto k0 = static_cast<int64_t>(std::floor(lo(i) + 0.5)), k1 = static_cast<int64_t>(std::ceil(hi(i) - 0.5));
+    bool all = true;
+    for (int64_t k = k0; k <= k1 && all; ++k) all = ((mask >> (k & 15)) & 1u) != 0;
+    segments_[i].taken = all;
+  }
+}
+
 int dash_lengths(uint16_t mask, double* lengths, int& first) {
   auto ink = [&](int k) { return ((mask >> (k & 15)) & 1u) != 0; };
   first = -1;

@@ -48,6 +48,12 @@ class PolylineSteps {
   // mask's ink and touches the page, as one dashed stroke each into out:
   // add_span leaves them out from then on, until the next set.
   void take_dashed(uint16_t mask, int min_runs, std::vector<DashedSegment>& out);
+  // Takes out the segments that are ink all through under mask, and gives
+  // every segment taken back.
+  void take_inked(uint16_t mask);
+  void give_back() {
+    for (Segment& s : segments_) s.taken = false;
+  }
 
  private:
   struct Segment {

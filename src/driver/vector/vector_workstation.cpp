@@ -147,27 +147,32 @@ class VectorWorkstation final : public Screen {
   }
   [[noreturn]] void out_of_memory();
   // A line with the line attributes, the line type measured in the screen's
-  // steps, its gaps painted by replace in the background colour first.
-  // A polyline's segments that hold many dashes go as dashed strokes, each
-  // far shorter than its dashes one by one.
+  // steps, its gaps painted by replace in the background colour first: not
+  // under a polyline's segments and joints that are ink all through, which
+  // the ink covers exactly. A polyline's segments that hold many dashes go as
+  // dashed strokes, each far shorter than its dashes one by one.
   template <typename Line>
   void stroke_line(Path& path, Line& line) {
     const double width = static_cast<double>(line_width_);
-    auto paint = [&](uint16_t mask, int colour) {
-      dashed_.clear();
-      if constexpr (Line::kFilled) line.take_dashed(mask, kDashedRuns, dashed_);
+    auto paint = [&](uint16_t mask, uint16_t joints, int colour) {
       add_line_type(path, line, mask);
       if (Line::kFilled) document_->fill(path, Rule::kNonzero, rgb(colour));
       else document_->stroke(path, Pen{width, false}, rgb(colour));
       path.clear();
       document_->dashes(dashed_.data(), dashed_.size(), mask, rgb(colour));
-      line.add_joints(path, mask);
+      line.add_joints(path, joints);
       document_->stroke(path, Pen{width, true}, rgb(colour));
       path.clear();
     };
     const uint16_t mask = raster::line_type_mask(attr_.line_type);
-    if (mask != 0xFFFF && replace()) paint(0xFFFF, 0);
-    paint(mask, attr_.line_color);
+    dashed_.clear();
+    if (mask != 0xFFFF && replace()) {
+      if constexpr (Line::kFilled) line.take_inked(mask);
+      paint(0xFFFF, static_cast<uint16_t>(~mask), 0);
+      if constexpr (Line::kFilled) line.give_back();
+    }
+    if constexpr (Line::kFilled) line.take_dashed(mask, kDashedRuns, dashed_);
+    paint(mask, mask, attr_.line_color);
   }
   // A line that is one point: a square of the line's width.
   void stroke_point(Path& path, Point p) {
