@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -98,13 +99,14 @@ class XServer : public ::testing::Test {
     }
     return pid;
   }
+  // The program's window once it is shown; empty when none was within 10 s.
   std::string window_id(const std::string& display = display_) {
-    for (int i = 0; i < 50; ++i) {
-      const std::string id = run_output("DISPLAY=" + display + " xdotool search --name '^vel' 2>/dev/null | head -n 1");
-      if (!id.empty()) return id;
-      pause_ms(100);
-    }
-    return "";
+    std::string id;
+    wait_until([&] {
+      id = run_output("DISPLAY=" + display + " xdotool search --onlyvisible --name '^vel' 2>/dev/null | head -n 1");
+      return !id.empty();
+    });
+    return id;
   }
   std::string title(const std::string& id, const std::string& display = display_) {
     return run_output("DISPLAY=" + display + " xdotool getwindowname " + id);
@@ -273,6 +275,9 @@ TEST_F(XServer, TheDisplayGoingAwayEndsTheProgramAsAClose) {
   EXPECT_EQ(finish(pid), 0) << TempDir::read("err.txt");
   expect_both_bars();
   EXPECT_EQ(TempDir::read("s.txt"), kRecordedBeforeTheWait);
+  const std::string err = TempDir::read("err.txt");
+  EXPECT_EQ(err.rfind("vel: lost the window: the connection to the display broke", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line said:\n" << err;
 }
 
 
@@ -327,6 +332,86 @@ bool ask_to_close(const std::string& display, const std::string& id) {
   (void)id;
   return false;
 #endif
+}
+
+// Gives the window the focus afresh and, with it, a click of button at x, y
+// in the window (button 0: none) and the key named key (nullptr: none), as a
+// window manager that focuses a window on a click hands the click on: the
+// focus and what the user did reach the program together, in one read. One
+// connection sends it all at once. libX11 and libXtst (which xdotool uses)
+// are loaded here, so that the tests link no X library; false without them.
+bool focus_and_act(const std::string& display, const std::string& id, int x, int y, int button, const char* key) {
+#ifdef VEL_HAVE_XLIB
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr || xtst == nullptr) return false;
+  const auto open_display = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  const auto focus = reinterpret_cast<int (*)(Display*, Window, int, Time)>(dlsym(x11, "XSetInputFocus"));
+  const auto warp = reinterpret_cast<int (*)(Display*, Window, Window, int, int, unsigned, unsigned, int, int)>(
+      dlsym(x11, "XWarpPointer"));
+  const auto keysym = reinterpret_cast<KeySym (*)(const char*)>(dlsym(x11, "XStringToKeysym"));
+  const auto keycode = reinterpret_cast<KeyCode (*)(Display*, KeySym)>(dlsym(x11, "XKeysymToKeycode"));
+  const auto sync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(x11, "XSync"));
+  const auto close_display = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+  const auto fake_button = reinterpret_cast<int (*)(Display*, unsigned, Bool, unsigned long)>(
+      dlsym(xtst, "XTestFakeButtonEvent"));
+  const auto fake_key = reinterpret_cast<int (*)(Display*, unsigned, Bool, unsigned long)>(
+      dlsym(xtst, "XTestFakeKeyEvent"));
+  if (open_display == nullptr || focus == nullptr || warp == nullptr || keysym == nullptr || keycode == nullptr ||
+      sync == nullptr || close_display == nullptr || fake_button == nullptr || fake_key == nullptr) {
+    return false;
+  }
+  Display* d = open_display(display.c_str());
+  if (d == nullptr) return false;
+  const Window w = std::stoul(id);
+  // Away from the window and back: it loses the focus and takes it anew.
+  focus(d, None, RevertToNone, CurrentTime);
+  focus(d, w, RevertToNone, CurrentTime);
+  warp(d, None, w, 0, 0, 0, 0, x, y);
+  if (button > 0) {
+    fake_button(d, static_cast<unsigned>(button), True, 0);
+    fake_button(d, static_cast<unsigned>(button), False, 0);
+  }
+  const KeyCode code = key != nullptr ? keycode(d, keysym(key)) : 0;
+  if (code != 0) {
+    fake_key(d, code, True, 0);
+    fake_key(d, code, False, 0);
+  }
+  sync(d, False);
+  close_display(d);
+  return key == nullptr || code != 0;
+#else
+  (void)display;
+  (void)id;
+  (void)x;
+  (void)y;
+  (void)button;
+  (void)key;
+  return false;
+#endif
+}
+
+// A click or a key that reaches the window with the focus, as the user's
+// who clicks into the window the moment its title asks, answers the request
+// it comes to: none is taken for a click that only gave the window the focus.
+TEST_F(XServer, AClickOrAKeyThatComesWithTheFocusAnswersTheRequest) {
+  TempDir dir;
+  TempDir::write("ask.vel", "ope 1\ninl\ninl\n");
+  const pid_t pid = start_vel("ask.vel");
+  const std::string id = window_id();
+  ASSERT_FALSE(id.empty()) << TempDir::read("err.txt");
+  const std::string asks = "vel: locator: move, click or press a key";
+  ASSERT_TRUE(wait_until([&] { return title(id) == asks; })) << TempDir::read("err.txt");
+  ASSERT_TRUE(focus_and_act(display_, id, 100, 60, 1, nullptr));
+  EXPECT_TRUE(wait_until([] { return traced(28) == 1; })) << "the click was lost\n" << TempDir::read("err.txt");
+  ASSERT_TRUE(wait_until([&] { return title(id) == asks; })) << TempDir::read("err.txt");
+  ASSERT_TRUE(focus_and_act(display_, id, 200, 30, 0, "a"));
+  EXPECT_TRUE(wait_until([] { return traced(28) == 2; })) << "the key was lost\n" << TempDir::read("err.txt");
+  EXPECT_EQ(finish(pid), 0) << TempDir::read("err.txt");
+  const std::string out = TempDir::read("out.txt");
+  EXPECT_NE(out.find("X = " + std::to_string(device_x(100)) + ", Y = " + std::to_string(device_y(60))),
+            std::string::npos)
+      << out;
 }
 
 // A red bar at the bottom left and, on the right half, six lines one pixel

@@ -7,11 +7,11 @@
 #include <SDL_syswm.h>
 
 #include <errno.h>
-#include <setjmp.h>
 #include <stdlib.h>
 #include <string.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlibint.h> /* LockDisplay, for the exit handler */
 #include <dlfcn.h>
 #endif
 
@@ -46,34 +46,24 @@ struct vel_window {
 /* A window lost to its display: destroyed by another client, an X error that
    SDL does not catch, or the connection gone. Xlib's own handlers would end
    the program there and then (status 1, no picture). Instead the window is
-   given up: once the call under way is over, every call does nothing but
-   report the close, and touches neither SDL nor X again, since SDL can wait
-   for ever on a window or a connection that is gone (hiding a window waits
-   for its unmap). Xlib's handlers are per process, so this state is too;
-   there is one window. */
+   given up: the handlers note the loss and return, Xlib carries the call
+   under way to its end (on a broken connection every Xlib call after the
+   break returns at once), and from then on every call does nothing but
+   report the close, touching neither SDL nor X again. Xlib's handlers are
+   per process, so this state is too; there is one window. */
 static int lost;
 static int lost_said;
 static char lost_reason[160];
-/* The module call under way, where a broken connection leaves the SDL call in
-   it; NULL between calls. */
-static jmp_buf* escape;
 
 static void lose(const char* reason) {
   if (!lost) snprintf(lost_reason, sizeof lost_reason, "%s", reason);
   lost = 1;
 }
 
-/* Runs step(w, data) so that a broken connection in it comes back here;
-   returns 0 when the window is lost, before or during the step. */
+/* Runs step(w, data) unless the window is lost; returns 0 when it is lost,
+   before or during the step. */
 static int guarded(struct vel_window* w, void (*step)(struct vel_window*, void*), void* data) {
-  if (lost) return 0;
-  jmp_buf here;
-  jmp_buf* const outer = escape;
-  if (setjmp(here) == 0) {
-    escape = &here;
-    step(w, data);
-  }
-  escape = outer;
+  if (!lost) step(w, data);
   if (!lost) return 1;
   if (!lost_said) {
     fprintf(w->err, "vel: lost the window: %s; ending as if it were closed\n", lost_reason);
@@ -85,11 +75,13 @@ static int guarded(struct vel_window* w, void (*step)(struct vel_window*, void*)
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 static int (*x_error_text)(Display*, int, char*, int);
+static int (*x_sync)(Display*, Bool);
+static int (*x_unlock_display)(Display*);
+static Display* x_display; /* the connection the window is on, once watched */
 
 /* Only the errors SDL does not expect come here: SDL puts its own handler in
    place around the requests that may fail. Xlib goes on normally after it
-   returns; leaving through escape would leave Xlib pointing into a stack
-   frame that is gone, which the GL library trips over at exit. */
+   returns. */
 static int on_x_error(Display* display, XErrorEvent* e) {
   char name[80] = "";
   /* Looked up in Xlib's own tables: no request is made. */
@@ -114,17 +106,40 @@ static int on_x_io_error(Display* display) {
     snprintf(reason, sizeof reason, "the connection to the display broke");
   }
   lose(reason);
-  /* Xlib carries on with a dead connection only after this returns, which
-     may leave SDL waiting for an event that cannot come. */
-  if (escape != NULL) longjmp(*escape, 1);
+  /* Returning is safe with the exit handler below in place: Xlib calls it
+     next, instead of ending the program. */
   return 0;
 }
 
-/* Should a broken connection ever be noticed between calls, the program goes
-   on and the next call reports the close. */
+/* In place of Xlib's, which ends the program: returning from here returns
+   to the Xlib call that found the break, which unwinds as after any failed
+   call. The loss is noted already; the module's call under way sees it once
+   SDL's call is over. (libX11 1.7 and later; Debian 12 has 1.8. Where it is
+   missing, Xlib's own handlers stay and end the program on a broken
+   connection, status 1.)
+   Before the handlers Xlib lets go of the display's lock, which the call
+   that found the break holds, and takes the lock that keeps other threads
+   off the display while the program ends; it takes back neither, since it
+   expects no return. The call then lets go of the display's lock a second
+   time on its way out. So, as Xlib does itself after calling the handler
+   of a refused request, the first is let go here and the display's lock
+   taken back for the call to let go. */
 static void on_x_io_exit(Display* display, void* data) {
-  (void)display;
   (void)data;
+  if (x_unlock_display != NULL) x_unlock_display(display);
+  LockDisplay(display);
+}
+
+/* Whether the display still answers, asked with a round trip before the SDL
+   calls that wait for the server's answer to a request: showing a window
+   waits for it to be mapped and hiding it (before it is destroyed) for it
+   to be unmapped, each for ever, on a connection that has broken. A break
+   since the last request is found here instead, the window lost, and the
+   call not made. (The server going away between this answer and its next
+   one is not caught.) */
+static int display_answers(void) {
+  if (!lost && x_sync != NULL && x_display != NULL) x_sync(x_display, False);
+  return !lost;
 }
 
 /* Puts the handlers in place of Xlib's (and of SDL's, which ends in Xlib's),
@@ -147,9 +162,16 @@ static void watch_x11(struct vel_window* w) {
       (void (*)(Display*, IOErrorExitHandler, void*))dlsym(x11, "XSetIOErrorExitHandler");
   if (set_error == NULL || set_io_error == NULL) return;
   x_error_text = (int (*)(Display*, int, char*, int))dlsym(x11, "XGetErrorText");
+  x_sync = (int (*)(Display*, Bool))dlsym(x11, "XSync");
+  x_unlock_display = (int (*)(Display*))dlsym(x11, "XUnlockDisplay");
   set_error(on_x_error);
-  set_io_error(on_x_io_error);
-  if (set_io_exit != NULL) set_io_exit(info.info.x11.display, on_x_io_exit, NULL);
+  /* Without the exit handler Xlib ends the program after any I/O error
+     handler: Xlib's own stays, which says why. */
+  if (set_io_exit != NULL && x_sync != NULL) {
+    set_io_error(on_x_io_error);
+    set_io_exit(info.info.x11.display, on_x_io_exit, NULL);
+    x_display = info.info.x11.display;
+  }
   w->x_window = (unsigned long)info.info.x11.window;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
@@ -161,6 +183,7 @@ static int destroyed_from_outside(const struct vel_window* w, const SDL_Event* e
 }
 #else
 static void watch_x11(struct vel_window* w) { (void)w; }
+static int display_answers(void) { return !lost; }
 static int destroyed_from_outside(const struct vel_window* w, const SDL_Event* e) {
   (void)w;
   (void)e;
@@ -176,11 +199,20 @@ static void drop_small(struct vel_window* w) {
   w->small_width = w->small_height = 0;
 }
 
+/* On a display lost meanwhile SDL is not called: destroying the window
+   would wait for its unmap. What SDL holds is left to the end of the
+   program. */
 static void release(struct vel_window* w) {
-  drop_small(w);
-  if (w->texture != NULL) SDL_DestroyTexture(w->texture);
-  if (w->renderer != NULL) SDL_DestroyRenderer(w->renderer);
-  if (w->window != NULL) SDL_DestroyWindow(w->window);
+  if (w->window != NULL && display_answers()) {
+    drop_small(w);
+    if (w->texture != NULL) SDL_DestroyTexture(w->texture);
+    if (w->renderer != NULL) SDL_DestroyRenderer(w->renderer);
+    if (display_answers()) SDL_DestroyWindow(w->window);
+  }
+  free(w->small_argb);
+  w->small = NULL;
+  w->small_argb = NULL;
+  w->small_width = w->small_height = 0;
   w->texture = NULL;
   w->renderer = NULL;
   w->window = NULL;
@@ -206,7 +238,8 @@ static vel_window* create(FILE* err) {
 
 static void close_sdl(struct vel_window* w) {
   release(w);
-  if (w->video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  /* Not on a display lost meanwhile: SDL would destroy the window itself. */
+  if (w->video && !lost) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   w->video = 0;
 }
 
@@ -216,11 +249,19 @@ static int open_sdl(struct vel_window* w, int width, int height, const char* vid
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (video != NULL) SDL_SetHint(SDL_HINT_VIDEODRIVER, video);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    /* SDL drops a click that comes within 10 ms of the window's taking the
+       focus, as the click that only gave it the focus. Here every click is
+       an answer: the user who clicks into the window to answer a request,
+       or clicks as soon as the title asks, is not to lose it. Without a
+       window manager SDL gives the window the focus itself when it shows
+       it, and that focus is read with the first events the program reads,
+       a quick click among them. */
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(w, "cannot reach the display");
     w->video = 1;
   }
   if (w->window != NULL && width == w->width && height == w->height) {
-    SDL_ShowWindow(w->window);
+    if (display_answers()) SDL_ShowWindow(w->window);
     return 1;
   }
   if (w->texture != NULL) SDL_DestroyTexture(w->texture);
@@ -229,15 +270,21 @@ static int open_sdl(struct vel_window* w, int width, int height, const char* vid
   w->width = width;
   w->height = height;
   if (w->window == NULL) {
+    /* Hidden until the renderer is made: an OpenGL renderer makes the
+       window anew, and the first one is never shown, so that one window
+       appears, once. */
     w->window = SDL_CreateWindow("vel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                 SDL_WINDOW_RESIZABLE);
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (w->window == NULL) return fail(w, "cannot create a window");
     w->renderer = SDL_CreateRenderer(w->window, -1, 0);
     if (w->renderer == NULL) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
     if (w->renderer == NULL) return fail(w, "cannot draw in the window");
     /* After the renderer, which may have made the X window anew. */
     watch_x11(w);
+    if (!display_answers()) return 1;
+    SDL_ShowWindow(w->window);
   } else {
+    if (!display_answers()) return 1;
     SDL_SetWindowSize(w->window, width, height);
     SDL_ShowWindow(w->window);
   }

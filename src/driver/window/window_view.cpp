@@ -128,6 +128,9 @@ void WindowView::pump() {
 }
 
 void WindowView::show(const Picture& picture, bool now) {
+  // Another picture (a watch's last good one after a run's own) is new to
+  // the window even when it counts as many changes as the one shown last.
+  if (picture.indices != picture_.indices || picture.colors != picture_.colors) dirty_ = true;
   picture_ = picture;
   if (!open_) return;
   end_if_closed();
