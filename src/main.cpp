@@ -17,6 +17,7 @@
 #include "cli/test_page.hpp"
 #include "cli/watch.hpp"
 #include "core/command_table.hpp"
+#include "platform/program_exit.hpp"
 #include "platform/terminal.hpp"
 
 namespace {
@@ -159,6 +160,7 @@ int run_batch(const vel::cli::Options& o) {
       std::fprintf(stderr, "vel: the picture of %s could not be written to %s\n", file.c_str(), picture.c_str());
       failed = true;
     }
+    if (r.status == vel::kOutOfMemoryStatus) failed = true;  // said as it happened
     if (r.status > 128) return r.status;  // a signal ends the whole batch
   }
   return failed ? 2 : 0;

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "base/input_keys.hpp"
 #include "core/command_table.hpp"
@@ -85,6 +86,12 @@ int run_interpreter(Interpreter& in, int argc, const char* const* argv) {
   } catch (const ProgramExit& exit) {
     in.console.flush();
     return exit.status;
+  } catch (const std::bad_alloc&) {
+    // The save file holds every line so far; the session ends as at any
+    // other end, its files written when they can be.
+    in.console.flush();
+    in.console.diagnose("out of memory");
+    return kOutOfMemoryStatus;
   }
 }
 

@@ -9,4 +9,7 @@ struct ProgramExit {
   int status;
 };
 
+// The program's status when it ran out of memory, wherever that was.
+inline constexpr int kOutOfMemoryStatus = 2;
+
 }  // namespace vel

@@ -195,6 +195,36 @@ TEST(OutputFilesE2E, AFailedTraceOrAnUnreadableScriptIsSaidOnceWithTheReason) {
 // lines (qui: status 1), never killed by SIGXFSZ. What is left of each file
 // is whole: the save file and the trace end at a line end, a picture, a page
 // or a metafile is complete or not there.
+// Memory that runs out for real (a screen too large for the address space
+// left): the program says so once and ends with status 2, alone and in a
+// batch, with the lines recorded so far whole and the old picture as it was.
+// The same limit draws a small screen: it is the screen that does not fit.
+TEST(OutputFilesE2E, RunningOutOfMemoryIsSaidAndEndsWithAFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's shadow takes more than any limit";
+#endif
+  const std::string file = "sav s.vel\nfin 1\nope 1\nbar 0,0 32000,32000\nupd\n";
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "a batch" : "a session");
+    for (const char* size : {"64x48", "4096x4096"}) {
+      const bool fits = std::string(size) == "64x48";
+      std::vector<std::string> args = {"-s", size, "-o", "pic.png", "f.vel"};
+      if (batch) args.insert(args.begin(), "-b");
+      const ProgramRun r = run_program(
+          {.args = args, .files = {{"f.vel", file}, {"pic.png", "old"}}, .address_space_limit = 16u << 20});
+      if (fits) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        continue;
+      }
+      EXPECT_EQ(r.status, 2) << r.err;
+      EXPECT_EQ(r.err, "vel: out of memory\n");
+      EXPECT_EQ(r.file("s.vel"), "fin 1\n");
+      EXPECT_EQ(r.file("pic.png"), "old");
+    }
+  }
+}
+
 TEST(OutputFilesE2E, AFileSizeLimitStopsOnlyTheOutputThatMeetsIt) {
   std::string recorded, drawn;
   for (int i = 0; i < 300; ++i) {

@@ -88,7 +88,7 @@ std::string ProgramRun::body() const {
   return out.compare(0, banner.size(), banner) == 0 ? out.substr(banner.size()) : out;
 }
 
-void prepare_child(size_t file_size_limit) {
+void prepare_child(size_t file_size_limit, size_t address_space_limit) {
   // SIGKILL and SIGSTOP refuse, and the numbers between the standard and the
   // real-time signals are not all signals: the others are what matter.
   struct sigaction dfl = {};
@@ -103,6 +103,10 @@ void prepare_child(size_t file_size_limit) {
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = static_cast<rlim_t>(file_size_limit);
     setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (address_space_limit != 0) {
+    const struct rlimit limit{static_cast<rlim_t>(address_space_limit), static_cast<rlim_t>(address_space_limit)};
+    setrlimit(RLIMIT_AS, &limit);
   }
 }
 
@@ -130,7 +134,7 @@ ProgramRun run_program(const ProgramOptions& o) {
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (chdir(run.dir.c_str()) != 0) _exit(126);
-    prepare_child(o.file_size_limit);
+    prepare_child(o.file_size_limit, o.address_space_limit);
     for (char** e = environ; *e != nullptr;) {
       if (std::strncmp(*e, "VEL_", 4) == 0) {
         const std::string name(*e, std::strchr(*e, '=') - *e);

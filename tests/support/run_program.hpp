@@ -42,6 +42,8 @@ struct ProgramOptions {
   // The limit on the size of each file the program writes (RLIMIT_FSIZE),
   // in bytes; 0 for none.
   size_t file_size_limit = 0;
+  // The limit on the program's address space (RLIMIT_AS), in bytes; 0 for none.
+  size_t address_space_limit = 0;
 };
 
 // The program runs with the signal dispositions a user's shell gives it (every
@@ -50,8 +52,9 @@ struct ProgramOptions {
 ProgramRun run_program(const ProgramOptions& options);
 
 // For a child about to exec the program: every signal back to its default,
-// the mask emptied, and the file size limit lowered to limit bytes (0: left).
-void prepare_child(size_t file_size_limit = 0);
+// the mask emptied, and the file size and address space limits lowered to
+// so many bytes (0: left).
+void prepare_child(size_t file_size_limit = 0, size_t address_space_limit = 0);
 
 // Parses one trace line; false when it does not match the format.
 bool parse_trace_line(const std::string& line, TraceLine& out);

@@ -22,9 +22,6 @@ inline constexpr int kLastMetafileId = 40;
 // Why the ids fail to open in a build without them.
 inline constexpr const char* kVectorLacking = "this build has no printer or metafile";
 
-// The program's status when drawing a page ran out of memory.
-inline constexpr int kOutOfMemoryStatus = 2;
-
 // screen: the screen's size (the page's aspect, and the pixel that line
 // widths, marker and character sizes are measured in) and VEL_OUTPUT, whose
 // extension becomes .pdf or .svg. Write failures are said on diagnostics.
