@@ -200,8 +200,8 @@ TEST(OutputFilesE2E, AFailedTraceOrAnUnreadableScriptIsSaidOnceWithTheReason) {
 // batch, with the lines recorded so far whole and the old picture as it was.
 // The same limit draws a small screen: it is the screen that does not fit.
 TEST(OutputFilesE2E, RunningOutOfMemoryIsSaidAndEndsWithAFailure) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's shadow takes more than any limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory takes more than any limit";
 #endif
   const std::string file = "sav s.vel\nfin 1\nope 1\nbar 0,0 32000,32000\nupd\n";
   for (const bool batch : {false, true}) {

@@ -182,8 +182,8 @@ TEST(PaperProgram, TwoRunsWritingTheSameFileAtOnceBothSucceed) {
 // written stays as it was, byte for byte.
 TEST(PaperProgram, RunningOutOfMemoryEndsTheRunAndLeavesTheWrittenFile) {
   if (!program_has_paper()) GTEST_SKIP() << "the program opens no printer";
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's shadow takes more than any limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory takes more than any limit";
 #endif
   for (const Kind& k : kKinds) {
     const std::string before = std::string(k.open) + kDrawing + "upd\nfin 2\nfco 1\n";
