@@ -177,6 +177,31 @@ TEST(PaperProgram, TwoRunsWritingTheSameFileAtOnceBothSucceed) {
   }
 }
 
+// What a page holds in memory does not grow with what is drawn on it: 20,000
+// hatched bars and texts, kilobytes each as calls kept until the page is
+// written, draw within 64 MiB of address space, the whole file written.
+TEST(PaperProgram, AFullPageDrawsInLittleMemory) {
+  if (!program_has_paper()) GTEST_SKIP() << "the program opens no printer";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory takes more than any limit";
+#endif
+  std::string drawing = "fin 3\nfst 5\n";
+  for (int i = 0; i < 20000; ++i) {
+    const std::string x = std::to_string(i * 37 % 30000), y = std::to_string(i * 53 % 30000);
+    drawing += "bar " + x + "," + y + " " + std::to_string(i * 37 % 30000 + 2000) + "," +
+               std::to_string(i * 53 % 30000 + 2000) + "\ntex " + x + "," + y + " /Paper\n";
+  }
+  for (const Kind& k : kKinds) {
+    TempDir dir;
+    std::string err;
+    EXPECT_EQ(run_script(dir.path(), k.open + drawing, dir.path() + "/out.png", err, 64u << 20), 0) << k.extension;
+    EXPECT_EQ(err, "") << k.extension;
+    const std::string file = TempDir::read(dir.path() + "/out" + k.extension);
+    EXPECT_EQ(file.rfind(k.head, 0), 0u) << k.extension;
+    EXPECT_TRUE(file.ends_with(std::string(k.extension) == ".pdf" ? "%%EOF\n" : "</svg>\n")) << k.extension;
+  }
+}
+
 // Memory that runs out for real, under a limit to the address space: the
 // program says so and ends with a status that is not 0, and the file it had
 // written stays as it was, byte for byte.
