@@ -3,6 +3,7 @@
 #include "platform/terminal.hpp"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,13 +24,25 @@ void ControllingTerminalIo::end_raw() { raw_.reset(); }
 long ControllingTerminalIo::read(unsigned char* bytes, size_t capacity, int timeout_ms) {
   if (fd_ < 0 || capacity == 0) return -1;
   struct pollfd p = {fd_, POLLIN, 0};
+  // A signal that ends the program ends the wait too (the terminal's mode is
+  // put back as the request unwinds). Those signals are held off from the
+  // look at what came to the wait, which lets them in at once: one that came
+  // just before the wait would otherwise leave it waiting until the grace
+  // after the signal ran out, and the picture unwritten.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  struct timespec limit = {timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
   int ready;
   do {
-    ready = poll(&p, 1, timeout_ms);
-    // A signal that ends the program ends the wait too (the terminal's mode
-    // is put back as the request unwinds).
-    if (ready < 0 && errno == EINTR) platform::end_if_signalled();
+    if (platform::pending_exit_signal() != 0) {
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      platform::end_if_signalled();
+    }
+    ready = ppoll(&p, 1, timeout_ms >= 0 ? &limit : nullptr, &before);
   } while (ready < 0 && errno == EINTR);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (ready < 0) return -1;
   if (ready == 0) return 0;
   if ((p.revents & POLLIN) == 0) return -1;  // hung up or in error
