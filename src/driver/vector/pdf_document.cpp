@@ -20,8 +20,6 @@
 namespace vel::driver::vector {
 namespace {
 
-// ---------------------------------------------------------------- PDF
-
 // The document's objects: 1 the catalog, 2 the page tree and 3 the one
 // resource dictionary every page shares, all three written anew at the end of
 // each file; then each page's object and its background's stream, numbered
@@ -312,6 +310,15 @@ class PdfDocument final : public Document {
     segment_open_ = false;
   }
   // A stream object of a few lines of text, as they are.
+  // One entry of a resource list: the name kind+number for object n.
+  static void put_resource(std::string& list, char kind, uint64_t number, uint32_t n) {
+    list += '/';
+    list += kind;
+    put_int(list, number);
+    list += ' ';
+    put_int(list, n);
+    list += " 0 R ";
+  }
   void put_stream_object(uint32_t n, const std::string& dictionary, const std::string& body) {
     begin_object(n);
     scratch_.clear();
@@ -398,11 +405,7 @@ int PdfDocument::design_name(const Design& d) {
     body_ += "f\n";
   }
   put_stream_object(n, dictionary, body_);
-  patterns_ += "/P";
-  put_int(patterns_, static_cast<uint64_t>(name));
-  patterns_ += ' ';
-  put_int(patterns_, n);
-  patterns_ += " 0 R ";
+  put_resource(patterns_, 'P', static_cast<uint64_t>(name), n);
   designs_.emplace(key, name);
   return name;
 }
@@ -424,11 +427,7 @@ void PdfDocument::glyph_name(int code) {
   put_path_to(body_, scratch_path_);
   body_ += "f\n";
   put_stream_object(n, dictionary, body_);
-  xobjects_ += "/G";
-  put_int(xobjects_, static_cast<uint64_t>(code));
-  xobjects_ += ' ';
-  put_int(xobjects_, n);
-  xobjects_ += " 0 R ";
+  put_resource(xobjects_, 'G', static_cast<uint64_t>(code), n);
   glyphs_[static_cast<size_t>(code)] = n;
 }
 
@@ -489,11 +488,7 @@ void PdfDocument::cells(const CellGrid& g, const Rgb1000* palette) {
   const uint32_t n = new_object();
   image(n, false, smask);
   const int name = ++images_;
-  xobjects_ += "/I";
-  put_int(xobjects_, static_cast<uint64_t>(name));
-  xobjects_ += ' ';
-  put_int(xobjects_, n);
-  xobjects_ += " 0 R ";
+  put_resource(xobjects_, 'I', static_cast<uint64_t>(name), n);
   // The image's unit square, its first row at the top.
   const double w = g.step.x * static_cast<double>(g.columns), h = g.step.y * static_cast<double>(g.rows);
   const double m[6] = {w, 0, 0, -h, g.origin.x, g.origin.y + h};

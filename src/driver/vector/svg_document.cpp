@@ -18,8 +18,6 @@
 namespace vel::driver::vector {
 namespace {
 
-// ---------------------------------------------------------------- SVG
-
 // The picture's elements in page pixels (the view box), written to the
 // spool as they are drawn; designs and glyphs are defined where first used.
 // Each file is the head, the background, the spool and the closing tag.
