@@ -28,8 +28,8 @@ inline constexpr int kRasterHeight = 48;
 // Command-file lines before the keyboard answers ESC.
 inline constexpr int kLinePolls = 4096;
 
-inline driver::raster::Settings small_raster() {
-  driver::raster::Settings s;
+inline driver::Settings small_raster() {
+  driver::Settings s;
   s.width = kRasterWidth;
   s.height = kRasterHeight;
   s.output = "/dev/null";

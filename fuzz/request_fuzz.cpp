@@ -134,9 +134,9 @@ void check_reply(const Block& before, const Block& after) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader r(data, size);
-  driver::raster::Settings settings;
-  settings.width = driver::raster::kMinSide + r.byte() % 89;
-  settings.height = driver::raster::kMinSide + r.byte() % 89;
+  driver::Settings settings;
+  settings.width = driver::kMinSide + r.byte() % 89;
+  settings.height = driver::kMinSide + r.byte() % 89;
   settings.output = "/dev/null";
   Stream out(open_null()), err(open_null());
   ScriptedTerminal alpha(out.get(), r);

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "core/interpreter.hpp"
-#include "driver/origin_table.hpp"
+#include "driver/origins/origin_table.hpp"
 
 namespace vel::cli {
 

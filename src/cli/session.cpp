@@ -12,17 +12,17 @@
 #include "core/edited_console.hpp"
 #include "core/interpreter.hpp"
 #include "driver/alpha_screen.hpp"
-#include "driver/display_choice.hpp"
+#include "driver/view/display_choice.hpp"
 #include "driver/input/standard_input.hpp"
 #include "driver/input/view_source.hpp"
-#include "driver/origin_probe.hpp"
-#include "driver/origin_table.hpp"
+#include "driver/origins/origin_probe.hpp"
+#include "driver/origins/origin_table.hpp"
 #include "driver/raster/raster_screen.hpp"
 #include "driver/trace.hpp"
 #include "driver/vector/vector_workstation.hpp"
 #include "driver/vdi_driver.hpp"
-#include "driver/view_keyboard.hpp"
-#include "driver/views.hpp"
+#include "driver/view/view_keyboard.hpp"
+#include "driver/view/views.hpp"
 #include "driver/workstations.hpp"
 #include "platform/pause.hpp"
 #include "platform/program_path.hpp"
@@ -85,14 +85,14 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   }
   // A kept picture is still encoded where a written one would be, so that
   // the run costs what it always does; it just goes nowhere.
-  const driver::raster::Settings screen_settings = driver::raster::parse_settings(
+  const driver::Settings screen_settings = driver::parse_settings(
       settings.size, hooks.keep_picture ? "/dev/null" : settings.output, settings.profile, err);
   driver::OriginTable origins;  // filled only while there is a view to click in
   driver::raster::RasterScreen screen(screen_settings);
-  driver::raster::Settings vector_settings = screen_settings;
+  driver::Settings vector_settings = screen_settings;
   vector_settings.output = settings.output != nullptr ? settings.output : "vel.png";
-  const std::unique_ptr<driver::Screen> printer = driver::vector::make_printer(vector_settings, err);
-  const std::unique_ptr<driver::Screen> metafile = driver::vector::make_metafile(vector_settings, err);
+  const std::unique_ptr<driver::Workstation> printer = driver::vector::make_printer(vector_settings, err);
+  const std::unique_ptr<driver::Workstation> metafile = driver::vector::make_metafile(vector_settings, err);
   driver::Workstations workstations(screen, err);
   workstations.add(driver::raster::kFirstScreenId, driver::raster::kLastScreenId, &screen);
   workstations.add(driver::vector::kFirstPrinterId, driver::vector::kLastPrinterId, printer.get(),

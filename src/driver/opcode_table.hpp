@@ -8,14 +8,14 @@
 #include "base/vdi_functions.hpp"
 #include "driver/input_devices.hpp"
 #include "driver/request.hpp"
-#include "driver/screen.hpp"
+#include "driver/workstation.hpp"
 
 namespace vel::driver {
 
 class AlphaScreen;
 
 struct Devices {
-  Screen& screen;
+  Workstation& screen;
   AlphaScreen& alpha;
   InputDevices& input;
 };

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "driver/view.hpp"
+#include "driver/picture_display.hpp"
 
 namespace vel::driver {
 

@@ -2,7 +2,7 @@
 
 namespace vel::driver {
 
-void Workstations::add(int first, int last, Screen* workstation, const char* lacking) {
+void Workstations::add(int first, int last, Workstation* workstation, const char* lacking) {
   ranges_.push_back({first, last, workstation, lacking});
 }
 

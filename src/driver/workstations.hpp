@@ -8,18 +8,18 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/screen.hpp"
+#include "driver/workstation.hpp"
 
 namespace vel::driver {
 
-class Workstations final : public Screen {
+class Workstations final : public Workstation {
  public:
-  Workstations(Screen& screen, std::FILE* diagnostics) : current_(&screen), diagnostics_(diagnostics) {}
+  Workstations(Workstation& screen, std::FILE* diagnostics) : current_(&screen), diagnostics_(diagnostics) {}
 
   // Device ids first..last open workstation; a null workstation fails to open
   // them (result -1), saying once on the diagnostics stream what the build
   // lacks.
-  void add(int first, int last, Screen* workstation, const char* lacking = nullptr);
+  void add(int first, int last, Workstation* workstation, const char* lacking = nullptr);
 
   void open_workstation(const Request&, Reply&) override;
   void close_workstation(const Request& q, Reply& r) override { current_->close_workstation(q, r); }
@@ -64,12 +64,12 @@ class Workstations final : public Screen {
  private:
   struct Range {
     int first, last;
-    Screen* workstation;
+    Workstation* workstation;
     const char* lacking;
     bool said = false;
   };
   std::vector<Range> ranges_;
-  Screen* current_;
+  Workstation* current_;
   std::FILE* diagnostics_;
 };
 

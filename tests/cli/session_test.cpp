@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/origin_probe.hpp"
+#include "driver/origins/origin_probe.hpp"
 #include "driver/raster/raster_screen.hpp"
 #include "support/fake_view.hpp"
 #include "support/temp_dir.hpp"

@@ -15,9 +15,9 @@
 #include <tuple>
 #include <vector>
 
-#include "driver/raster/mapping.hpp"
-#include "driver/terminal/picture_scaler.hpp"
-#include "driver/terminal/terminal_layout.hpp"
+#include "driver/looks/mapping.hpp"
+#include "driver/view/terminal/picture_scaler.hpp"
+#include "driver/view/terminal/terminal_layout.hpp"
 #include "support/png_rgb.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
@@ -167,7 +167,7 @@ TEST(TerminalViewE2E, LocatorByKeysAndByAClick) {
   const driver::terminal::Layout layout = driver::terminal::lay_out({30, 100, 0, 0}, Format::symbols, 1024, 768);
   const auto at = driver::terminal::pixel_at_cell(layout, {1024, 768}, 9, 4);
   ASSERT_TRUE(at.has_value());
-  const driver::raster::Mapping map{1024, 768};
+  const driver::looks::Mapping map{1024, 768};
   const std::string expected = "X = " + std::to_string(map.x_at(at->x)) + ", Y = " + std::to_string(map.y_at(at->y));
   ASSERT_TRUE(wait_until([&] { return pane.flags("#{mouse_sgr_flag}") == "1"; }));
   pane.keys("-H 1b 5b 3c 30 3b 31 30 3b 35 4d");

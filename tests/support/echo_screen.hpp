@@ -2,11 +2,11 @@
 // A workstation for tests that draws nothing: it opens, and answers every
 // attribute setting with the value asked for.
 
-#include "driver/screen.hpp"
+#include "driver/workstation.hpp"
 
 namespace vel::driver {
 
-class EchoScreen final : public Screen {
+class EchoScreen final : public Workstation {
  public:
   void open_workstation(const Request&, Reply&) override {}
   void close_workstation(const Request&, Reply&) override {}

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/view.hpp"
+#include "driver/view/view.hpp"
 #include "platform/program_exit.hpp"
 
 namespace vel::testing {

@@ -15,16 +15,16 @@ int16_t clamp_coordinate(int v) { return static_cast<int16_t>(std::clamp(v, 0, 3
 
 bool is_key(const ViewEvent& e) { return e.kind == ViewEvent::Kind::key; }
 
-PicturePoint picture_point(const raster::PixelPoint& p) { return {static_cast<int>(p.x), static_cast<int>(p.y)}; }
+PicturePoint picture_point(const looks::PixelPoint& p) { return {static_cast<int>(p.x), static_cast<int>(p.y)}; }
 
 // A difference of two coordinates wrapped to 16 bits, as the sketch's radius is.
 int wrap16(int v) { return ((v + 32768) & 0xFFFF) - 32768; }
 
 }  // namespace
 
-raster::Mapping ViewSource::mapping() const {
+looks::Mapping ViewSource::mapping() const {
   const PictureSize s = view_.size();
-  return raster::Mapping{s.width, s.height};
+  return looks::Mapping{s.width, s.height};
 }
 
 const char* ViewSource::locator_title(LocatorEcho echo, int picked) {
@@ -53,7 +53,7 @@ void ViewSource::set_locator_echo(LocatorEcho echo, std::span<const int16_t> poi
 // Device coordinates map to pixels within a raster's size of the picture, so
 // no vertex is far beyond it. The circle's radius is the x distance alone,
 // as the sketch records it.
-void ViewSource::make_overlay(const raster::Mapping& map, Overlay& o) const {
+void ViewSource::make_overlay(const looks::Mapping& map, Overlay& o) const {
   const PicturePoint cursor = picture_point(map.pixel(x_, y_));
   o.vertices = 0;
   o.closed = false;
@@ -89,8 +89,8 @@ void ViewSource::make_overlay(const raster::Mapping& map, Overlay& o) const {
 }
 
 void ViewSource::show_locator(bool shown) {
-  const raster::Mapping map = mapping();
-  const raster::PixelPoint p = map.pixel(x_, y_);
+  const looks::Mapping map = mapping();
+  const looks::PixelPoint p = map.pixel(x_, y_);
   make_overlay(map, overlay_);
   const bool overlaid = shown && (overlay_.vertices > 1 || overlay_.circle);
   view_.set_overlay(overlaid ? &overlay_ : nullptr);
@@ -99,7 +99,7 @@ void ViewSource::show_locator(bool shown) {
 
 bool ViewSource::locator(int16_t& x, int16_t& y, int16_t& key) {
   if (!view_.is_open()) return false;
-  const raster::Mapping map = mapping();
+  const looks::Mapping map = mapping();
   view_.discard_events();
   x_ = x;
   y_ = y;
@@ -146,7 +146,7 @@ bool ViewSource::sample_locator(int16_t& x, int16_t& y, int16_t& key, bool& has_
       has_key = true;
     }
   }
-  const raster::Mapping map = mapping();
+  const looks::Mapping map = mapping();
   if (PicturePoint p; view_.pointer(p)) {
     x = map.x_at(std::clamp(p.x, 0, map.width - 1));
     y = map.y_at(std::clamp(p.y, 0, map.height - 1));

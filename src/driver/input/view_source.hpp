@@ -16,9 +16,9 @@
 //   sample:   the pointer's position, and a key if one is waiting.
 
 #include "driver/input/input_source.hpp"
-#include "driver/raster/mapping.hpp"
+#include "driver/looks/mapping.hpp"
 #include "driver/text_echo.hpp"
-#include "driver/view.hpp"
+#include "driver/view/view.hpp"
 
 namespace vel::driver::input {
 
@@ -37,10 +37,10 @@ class ViewSource final : public InputSource {
 
  private:
   // Pixels of the view's picture into device coordinates and back.
-  raster::Mapping mapping() const;
+  looks::Mapping mapping() const;
   void show_locator(bool shown);
   // The echo's shape from the picked points to the crosshair, in pixels.
-  void make_overlay(const raster::Mapping& map, Overlay& o) const;
+  void make_overlay(const looks::Mapping& map, Overlay& o) const;
   void valuator(int16_t& value);
   void choice(int16_t& value);
 

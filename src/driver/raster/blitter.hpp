@@ -9,13 +9,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "driver/raster/patterns.hpp"
+#include "driver/looks/patterns.hpp"
+#include "driver/looks/writing_mode.hpp"
 #include "driver/raster/span_list.hpp"
 #include "driver/raster/surface.hpp"
 
 namespace vel::driver::raster {
 
-enum class WritingMode : uint8_t { kReplace = 1, kTransparent = 2, kXor = 3, kReverseTransparent = 4 };
+using namespace looks;  // the vocabulary every workstation draws in
 
 // How a primitive's pixels are painted.
 struct Paint {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "driver/raster/palette.hpp"
+#include "driver/looks/palette.hpp"
 
 namespace vel::driver::raster {
+
+using namespace looks;  // the vocabulary every workstation draws in
 
 void draw_cell_array(Blitter& blitter, const Surface& surface, const CellGrid& grid, int64_t x0, int64_t y0,
                      int64_t x1, int64_t y1, WritingMode mode, std::vector<int64_t>& column_map) {

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/raster/mapping.hpp"
+#include "driver/looks/mapping.hpp"
 #include "driver/raster/span_list.hpp"
 #include "driver/raster/stroke.hpp"
 
 namespace vel::driver::raster {
+
+using namespace looks;  // the vocabulary every workstation draws in
 
 // The even-odd interior of the closed polygon through the n scaled points: a
 // pixel is inside when its centre is, with edges half-open (a centre exactly

@@ -1,57 +1,23 @@
 #pragma once
-// Polymarker shapes: a table of strokes on a 9 x 9 grid, scaled to the marker
-// height and drawn one pixel wide.
+// Polymarkers on the raster: the shapes' strokes scaled to the marker height
+// and drawn one pixel wide.
 
 #include <cmath>
 #include <cstdint>
 
-#include "driver/raster/mapping.hpp"
+#include "driver/looks/mapping.hpp"
+#include "driver/looks/marker_shapes.hpp"
 #include "driver/raster/span_list.hpp"
 #include "driver/raster/stroke.hpp"
 
 namespace vel::driver::raster {
 
-inline constexpr int kMarkerTypes = 6;  // dot, plus, asterisk, square, diagonal cross, diamond
+using namespace looks;  // the vocabulary every workstation draws in
 
 // Adds one marker of type 1..kMarkerTypes, height pixels tall, centred on c.
 // The dot is one pixel at any height.
 template <class Out>
 void add_marker(Out& out, int type, PixelPoint c, int64_t height);
-
-// A polyline of up to 5 grid points, x right and y up, -4..4.
-struct MarkerStroke {
-  int8_t count;
-  int8_t xy[5][2];
-};
-
-struct MarkerShape {
-  int8_t strokes;
-  MarkerStroke stroke[4];
-};
-
-namespace marker_detail {
-
-// ORDER: by marker type, from 1.
-inline constexpr MarkerShape kMarkers[kMarkerTypes] = {
-    {0, {}},                                                        // 1 dot (drawn as one pixel)
-    {2, {{2, {{-4, 0}, {4, 0}}}, {2, {{0, -4}, {0, 4}}}}},          // 2 plus
-    {4,
-     {{2, {{-4, 0}, {4, 0}}},
-      {2, {{0, -4}, {0, 4}}},
-      {2, {{-3, -3}, {3, 3}}},
-      {2, {{-3, 3}, {3, -3}}}}},                                    // 3 asterisk
-    {1, {{5, {{-4, -4}, {4, -4}, {4, 4}, {-4, 4}, {-4, -4}}}}},     // 4 square
-    {2, {{2, {{-4, -4}, {4, 4}}}, {2, {{-4, 4}, {4, -4}}}}},        // 5 diagonal cross
-    {1, {{5, {{0, -4}, {4, 0}, {0, 4}, {-4, 0}, {0, -4}}}}},        // 6 diamond
-};
-
-}  // namespace marker_detail
-
-// The strokes of marker type 1..kMarkerTypes (any other: 3); the dot has
-// none. The printer draws the same table as paths.
-constexpr const MarkerShape& marker_shape(int type) {
-  return marker_detail::kMarkers[(type >= 1 && type <= kMarkerTypes ? type : 3) - 1];
-}
 
 template <class Out>
 void add_marker(Out& out, int type, PixelPoint c, int64_t height) {

@@ -8,16 +8,18 @@
 #include <emmintrin.h>
 #endif
 
-#include "driver/raster/bitmap_font.hpp"
+#include "driver/looks/bitmap_font.hpp"
 #include "driver/raster/cell_array.hpp"
 #include "driver/raster/fill.hpp"
 #include "driver/raster/markers.hpp"
-#include "driver/raster/patterns.hpp"
+#include "driver/looks/patterns.hpp"
 #include "driver/raster/shapes.hpp"
 #include "driver/raster/stroke.hpp"
 #include "driver/raster/text.hpp"
 
 namespace vel::driver::raster {
+
+using namespace looks;  // the vocabulary every workstation draws in
 namespace {
 
 constexpr int kMicrometresPerPixel = 265;  // a 96 dpi screen

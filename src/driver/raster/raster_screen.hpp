@@ -8,28 +8,30 @@
 #include <string>
 #include <vector>
 
-#include "driver/raster/attributes.hpp"
+#include "driver/looks/attributes.hpp"
 #include "driver/raster/blitter.hpp"
 #include "driver/raster/fill.hpp"
-#include "driver/raster/mapping.hpp"
+#include "driver/looks/mapping.hpp"
 #include "driver/raster/png_writer.hpp"
 #include "driver/raster/profile_clock.hpp"
 #include "driver/raster/render_queue.hpp"
-#include "driver/raster/settings.hpp"
+#include "driver/settings.hpp"
 #include "driver/raster/span_list.hpp"
-#include "driver/raster/stroke_font.hpp"
+#include "driver/looks/stroke_font.hpp"
 #include "driver/raster/surface.hpp"
-#include "driver/origin_table.hpp"
-#include "driver/screen.hpp"
+#include "driver/origins/origin_table.hpp"
+#include "driver/workstation.hpp"
 #include "driver/text_echo.hpp"
-#include "driver/view.hpp"
+#include "driver/picture_display.hpp"
 
 namespace vel::driver::raster {
+
+using namespace looks;  // the vocabulary every workstation draws in
 
 inline constexpr int kFirstScreenId = 1;
 inline constexpr int kLastScreenId = 10;
 
-class RasterScreen final : public Screen, public TextEcho, public PixelOrigins {
+class RasterScreen final : public Workstation, public TextEcho, public PixelOrigins {
  public:
   // stroke_font_path: the Hershey file; "" draws all text in the bitmap font.
   explicit RasterScreen(Settings settings, std::string stroke_font_path = default_stroke_font_path(),
@@ -75,7 +77,7 @@ class RasterScreen final : public Screen, public TextEcho, public PixelOrigins {
 
   // The view that shows the raster as it is drawn; nullptr for none. With a
   // view every shape is drawn at once; without, on the render thread.
-  void set_view(View* view) {
+  void set_view(PictureDisplay* view) {
     queue_.sync();
     view_ = view;
     keep_origins();
@@ -154,7 +156,7 @@ class RasterScreen final : public Screen, public TextEcho, public PixelOrigins {
   bool write_failed_ = false;
   bool cursor_shown_ = false;
   PixelPoint cursor_{0, 0};
-  View* view_ = nullptr;
+  PictureDisplay* view_ = nullptr;
   const OriginTable* origin_table_ = nullptr;
   std::vector<uint32_t> origins_;  // per pixel, while kept; else empty
   Surface echo_surface_;

@@ -12,10 +12,12 @@
 #include "driver/raster/fill.hpp"
 #include "driver/raster/markers.hpp"
 #include "driver/raster/stroke.hpp"
-#include "driver/raster/stroke_font.hpp"
+#include "driver/looks/stroke_font.hpp"
 #include "driver/raster/text.hpp"
 
 namespace vel::driver::raster {
+
+using namespace looks;  // the vocabulary every workstation draws in
 
 enum class Overlap : uint8_t {
   kNone,     // no pixel is in two runs

@@ -15,21 +15,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/raster/mapping.hpp"
+#include "driver/looks/arc_steps.hpp"
+#include "driver/looks/mapping.hpp"
 #include "driver/raster/span_list.hpp"
 
 namespace vel::driver::raster {
 
-inline constexpr int kMaxLineWidth = 39;  // pixels; widths are odd, 1 to this
-
-// Arcs are drawn as polylines of chords about kArcStep pixels long: the
-// count of chords for a sweep (radians) at a radius (pixels).
-inline constexpr int kArcStep = 2;
-inline constexpr int kMaxArcSides = 1024;
-inline int arc_sides(double sweep, int64_t radius) {
-  const double length = sweep * static_cast<double>(radius);
-  return static_cast<int>(std::clamp(std::ceil(length / kArcStep), 2.0, static_cast<double>(kMaxArcSides)));
-}
+using namespace looks;  // the vocabulary every workstation draws in
 
 struct Pen {
   int width = 1;          // odd, 1..kMaxLineWidth

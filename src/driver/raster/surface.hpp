@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/raster/palette.hpp"
-#include "driver/view.hpp"
+#include "driver/looks/palette.hpp"
+#include "driver/picture_display.hpp"
 
 namespace vel::driver::raster {
+
+using namespace looks;  // the vocabulary every workstation draws in
 
 static_assert(kColors == kPictureColors);
 

@@ -9,13 +9,15 @@
 #include <numbers>
 #include <cstdint>
 
-#include "driver/raster/bitmap_font.hpp"
-#include "driver/raster/mapping.hpp"
+#include "driver/looks/bitmap_font.hpp"
+#include "driver/looks/mapping.hpp"
 #include "driver/raster/span_list.hpp"
 #include "driver/raster/stroke.hpp"
-#include "driver/raster/stroke_font.hpp"
+#include "driver/looks/stroke_font.hpp"
 
 namespace vel::driver::raster {
+
+using namespace looks;  // the vocabulary every workstation draws in
 
 // Bitmap text at a whole-number scale, turned by quarter turns (0..3): glyph
 // pixels are ink, the rest of each character cell gap.

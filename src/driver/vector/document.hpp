@@ -13,13 +13,15 @@
 #include <memory>
 #include <string>
 
-#include "driver/raster/palette.hpp"
+#include "driver/looks/palette.hpp"
 #include "driver/vector/page.hpp"
 #include "driver/vector/path.hpp"
 
 namespace vel::driver::vector {
 
-using raster::Rgb1000;
+using namespace looks;  // the vocabulary every workstation draws in
+
+using looks::Rgb1000;
 
 enum class Format { kPdf, kSvg };
 enum class Rule : uint8_t { kNonzero, kEvenOdd };

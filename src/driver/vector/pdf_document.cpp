@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/raster/patterns.hpp"
+#include "driver/looks/patterns.hpp"
 #include "driver/vector/document_text.hpp"
 #include "driver/vector/spool.hpp"
 #include "driver/vector/stages.hpp"
@@ -18,6 +18,8 @@
 #include "platform/write_all.hpp"
 
 namespace vel::driver::vector {
+
+using namespace looks;  // the vocabulary every workstation draws in
 namespace {
 
 // The document's objects: 1 the catalog, 2 the page tree and 3 the one
@@ -193,7 +195,7 @@ class PdfDocument final : public Document {
   // The screen's levels exactly: a viewer turns r / 255 back into r.
   static void put_colour(std::string& out, Rgb1000 c) {
     for (int v : {c.r, c.g, c.b}) {
-      const int level = raster::level_from_thousandths(v);
+      const int level = looks::level_from_thousandths(v);
       // Four decimals: 1 / 255 is 0.0039.
       const int64_t tenk = (static_cast<int64_t>(level) * 10000 + 127) / 255;
       put_int(out, static_cast<uint64_t>(tenk / 10000));
@@ -388,7 +390,7 @@ int PdfDocument::design_name(const Design& d) {
   if (d.hatch) {
     put_colour(body_, d.ink);
     body_ += "RG 0 J\n";
-    for (int f = 0; f < raster::hatch_lines(d.style).families; ++f) {
+    for (int f = 0; f < looks::hatch_lines(d.style).families; ++f) {
       scratch_path_.clear();
       const double width = add_design_tile(scratch_path_, true, d.style, f);
       put_number(body_, width);
@@ -466,9 +468,9 @@ void PdfDocument::cells(const CellGrid& g, const Rgb1000* palette) {
           text_ += static_cast<char>(c < 0 ? 0 : 255);
         } else {
           const Rgb1000 v = palette[c < 0 ? 0 : c];
-          text_ += static_cast<char>(raster::level_from_thousandths(v.r));
-          text_ += static_cast<char>(raster::level_from_thousandths(v.g));
-          text_ += static_cast<char>(raster::level_from_thousandths(v.b));
+          text_ += static_cast<char>(looks::level_from_thousandths(v.r));
+          text_ += static_cast<char>(looks::level_from_thousandths(v.g));
+          text_ += static_cast<char>(looks::level_from_thousandths(v.b));
         }
       }
       if (text_.size() >= kGathered) pump(Z_NO_FLUSH);

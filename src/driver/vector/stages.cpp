@@ -6,11 +6,13 @@
 #include <limits>
 #include <numbers>
 
-#include "driver/raster/bitmap_font.hpp"
-#include "driver/raster/markers.hpp"
-#include "driver/raster/stroke.hpp"
+#include "driver/looks/arc_steps.hpp"
+#include "driver/looks/bitmap_font.hpp"
+#include "driver/looks/marker_shapes.hpp"
 
 namespace vel::driver::vector {
+
+using namespace looks;  // the vocabulary every workstation draws in
 namespace {
 
 // The runs of set bits of a row of bits, as [from, to) to f.
@@ -61,22 +63,22 @@ struct GlyphRects {
     uint8_t c0, c1, r0, r1;  // columns [c0, c1), rows [r0, r1), row 0 at the top
   };
   uint8_t count = 0;
-  Rect rect[raster::kGlyphRows * 3];
+  Rect rect[looks::kGlyphRows * 3];
 };
 
 GlyphRects rects_of(const uint8_t* rows) {
   GlyphRects g;
-  uint8_t used[raster::kGlyphRows] = {};  // per row, the columns already in a rectangle
+  uint8_t used[looks::kGlyphRows] = {};  // per row, the columns already in a rectangle
   auto is_run = [&](int r, int c0, int c1) {
     const uint32_t run = ((1u << c1) - 1) & ~((1u << c0) - 1);
     const uint32_t around = (c0 > 0 ? 1u << (c0 - 1) : 0) | (1u << c1);
     return (rows[r] & run) == run && (rows[r] & around) == 0 && (used[r] & run) == 0;
   };
-  for (int r = 0; r < raster::kGlyphRows; ++r)
-    for_runs(rows[r], raster::kGlyphColumns, [&](int c0, int c1) {
+  for (int r = 0; r < looks::kGlyphRows; ++r)
+    for_runs(rows[r], looks::kGlyphColumns, [&](int c0, int c1) {
       if (!is_run(r, c0, c1)) return;
       int r1 = r + 1;
-      while (r1 < raster::kGlyphRows && is_run(r1, c0, c1)) ++r1;
+      while (r1 < looks::kGlyphRows && is_run(r1, c0, c1)) ++r1;
       const uint32_t run = ((1u << c1) - 1) & ~((1u << c0) - 1);
       for (int k = r; k < r1; ++k) used[k] = static_cast<uint8_t>(used[k] | run);
       g.rect[g.count++] = {static_cast<uint8_t>(c0), static_cast<uint8_t>(c1), static_cast<uint8_t>(r),
@@ -88,7 +90,7 @@ GlyphRects rects_of(const uint8_t* rows) {
 const GlyphRects& glyph_rects(int16_t code) {
   static const std::array<GlyphRects, 256> all = [] {
     std::array<GlyphRects, 256> t{};
-    for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = rects_of(raster::bitmap_glyph(c));
+    for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = rects_of(looks::bitmap_glyph(c));
     return t;
   }();
   return all[static_cast<size_t>(code & 0xFF)];
@@ -240,7 +242,7 @@ void ArcSteps::set(Point centre, int64_t radius, double start, double sweep, boo
   start_ = start;
   sweep_ = sweep;
   whole_ = whole;
-  const int sides = raster::arc_sides(sweep, radius);
+  const int sides = looks::arc_sides(sweep, radius);
   at_.assign(1, 0.0);
   int64_t x = std::llround(radius_ * std::cos(start)), y = std::llround(radius_ * std::sin(start));
   for (int i = 1; i <= sides; ++i) {
@@ -278,7 +280,7 @@ void ArcSteps::add_span(Path& path, double u0, double u1) const {
 // below the thickness. At pixel centres a x + b y is that plus (a + b) / 2,
 // so each line of the family is the band of that width, in units of a x +
 // b y, centred on k period + (a + b) / 2 + (thickness - 1) / 2.
-double add_hatch_lines(Path& path, const raster::HatchLines& h, Box box) {
+double add_hatch_lines(Path& path, const looks::HatchLines& h, Box box) {
   const double a = h.a, b = h.b, period = h.period, norm = std::hypot(a, b);
   const double offset = (a + b) / 2 + (h.thickness - 1) / 2.0;
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
@@ -307,22 +309,22 @@ double add_hatch_lines(Path& path, const raster::HatchLines& h, Box box) {
 
 double add_design_tile(Path& path, bool hatch, int style, int family) {
   if (!hatch) {
-    const raster::Tile& tile = raster::pattern_tile(style);
+    const looks::Tile& tile = looks::pattern_tile(style);
     for (int y = 0; y < 16; ++y)
       for_runs(tile.rows[y], 16, [&](int x0, int x1) { path.rectangle(x0, y, x1 - x0, 1); });
     return 0;
   }
   // Lines across the tile and its neighbours, so that none ends inside it.
-  const raster::Hatch& h = raster::hatch_lines(style);
+  const looks::Hatch& h = looks::hatch_lines(style);
   return add_hatch_lines(path, h.line[family], Box{-16, -16, 32, 32});
 }
 
 void add_marker(Path& path, int type, Point c, double height) {
   // The grid's -4..4 spans the centres of the outermost pixels, as on the screen.
   const double scale = (height - 1) / 8.0;
-  const raster::MarkerShape& shape = raster::marker_shape(type);
+  const looks::MarkerShape& shape = looks::marker_shape(type);
   for (int s = 0; s < shape.strokes; ++s) {
-    const raster::MarkerStroke& st = shape.stroke[s];
+    const looks::MarkerStroke& st = shape.stroke[s];
     for (int i = 0; i < st.count; ++i) {
       const double x = c.x + st.xy[i][0] * scale, y = c.y - st.xy[i][1] * scale;
       if (i == 0) path.move_to({x, y});
@@ -338,7 +340,7 @@ size_t place_bitmap_glyphs(const int16_t* codes, size_t n, Point o, int64_t scal
   size_t placed = 0;
   for (size_t i = 0; i < n; ++i) {
     if (glyph_rects(codes[i]).count == 0) continue;
-    const double base = static_cast<double>(i) * raster::kCellColumns * k;
+    const double base = static_cast<double>(i) * looks::kCellColumns * k;
     const Point a = frame.at(base + kGlyphFrame.x0 * k, kGlyphFrame.y0 * k);
     const Point b = frame.at(base + kGlyphFrame.x1 * k, kGlyphFrame.y1 * k);
     if (std::max(a.x, b.x) <= page.x0 || std::min(a.x, b.x) >= page.x1 || std::max(a.y, b.y) <= page.y0 ||
@@ -355,7 +357,7 @@ void add_glyph(Path& path, int code) {
   const GlyphRects& g = glyph_rects(static_cast<int16_t>(code));
   for (int j = 0; j < g.count; ++j) {
     const GlyphRects::Rect& r = g.rect[j];
-    path.rectangle(r.c0, raster::kGlyphBaseline - r.r1, r.c1 - r.c0, r.r1 - r.r0);
+    path.rectangle(r.c0, looks::kGlyphBaseline - r.r1, r.c1 - r.c0, r.r1 - r.r0);
   }
 }
 
@@ -363,19 +365,19 @@ void add_bitmap_cells(Path& path, size_t n, Point o, int64_t scale, int quarter,
   const double k = static_cast<double>(scale);
   // From the leading row above the glyphs to their last descender row.
   TextFrame(o, quarter)
-      .add_block(path, 0, static_cast<double>(n) * raster::kCellColumns * k,
-                 (raster::kGlyphBaseline - raster::kGlyphRows) * k, (raster::kGlyphBaseline + 1) * k, page);
+      .add_block(path, 0, static_cast<double>(n) * looks::kCellColumns * k,
+                 (looks::kGlyphBaseline - looks::kGlyphRows) * k, (looks::kGlyphBaseline + 1) * k, page);
 }
 
-void add_stroke_text(Path& path, const raster::StrokeFont& font, const int16_t* codes, size_t n, Point o,
+void add_stroke_text(Path& path, const looks::StrokeFont& font, const int16_t* codes, size_t n, Point o,
                      double height, int angle_tenths, Box page) {
   const double a = angle_tenths * std::numbers::pi / 1800.0;
-  const double s = height / raster::kHersheyCapHeight;
+  const double s = height / looks::kHersheyCapHeight;
   const double cs = std::cos(a), sn = std::sin(a);
   double pen = 0;  // along the baseline, in pixels
   const auto& vs = font.vertices();
   for (size_t i = 0; i < n; ++i) {
-    const raster::StrokeFont::Glyph& g = font.glyph(codes[i]);
+    const looks::StrokeFont::Glyph& g = font.glyph(codes[i]);
     // Hershey glyphs lie within 32 units of their baseline's middle: one
     // wholly off the page is left out.
     const double advance = (g.right - g.left) * s, mid = pen + advance / 2, reach = advance / 2 + 32 * s + 1;
@@ -385,9 +387,9 @@ void add_stroke_text(Path& path, const raster::StrokeFont& font, const int16_t* 
       continue;
     }
     for (uint32_t j = 0; j < g.count; ++j) {
-      const raster::StrokeFont::Vertex& v = vs[g.first + j];
+      const looks::StrokeFont::Vertex& v = vs[g.first + j];
       const double u = pen + (v.x - g.left) * s;
-      const double up = (raster::kHersheyBaseline - v.y) * s;
+      const double up = (looks::kHersheyBaseline - v.y) * s;
       const double x = o.x + u * cs - up * sn, y = o.y - (u * sn + up * cs);
       if (v.pen_up) {
         path.move_to({x, y});

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/raster/patterns.hpp"
-#include "driver/raster/stroke_font.hpp"
+#include "driver/looks/patterns.hpp"
+#include "driver/looks/stroke_font.hpp"
 #include "driver/vector/document.hpp"
 #include "driver/vector/path.hpp"
 
 namespace vel::driver::vector {
+
+using namespace looks;  // the vocabulary every workstation draws in
 
 // A line as the screen draws it: measured in steps, one pixel along the
 // major axis of each segment (so a diagonal step is longer than a pixel),
@@ -115,7 +117,7 @@ void add_line_type(Path& path, const Line& line, uint16_t mask);
 // The hatch lines of one family across box (the current clip's, at most the
 // page), as one path, and the width that draws them with the density of the
 // screen's tile.
-double add_hatch_lines(Path& path, const raster::HatchLines& lines, Box box);
+double add_hatch_lines(Path& path, const looks::HatchLines& lines, Box box);
 
 // The 16 x 16 pixel tile of a design (pattern or hatch style), in pixels
 // from the tile's top left corner: the squares of a pattern's ink pixels, a
@@ -145,7 +147,7 @@ inline constexpr Box kGlyphFrame{0, -2, 5, 7};  // u0 v0 u1 v1: every glyph's in
 // degree), the baseline's left end at o, as the strokes' path; a lone vertex
 // is a zero-length stroke, a dot under a round cap. Glyphs off the page are
 // left out.
-void add_stroke_text(Path& path, const raster::StrokeFont& font, const int16_t* codes, size_t n, Point o,
+void add_stroke_text(Path& path, const looks::StrokeFont& font, const int16_t* codes, size_t n, Point o,
                      double height, int angle_tenths, Box page);
 
 template <typename Line>

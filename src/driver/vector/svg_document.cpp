@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/raster/patterns.hpp"
+#include "driver/looks/patterns.hpp"
 #include "driver/vector/document_text.hpp"
 #include "driver/vector/spool.hpp"
 #include "driver/vector/stages.hpp"
@@ -16,6 +16,8 @@
 #include "platform/write_all.hpp"
 
 namespace vel::driver::vector {
+
+using namespace looks;  // the vocabulary every workstation draws in
 namespace {
 
 // The picture's elements in page pixels (the view box), written to the
@@ -159,7 +161,7 @@ class SvgDocument final : public Document {
   // Viewers smooth images: the cells are rectangles instead, a path per
   // colour with a rectangle per run of it along a row.
   void cells(const CellGrid& g, const Rgb1000* palette) override {
-    for (int colour = 0; colour < raster::kColors; ++colour) {
+    for (int colour = 0; colour < looks::kColors; ++colour) {
       scratch_path_.clear();
       for (int64_t j = 0; j < g.rows; ++j) {
         const int8_t* row = g.cells + j * g.columns;
@@ -251,8 +253,8 @@ class SvgDocument final : public Document {
   }
   static void put_colour(std::string& out, Rgb1000 c) {
     static constexpr char kHex[] = "0123456789abcdef";
-    const int levels[3] = {raster::level_from_thousandths(c.r), raster::level_from_thousandths(c.g),
-                           raster::level_from_thousandths(c.b)};
+    const int levels[3] = {looks::level_from_thousandths(c.r), looks::level_from_thousandths(c.g),
+                           looks::level_from_thousandths(c.b)};
     out += '#';
     // #ff0 for #ffff00 where every level is a digit twice.
     const bool doubled = std::all_of(levels, levels + 3, [](int l) { return l >> 4 == (l & 15); });
@@ -386,7 +388,7 @@ class SvgDocument final : public Document {
       text_ += "\"/>\n";
     }
     if (d.hatch) {
-      for (int f = 0; f < raster::hatch_lines(d.style).families; ++f) {
+      for (int f = 0; f < looks::hatch_lines(d.style).families; ++f) {
         scratch_path_.clear();
         const double width = add_design_tile(scratch_path_, true, d.style, f);
         text_ += "<path d=\"";

@@ -3,7 +3,7 @@
 
 namespace vel::driver::vector {
 
-std::unique_ptr<Screen> make_printer(const raster::Settings&, std::FILE*, std::string) { return nullptr; }
-std::unique_ptr<Screen> make_metafile(const raster::Settings&, std::FILE*, std::string) { return nullptr; }
+std::unique_ptr<Workstation> make_printer(const driver::Settings&, std::FILE*, std::string) { return nullptr; }
+std::unique_ptr<Workstation> make_metafile(const driver::Settings&, std::FILE*, std::string) { return nullptr; }
 
 }  // namespace vel::driver::vector

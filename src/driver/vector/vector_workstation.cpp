@@ -11,13 +11,13 @@
 #include <numbers>
 #include <vector>
 
-#include "driver/raster/attributes.hpp"
-#include "driver/raster/bitmap_font.hpp"
-#include "driver/raster/mapping.hpp"
-#include "driver/raster/markers.hpp"
-#include "driver/raster/palette.hpp"
-#include "driver/raster/patterns.hpp"
-#include "driver/raster/stroke.hpp"
+#include "driver/looks/arc_steps.hpp"
+#include "driver/looks/attributes.hpp"
+#include "driver/looks/bitmap_font.hpp"
+#include "driver/looks/marker_shapes.hpp"
+#include "driver/looks/mapping.hpp"
+#include "driver/looks/palette.hpp"
+#include "driver/looks/patterns.hpp"
 #include "driver/vector/cell_slots.hpp"
 #include "driver/vector/document.hpp"
 #include "driver/vector/page.hpp"
@@ -25,9 +25,11 @@
 #include "platform/program_exit.hpp"
 
 namespace vel::driver::vector {
+
+using namespace looks;  // the vocabulary every workstation draws in
 namespace {
 
-using raster::WritingMode;
+using looks::WritingMode;
 
 // What sets the two devices apart.
 struct Device {
@@ -49,9 +51,9 @@ constexpr int kDashedRuns = 8;
 // transparent, which depend on what is underneath, draw as replace.
 WritingMode on_paper(WritingMode m) { return m == WritingMode::kTransparent ? m : WritingMode::kReplace; }
 
-class VectorWorkstation final : public Screen {
+class VectorWorkstation final : public Workstation {
  public:
-  VectorWorkstation(const Device& device, const raster::Settings& settings, std::FILE* diagnostics,
+  VectorWorkstation(const Device& device, const driver::Settings& settings, std::FILE* diagnostics,
                     std::string stroke_font_path)
       : device_(device),
         diagnostics_(diagnostics),
@@ -84,13 +86,13 @@ class VectorWorkstation final : public Screen {
   void set_character_direction(const Request&, Reply&) override;
   void set_color_representation(const Request&, Reply&) override;
   void set_line_type(const Request& q, Reply& r) override {
-    attr_.line_type = raster::select_line_type(q.word(0));
+    attr_.line_type = looks::select_line_type(q.word(0));
     r.word(static_cast<int16_t>(attr_.line_type));
   }
   void set_line_width(const Request&, Reply&) override;
   void set_line_color(const Request& q, Reply& r) override { select_color_into(attr_.line_color, q, r); }
   void set_marker_type(const Request& q, Reply& r) override {
-    attr_.marker_type = raster::select_marker_type(q.word(0));
+    attr_.marker_type = looks::select_marker_type(q.word(0));
     r.word(static_cast<int16_t>(attr_.marker_type));
   }
   void set_marker_scale(const Request&, Reply&) override;
@@ -101,17 +103,17 @@ class VectorWorkstation final : public Screen {
   }
   void set_text_color(const Request& q, Reply& r) override { select_color_into(attr_.text_color, q, r); }
   void set_fill_interior(const Request& q, Reply& r) override {
-    attr_.interior = raster::select_interior(q.word(0));
+    attr_.interior = looks::select_interior(q.word(0));
     r.word(static_cast<int16_t>(attr_.interior));
   }
   void set_fill_style(const Request& q, Reply& r) override {
-    attr_.style = raster::select_style(attr_.interior, q.word(0));
+    attr_.style = looks::select_style(attr_.interior, q.word(0));
     r.word(static_cast<int16_t>(attr_.style));
   }
   void set_fill_color(const Request& q, Reply& r) override { select_color_into(attr_.fill_color, q, r); }
   void inquire_color_representation(const Request&, Reply&) override;
   void set_writing_mode(const Request& q, Reply& r) override {
-    attr_.mode = on_paper(raster::select_mode(q.word(0)));
+    attr_.mode = on_paper(looks::select_mode(q.word(0)));
     r.word(static_cast<int16_t>(attr_.mode));
   }
 
@@ -164,7 +166,7 @@ class VectorWorkstation final : public Screen {
       document_->stroke(path, Pen{width, true}, rgb(colour));
       path.clear();
     };
-    const uint16_t mask = raster::line_type_mask(attr_.line_type);
+    const uint16_t mask = looks::line_type_mask(attr_.line_type);
     dashed_.clear();
     if (mask != 0xFFFF && replace()) {
       if constexpr (Line::kFilled) line.take_inked(mask);
@@ -183,13 +185,13 @@ class VectorWorkstation final : public Screen {
   void fill_interior(Path& path);
   void outline(Path& path) { document_->stroke(path, Pen{kPen, true}, rgb(attr_.fill_color)); }
 
-  Rgb1000 rgb(int index) const { return palette_[static_cast<size_t>(raster::select_color(index))]; }
+  Rgb1000 rgb(int index) const { return palette_[static_cast<size_t>(looks::select_color(index))]; }
   bool replace() const { return attr_.mode == WritingMode::kReplace; }
 
   // Points as the screen maps them: onto the centre of the pixel whose cell
   // holds them, or exactly (the corners of filled areas).
   Point centre(int16_t x, int16_t y) const {
-    const raster::PixelPoint p = map_.pixel(x, y);
+    const looks::PixelPoint p = map_.pixel(x, y);
     return {static_cast<double>(p.x) + 0.5, static_cast<double>(p.y) + 0.5};
   }
   Box page_box() const { return {0, 0, static_cast<double>(map_.width), static_cast<double>(map_.height)}; }
@@ -198,15 +200,15 @@ class VectorWorkstation final : public Screen {
   }
 
   void select_color_into(int& field, const Request& q, Reply& r) {
-    field = raster::select_color(q.word(0));
+    field = looks::select_color(q.word(0));
     r.word(static_cast<int16_t>(field));
   }
   bool stroke_font_selected() const { return attr_.font == 2 && font_.loaded(); }
   int64_t bitmap_scale() const {
-    return std::max<int64_t>(1, map_.y_pixels(attr_.height_request) / raster::kGlyphBaseline);
+    return std::max<int64_t>(1, map_.y_pixels(attr_.height_request) / looks::kGlyphBaseline);
   }
   int64_t stroke_height() const {
-    return std::clamp<int64_t>(map_.y_pixels(attr_.height_request), raster::kMinStrokeHeight, map_.height);
+    return std::clamp<int64_t>(map_.y_pixels(attr_.height_request), looks::kMinStrokeHeight, map_.height);
   }
   int selected_direction() const {
     const int a = ((attr_.direction_request % 3600) + 3600) % 3600;
@@ -226,15 +228,15 @@ class VectorWorkstation final : public Screen {
 
   const Device& device_;
   std::FILE* diagnostics_;
-  raster::Mapping map_;
+  looks::Mapping map_;
   PageSize page_;
   std::unique_ptr<Document> document_;  // from the first open
   std::string path_;
   std::string font_path_;  // still to be read
-  raster::StrokeFont font_;
-  raster::Attributes attr_;  // but its line width: the one below need not be odd
+  looks::StrokeFont font_;
+  looks::Attributes attr_;  // but its line width: the one below need not be odd
   int line_width_ = 1;       // pixels, any from 1 to the screen's widest
-  std::array<raster::Rgb1000, raster::kColors> palette_ = raster::kDefaultPalette;
+  std::array<looks::Rgb1000, looks::kColors> palette_ = looks::kDefaultPalette;
   bool open_ = false;
   bool drawn_ = false;  // something is on the current page
   uint64_t changes_ = 0, written_ = 0;
@@ -274,23 +276,23 @@ void VectorWorkstation::open_workstation(const Request& q, Reply& r) {
   } catch (const std::bad_alloc&) {
     out_of_memory();
   }
-  palette_ = raster::kDefaultPalette;
+  palette_ = looks::kDefaultPalette;
   open_ = true;
   drawn_ = false;
   ++changes_;  // even a blank page is written
   // Words 1 to 9 as on the screen.
-  attr_ = raster::Attributes{};
-  attr_.height_request = map_.y_units(raster::kGlyphBaseline);
+  attr_ = looks::Attributes{};
+  attr_.height_request = map_.y_units(looks::kGlyphBaseline);
   auto given = [&](size_t i, int fallback) { return i < q.intin.size() ? q.intin[i] : fallback; };
-  attr_.line_type = raster::select_line_type(given(1, 1));
-  attr_.line_color = raster::select_color(given(2, 1));
-  attr_.marker_type = raster::select_marker_type(given(3, 3));
-  attr_.marker_color = raster::select_color(given(4, 1));
+  attr_.line_type = looks::select_line_type(given(1, 1));
+  attr_.line_color = looks::select_color(given(2, 1));
+  attr_.marker_type = looks::select_marker_type(given(3, 3));
+  attr_.marker_color = looks::select_color(given(4, 1));
   attr_.font = given(5, 1) == 2 && font_.loaded() ? 2 : 1;
-  attr_.text_color = raster::select_color(given(6, 1));
-  attr_.interior = raster::select_interior(given(7, 0));
-  attr_.style = raster::select_style(attr_.interior, given(8, 1));
-  attr_.fill_color = raster::select_color(given(9, 1));
+  attr_.text_color = looks::select_color(given(6, 1));
+  attr_.interior = looks::select_interior(given(7, 0));
+  attr_.style = looks::select_style(attr_.interior, given(8, 1));
+  attr_.fill_color = looks::select_color(given(9, 1));
   line_width_ = 1;
   answer_open(r);
 }
@@ -305,14 +307,14 @@ void VectorWorkstation::answer_open(Reply& r) const {
   r.word(static_cast<int16_t>(page_.micrometres_per_pixel));  // 3 pixel width
   r.word(static_cast<int16_t>(page_.micrometres_per_pixel));  // 4 pixel height
   r.word(static_cast<int16_t>(fonts == 2 ? 0 : std::max(1, map_.height / 7)));  // 5 character heights
-  r.word(raster::kLineTypes);                     // 6 line types
-  r.word(raster::kMaxLineWidth);                  // 7 line widths: every pixel count
-  r.word(raster::kMarkerTypes);                   // 8 marker types
+  r.word(looks::kLineTypes);                     // 6 line types
+  r.word(looks::kMaxLineWidth);                  // 7 line widths: every pixel count
+  r.word(looks::kMarkerTypes);                   // 8 marker types
   r.word(0);                                      // 9 marker sizes: continuous
   r.word(static_cast<int16_t>(fonts));            // 10 fonts
-  r.word(raster::kPatternStyles);                 // 11 patterns
-  r.word(raster::kHatchStyles);                   // 12 hatch styles
-  r.word(raster::kColors);                        // 13 colours at once
+  r.word(looks::kPatternStyles);                 // 11 patterns
+  r.word(looks::kHatchStyles);                   // 12 hatch styles
+  r.word(looks::kColors);                        // 13 colours at once
   r.word(5);                                      // 14 GDPs
   const int16_t gdps[10] = {1, 2, 3, 4, 5, -1, -1, -1, -1, -1};
   for (int16_t g : gdps) r.word(g);               // 15-24 their ids
@@ -326,12 +328,12 @@ void VectorWorkstation::answer_open(Reply& r) const {
   for (int i = 40; i <= 43; ++i) r.word(0);       // 40-43 no locator, valuator, choice or string device
   r.word(0);                                      // 44 output only
   // Minimum and maximum character, line and marker sizes, in x and y units.
-  const int64_t min_char = fonts == 2 ? raster::kMinStrokeHeight : 7;
-  const int64_t min_char_width = fonts == 2 ? (raster::kMinStrokeHeight * 16 + 10) / 21 : 5;
+  const int64_t min_char = fonts == 2 ? looks::kMinStrokeHeight : 7;
+  const int64_t min_char_width = fonts == 2 ? (looks::kMinStrokeHeight * 16 + 10) / 21 : 5;
   r.point(map_.x_units(min_char_width), map_.y_units(min_char));
   r.point(map_.x_units(map_.width), map_.y_units(map_.height));
   r.point(map_.x_units(1), 0);
-  r.point(map_.x_units(raster::kMaxLineWidth), 0);
+  r.point(map_.x_units(looks::kMaxLineWidth), 0);
   r.point(map_.x_units(1), map_.y_units(1));
   r.point(map_.x_units(map_.width), map_.y_units(map_.height));
 }
@@ -475,7 +477,7 @@ void VectorWorkstation::fill_area(const Request& q, Reply&) {
 
 void VectorWorkstation::bar(const Request& q, Reply&) {
   if (!open_) return;
-  const raster::PixelPoint a = map_.pixel(q.x(0), q.y(0)), b = map_.pixel(q.x(1), q.y(1));
+  const looks::PixelPoint a = map_.pixel(q.x(0), q.y(0)), b = map_.pixel(q.x(1), q.y(1));
   // The pixels [x0, x1) x [y0, y1), corners included as on the screen.
   const double x0 = static_cast<double>(std::min(a.x, b.x)), x1 = static_cast<double>(std::max(a.x, b.x) + 1);
   const double y0 = static_cast<double>(std::min(a.y, b.y)), y1 = static_cast<double>(std::max(a.y, b.y) + 1);
@@ -563,7 +565,7 @@ void VectorWorkstation::cell_array(const Request& q, Reply&) {
   const int64_t count = static_cast<int64_t>(q.intin.size());
   if (!open_ || columns <= 0 || rows <= 0 || count == 0) return;
   const int64_t stride = q.contrl[5] > 0 ? q.contrl[5] : columns;
-  const raster::PixelPoint a = map_.pixel(q.x(0), q.y(0)), b = map_.pixel(q.x(1), q.y(1));
+  const looks::PixelPoint a = map_.pixel(q.x(0), q.y(0)), b = map_.pixel(q.x(1), q.y(1));
   // Cell (row, column) is entry row * stride + column: only the first rows
   // and columns can hold one of the count entries.
   const CellSlots xs = cell_slots(a.x, b.x, columns, map_.width, std::min(columns, count));
@@ -575,7 +577,7 @@ void VectorWorkstation::cell_array(const Request& q, Reply&) {
       for (int64_t i = 0; i < xs.count; ++i) {
         const int64_t index = ys.cell(j) * stride + xs.cell(i);
         cells_[static_cast<size_t>(j * xs.count + i)] =
-            static_cast<int8_t>(index < count ? raster::select_color(q.intin[static_cast<size_t>(index)]) : -1);
+            static_cast<int8_t>(index < count ? looks::select_color(q.intin[static_cast<size_t>(index)]) : -1);
       }
     document_->cells({cells_.data(), xs.count, ys.count, {xs.origin, ys.origin}, {xs.step, ys.step}}, palette_.data());
   });
@@ -591,8 +593,8 @@ void VectorWorkstation::set_character_height(const Request& q, Reply& r) {
     r.point(map_.x_units((h * 20 + 10) / 21), map_.y_units((h * 32 + 10) / 21));
   } else {
     const int64_t k = bitmap_scale();
-    r.point(map_.x_units(raster::kGlyphColumns * k), map_.y_units(raster::kGlyphBaseline * k));
-    r.point(map_.x_units(raster::kCellColumns * k), map_.y_units(raster::kCellRows * k));
+    r.point(map_.x_units(looks::kGlyphColumns * k), map_.y_units(looks::kGlyphBaseline * k));
+    r.point(map_.x_units(looks::kCellColumns * k), map_.y_units(looks::kCellRows * k));
   }
 }
 
@@ -605,7 +607,7 @@ void VectorWorkstation::set_character_direction(const Request& q, Reply& r) {
 // down. The background is colour 0 as the page ends.
 void VectorWorkstation::set_color_representation(const Request& q, Reply&) {
   const int i = q.word(0);
-  if (i < 0 || i >= raster::kColors) return;
+  if (i < 0 || i >= looks::kColors) return;
   auto clamp = [](int v) { return static_cast<int16_t>(std::clamp(v, 0, 1000)); };
   palette_[static_cast<size_t>(i)] = {clamp(q.word(1)), clamp(q.word(2)), clamp(q.word(3))};
   if (open_ && i == 0) ++changes_;
@@ -614,11 +616,11 @@ void VectorWorkstation::set_color_representation(const Request& q, Reply&) {
 // The file holds each colour as set, so the realized value is the value set.
 void VectorWorkstation::inquire_color_representation(const Request& q, Reply& r) {
   const int i = q.word(0);
-  if (i < 0 || i >= raster::kColors) {
+  if (i < 0 || i >= looks::kColors) {
     r.word(-1);
     return;
   }
-  const raster::Rgb1000 c = open_ ? palette_[static_cast<size_t>(i)] : raster::kDefaultPalette[static_cast<size_t>(i)];
+  const looks::Rgb1000 c = open_ ? palette_[static_cast<size_t>(i)] : looks::kDefaultPalette[static_cast<size_t>(i)];
   r.word(static_cast<int16_t>(i));
   r.word(c.r);
   r.word(c.g);
@@ -628,7 +630,7 @@ void VectorWorkstation::inquire_color_representation(const Request& q, Reply& r)
 // Widths are pixels as on the screen, from one to the screen's widest, and
 // not only odd ones.
 void VectorWorkstation::set_line_width(const Request& q, Reply& r) {
-  line_width_ = static_cast<int>(std::clamp<int64_t>(map_.x_pixels(q.x(0)), 1, raster::kMaxLineWidth));
+  line_width_ = static_cast<int>(std::clamp<int64_t>(map_.x_pixels(q.x(0)), 1, looks::kMaxLineWidth));
   r.point(map_.x_units(line_width_), 0);
 }
 
@@ -639,12 +641,12 @@ void VectorWorkstation::set_marker_scale(const Request& q, Reply& r) {
 
 }  // namespace
 
-std::unique_ptr<Screen> make_printer(const raster::Settings& screen, std::FILE* diagnostics,
+std::unique_ptr<Workstation> make_printer(const driver::Settings& screen, std::FILE* diagnostics,
                                      std::string stroke_font_path) {
   return std::make_unique<VectorWorkstation>(kPrinter, screen, diagnostics, std::move(stroke_font_path));
 }
 
-std::unique_ptr<Screen> make_metafile(const raster::Settings& screen, std::FILE* diagnostics,
+std::unique_ptr<Workstation> make_metafile(const driver::Settings& screen, std::FILE* diagnostics,
                                       std::string stroke_font_path) {
   return std::make_unique<VectorWorkstation>(kMetafile, screen, diagnostics, std::move(stroke_font_path));
 }

@@ -8,11 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "driver/raster/settings.hpp"
-#include "driver/raster/stroke_font.hpp"
-#include "driver/screen.hpp"
+#include "driver/settings.hpp"
+#include "driver/looks/stroke_font.hpp"
+#include "driver/workstation.hpp"
 
 namespace vel::driver::vector {
+
+using namespace looks;  // the vocabulary every workstation draws in
 
 inline constexpr int kFirstPrinterId = 21;
 inline constexpr int kLastPrinterId = 30;
@@ -26,9 +28,9 @@ inline constexpr const char* kVectorLacking = "this build has no printer or meta
 // widths, marker and character sizes are measured in) and VEL_OUTPUT, whose
 // extension becomes .pdf or .svg. Write failures are said on diagnostics.
 // stroke_font_path: the Hershey file, read at the first open; "" for none.
-std::unique_ptr<Screen> make_printer(const raster::Settings& screen, std::FILE* diagnostics,
-                                     std::string stroke_font_path = raster::default_stroke_font_path());
-std::unique_ptr<Screen> make_metafile(const raster::Settings& screen, std::FILE* diagnostics,
-                                      std::string stroke_font_path = raster::default_stroke_font_path());
+std::unique_ptr<Workstation> make_printer(const driver::Settings& screen, std::FILE* diagnostics,
+                                     std::string stroke_font_path = looks::default_stroke_font_path());
+std::unique_ptr<Workstation> make_metafile(const driver::Settings& screen, std::FILE* diagnostics,
+                                      std::string stroke_font_path = looks::default_stroke_font_path());
 
 }  // namespace vel::driver::vector

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/raster/mapping.hpp"
+#include "driver/looks/mapping.hpp"
 #include "support/fake_view.hpp"
 
 namespace vel::testing {
@@ -210,7 +210,7 @@ TEST_F(ViewSourceTest, TheTitleSaysWhatTheLocatorAndTheStringAreWantedFor) {
 // Picked points and pointer at pixel centres, so that the overlay's pixels
 // are exactly those.
 TEST_F(ViewSourceTest, TheEchoLaysTheShapeFromThePickedPointsToTheCrosshairOverThePicture) {
-  const driver::raster::Mapping map{64, 48};
+  const driver::looks::Mapping map{64, 48};
   const auto at = [&](int px, int py) { return std::vector<int16_t>{map.x_at(px), map.y_at(py)}; };
   using P = driver::PicturePoint;
   std::vector<int16_t> two = at(5, 5);

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/origin_table.hpp"
+#include "driver/origins/origin_table.hpp"
 #include "driver/raster/screen_call.hpp"
 #include "driver/raster/stroke.hpp"
 #include "support/fake_view.hpp"
@@ -165,7 +165,7 @@ TEST(RasterScreen, CharacterHeightAnswersCharacterAndCellSizes) {
   // 768 rows: 32768 / 768 y units per row. 14 rows asked -> scale 2.
   const Answer a = ask(s, &RS::set_character_height, {}, {0, 598});
   ASSERT_EQ(a.ptsout.size(), 4u);
-  const driver::raster::Mapping m{1024, 768};
+  const driver::looks::Mapping m{1024, 768};
   EXPECT_EQ(a.ptsout[0], m.x_units(10));
   EXPECT_EQ(a.ptsout[1], m.y_units(14));
   EXPECT_EQ(a.ptsout[2], m.x_units(12));

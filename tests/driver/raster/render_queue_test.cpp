@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "driver/raster/patterns.hpp"
+#include "driver/looks/patterns.hpp"
 #include "driver/raster/render_queue.hpp"
 
 namespace vel::testing {

@@ -41,8 +41,8 @@ inline Answer ask(driver::raster::RasterScreen& s, ScreenEntry fn, const std::ve
   return a;
 }
 
-inline driver::raster::Settings small_settings(const std::string& output = "/dev/null", int w = 160, int h = 120) {
-  driver::raster::Settings s;
+inline driver::Settings small_settings(const std::string& output = "/dev/null", int w = 160, int h = 120) {
+  driver::Settings s;
   s.width = w;
   s.height = h;
   s.output = output;

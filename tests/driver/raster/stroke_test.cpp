@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "driver/raster/patterns.hpp"
+#include "driver/looks/patterns.hpp"
 #include "driver/raster/stroke.hpp"
 
 namespace vel::testing {

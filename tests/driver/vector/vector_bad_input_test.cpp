@@ -83,7 +83,7 @@ class PaperBadInput : public ::testing::TestWithParam<Kind> {
       }
   }
   TempDir dir;
-  std::unique_ptr<driver::Screen> paper;
+  std::unique_ptr<driver::Workstation> paper;
 };
 
 std::string kind_name(const ::testing::TestParamInfo<Kind>& info) { return info.param.name; }

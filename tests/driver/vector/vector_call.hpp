@@ -1,5 +1,5 @@
 #pragma once
-// Calls any workstation through the Screen interface with a request as the
+// Calls any workstation through the Workstation interface with a request as the
 // decoder would hand it over, and returns what it answered (the raster
 // screen's test calls, for the printer and the metafile).
 
@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "driver/raster/screen_call.hpp"
-#include "driver/screen.hpp"
+#include "driver/workstation.hpp"
 
 namespace vel::testing {
 
-using Entry = void (driver::Screen::*)(const driver::Request&, driver::Reply&);
+using Entry = void (driver::Workstation::*)(const driver::Request&, driver::Reply&);
 
-inline Answer ask(driver::Screen& s, Entry fn, const std::vector<int16_t>& intin = {},
+inline Answer ask(driver::Workstation& s, Entry fn, const std::vector<int16_t>& intin = {},
                   const std::vector<int16_t>& ptsin = {}, std::array<int16_t, 10> contrl = {}) {
   std::array<int16_t, 50> intout{};
   std::array<int16_t, 20> ptsout{};
@@ -35,7 +35,7 @@ inline Answer ask(driver::Screen& s, Entry fn, const std::vector<int16_t>& intin
   return a;
 }
 
-using S = driver::Screen;
+using S = driver::Workstation;
 
 inline Answer open_device(S& s, int16_t id) { return ask(s, &S::open_workstation, {id, 1, 1, 1, 1, 1, 1, 1, 1, 1}); }
 

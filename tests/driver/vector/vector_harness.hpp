@@ -34,10 +34,10 @@ class NoInput final : public driver::InputDevices {
 };
 
 struct VectorStack {
-  explicit VectorStack(const driver::raster::Settings& settings, const std::string& console_input = "")
+  explicit VectorStack(const driver::Settings& settings, const std::string& console_input = "")
       : streams(console_input),
         console(streams.in(), streams.out(), streams.err(), false),
-        screen(settings, driver::raster::default_stroke_font_path(), streams.err()),
+        screen(settings, driver::looks::default_stroke_font_path(), streams.err()),
         printer(driver::vector::make_printer(settings, streams.err())),
         metafile(driver::vector::make_metafile(settings, streams.err())),
         workstations(screen, streams.err()),
@@ -63,7 +63,7 @@ struct VectorStack {
   MemoryConsole streams;
   Console console;
   driver::raster::RasterScreen screen;
-  std::unique_ptr<driver::Screen> printer, metafile;
+  std::unique_ptr<driver::Workstation> printer, metafile;
   driver::Workstations workstations;
   driver::AlphaScreen alpha;
   NoInput input;
@@ -74,8 +74,8 @@ struct VectorStack {
   Interpreter interpreter;
 };
 
-inline driver::raster::Settings vector_settings(const std::string& output, int width = 160, int height = 120) {
-  driver::raster::Settings s;
+inline driver::Settings vector_settings(const std::string& output, int width = 160, int height = 120) {
+  driver::Settings s;
   s.width = width;
   s.height = height;
   s.output = output;

@@ -31,7 +31,7 @@ struct Device {
   const char* name;
   int16_t id;
   const char* extension;
-  std::unique_ptr<driver::Screen> (*make)(const driver::raster::Settings&, std::FILE*, std::string);
+  std::unique_ptr<driver::Workstation> (*make)(const driver::Settings&, std::FILE*, std::string);
 };
 const Device kPrinter{"printer", 21, ".pdf", driver::vector::make_printer};
 const Device kMetafile{"metafile", 31, ".svg", driver::vector::make_metafile};
@@ -68,8 +68,8 @@ class PaperTest : public ::testing::TestWithParam<Device> {
   void SetUp() override {
     if (!GetParam().make(vector_settings("probe.png"), nullptr, "")) GTEST_SKIP() << "built without cairo";
   }
-  std::unique_ptr<driver::Screen> make(const std::string& output, int w = 160, int h = 120,
-                                       std::string font = driver::raster::default_stroke_font_path()) {
+  std::unique_ptr<driver::Workstation> make(const std::string& output, int w = 160, int h = 120,
+                                       std::string font = driver::looks::default_stroke_font_path()) {
     return GetParam().make(vector_settings(output, w, h), diagnostics.file(), font);
   }
   std::string file(const std::string& stem) const { return stem + GetParam().extension; }
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, PaperTest, ::testing::Values(kPrinter, kMetafi
 TEST_P(PaperTest, OpenReplyIsTheScreensButWherePaperDiffers) {
   TempDir dir;
   RasterScreen raster(vector_settings("screen.png", 1024, 768));
-  driver::Screen& screen = raster;
+  driver::Workstation& screen = raster;
   auto paper = make("paper.png", 1024, 768);
   const Answer want = open_device(screen, 1), got = open_device(*paper, GetParam().id);
   ASSERT_EQ(got.intout.size(), 45u);
@@ -108,7 +108,7 @@ TEST_P(PaperTest, OpenReplyIsTheScreensButWherePaperDiffers) {
 TEST_P(PaperTest, AttributeRepliesAreTheScreensButLineWidthsAndModesPaperCannotDo) {
   TempDir dir;
   RasterScreen raster(vector_settings("screen.png", 1024, 768));
-  driver::Screen& screen = raster;
+  driver::Workstation& screen = raster;
   auto paper = make("paper.png", 1024, 768);
   open_device(screen, 1);
   open_device(*paper, GetParam().id);
@@ -246,7 +246,7 @@ TEST_P(PaperTest, EvenLineWidthsAreDrawnAtTheirWidth) {
   // 160 pixels across: 204.8 x units each. The screen draws 4 as 3.
   for (int16_t pixels : {1, 2, 4, 7}) {
     const Answer a = ask(*paper, &S::set_line_width, {}, {static_cast<int16_t>(pixels * 205), 0});
-    const driver::raster::Mapping page{160, 120};
+    const driver::looks::Mapping page{160, 120};
     EXPECT_EQ(a.ptsout[0], page.x_units(pixels));
     const int16_t y = static_cast<int16_t>(4000 + 6000 * (pixels / 2));
     ask(*paper, &S::polyline, {}, {2000, y, 30000, y});
@@ -320,7 +320,7 @@ TEST_P(PaperTest, CurvesStayCurvesAndCellsStaySharp) {
 }
 
 // Draws a red bar on the left; cle; a blue bar on the right.
-void two_drawings(driver::Screen& paper) {
+void two_drawings(driver::Workstation& paper) {
   ask(paper, &S::set_fill_interior, {1});
   ask(paper, &S::set_fill_color, {2});
   ask(paper, &S::bar, {}, {1000, 1000, 10000, 30000});
@@ -363,14 +363,14 @@ TEST(Printer, EachUpdateWritesTheDocumentSoFarAndAPageGoesOnAcrossThem) {
   if (!split) GTEST_SKIP() << "built without the printer";
   open_device(*split, 21);
   open_device(*whole, 21);
-  for (driver::Screen* p : {split.get(), whole.get()}) {
+  for (driver::Workstation* p : {split.get(), whole.get()}) {
     ask(*p, &S::set_fill_interior, {2});
     ask(*p, &S::set_fill_color, {2});
     ask(*p, &S::bar, {}, {1000, 1000, 20000, 20000});
   }
   ask(*split, &S::update_workstation);
   EXPECT_EQ(pdf_pages("split.pdf"), 1);
-  for (driver::Screen* p : {split.get(), whole.get()}) {
+  for (driver::Workstation* p : {split.get(), whole.get()}) {
     ask(*p, &S::set_fill_color, {4});
     ask(*p, &S::text, {'v', 'e', 'l'}, {10000, 10000});
     ask(*p, &S::bar, {}, {12000, 12000, 30000, 30000});

@@ -1,0 +1,51 @@
+#include "driver/settings.hpp"
+
+#include <cstdlib>
+
+namespace vel::driver {
+namespace {
+
+// Digits only, no sign, no overflow past kMaxSide * 10.
+bool read_side(const char*& s, int& out) {
+  if (*s < '0' || *s > '9') return false;
+  long v = 0;
+  while (*s >= '0' && *s <= '9') {
+    v = v * 10 + (*s++ - '0');
+    if (v > 10L * kMaxSide) return false;
+  }
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool parse_size(const char* s, int& w, int& h) {
+  if (!read_side(s, w) || (*s != 'x' && *s != 'X')) return false;
+  ++s;
+  if (!read_side(s, h) || *s != '\0') return false;
+  return w >= kMinSide && w <= kMaxSide && h >= kMinSide && h <= kMaxSide;
+}
+
+}  // namespace
+
+Settings parse_settings(const char* size, const char* output, const char* profile, std::FILE* diagnostics) {
+  Settings s;
+  if (size != nullptr && *size != '\0') {
+    int w = 0, h = 0;
+    if (parse_size(size, w, h)) {
+      s.width = w;
+      s.height = h;
+    } else if (diagnostics != nullptr) {
+      std::fprintf(diagnostics, "vel: VEL_SIZE=%s is not WxH with sides %d to %d; using %dx%d\n", size,
+                   kMinSide, kMaxSide, kDefaultWidth, kDefaultHeight);
+    }
+  }
+  if (output != nullptr && *output != '\0') s.output = output;
+  s.profile = profile != nullptr && *profile != '\0' && *profile != '0';
+  return s;
+}
+
+Settings settings_from_environment(std::FILE* diagnostics) {
+  return parse_settings(std::getenv("VEL_SIZE"), std::getenv("VEL_OUTPUT"), std::getenv("VEL_PROFILE"),
+                        diagnostics);
+}
+
+}  // namespace vel::driver

@@ -1,0 +1,54 @@
+#pragma once
+// The graphics workstation as the request decoder sees it: one entry per VDI
+// function it draws or answers.
+
+#include "driver/request.hpp"
+
+namespace vel::driver {
+
+class Workstation {
+ public:
+  virtual ~Workstation() = default;
+
+  virtual void open_workstation(const Request&, Reply&) = 0;
+  virtual void close_workstation(const Request&, Reply&) = 0;
+  virtual void clear_workstation(const Request&, Reply&) = 0;
+  virtual void update_workstation(const Request&, Reply&) = 0;
+
+  virtual void polyline(const Request&, Reply&) = 0;
+  virtual void polymarker(const Request&, Reply&) = 0;
+  virtual void text(const Request&, Reply&) = 0;
+  virtual void fill_area(const Request&, Reply&) = 0;
+  virtual void cell_array(const Request&, Reply&) = 0;
+  virtual void bar(const Request&, Reply&) = 0;
+  virtual void arc(const Request&, Reply&) = 0;
+  virtual void pie_slice(const Request&, Reply&) = 0;
+  virtual void circle(const Request&, Reply&) = 0;
+  virtual void graphic_characters(const Request&, Reply&) = 0;
+
+  virtual void set_character_height(const Request&, Reply&) = 0;
+  virtual void set_character_direction(const Request&, Reply&) = 0;
+  virtual void set_color_representation(const Request&, Reply&) = 0;
+  virtual void set_line_type(const Request&, Reply&) = 0;
+  virtual void set_line_width(const Request&, Reply&) = 0;
+  virtual void set_line_color(const Request&, Reply&) = 0;
+  virtual void set_marker_type(const Request&, Reply&) = 0;
+  virtual void set_marker_scale(const Request&, Reply&) = 0;
+  virtual void set_marker_color(const Request&, Reply&) = 0;
+  virtual void set_text_font(const Request&, Reply&) = 0;
+  virtual void set_text_color(const Request&, Reply&) = 0;
+  virtual void set_fill_interior(const Request&, Reply&) = 0;
+  virtual void set_fill_style(const Request&, Reply&) = 0;
+  virtual void set_fill_color(const Request&, Reply&) = 0;
+  virtual void inquire_color_representation(const Request&, Reply&) = 0;
+  virtual void set_writing_mode(const Request&, Reply&) = 0;
+
+  virtual void hard_copy(const Request&, Reply&) = 0;             // escape 17
+  virtual void place_graphic_cursor(const Request&, Reply&) = 0;  // escape 18
+  virtual void remove_graphic_cursor(const Request&, Reply&) = 0; // escape 19
+
+  // Called once when the program ends: write what is still unwritten.
+  virtual void shut_down() = 0;
+};
+
+}  // namespace vel::driver
