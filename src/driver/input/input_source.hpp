@@ -1,7 +1,7 @@
 #pragma once
 // Where the input devices get a request-mode answer from: the input script,
-// the terminal, later the window. The device set asks its sources in order and
-// the first that answers wins.
+// a view (the window or the terminal view), the terminal. The device set asks
+// its sources in order and the first that answers wins.
 
 #include <cstddef>
 #include <cstdint>

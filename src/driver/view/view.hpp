@@ -1,7 +1,7 @@
 #pragma once
 // What shows the screen workstation's picture to a person and hands back what
-// they do: a window today, a terminal view next. The workstation draws and the
-// view shows; they meet only here, through plain pictures and events.
+// they do: a window or the terminal itself. The workstation draws and the view
+// shows; they meet only here, through plain pictures and events.
 
 #include <cstddef>
 #include <cstdint>
