@@ -3,7 +3,8 @@
 # dependencies point down, paper never includes the screen, and the screen
 # never includes a view. "driver" alone is the driver's own folder (the
 # decoder and the interfaces a workstation meets the rest through), not its
-# subfolders. Prints each include that breaks a rule; fails when there is one.
+# subfolders. Prints each include that breaks a rule, and each folder the
+# README's layout leaves out; fails when there is one.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -57,5 +58,13 @@ for file in $(find src -name '*.hpp' -o -name '*.cpp' -o -name '*.h' -o -name '*
       broken=1
     fi
   done
+done
+
+# The README's map names every folder, so that it stays true as folders come.
+for dir in $(find src -mindepth 1 -type d | sort); do
+  if ! sed -n '/^## Layout/,/^## /p' README.md | grep -q "^    $dir/ "; then
+    echo "README.md: the Layout section does not name $dir/"
+    broken=1
+  fi
 done
 exit $broken
