@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when run as root
-# and some are missing; otherwise says what to install.
+# Installs the Debian packages the build and the tests need, and any named on
+# the command line (scripts/fuzz.sh names its compiler), when run as root and
+# some are missing; otherwise says what to install.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev
           hershey-fonts-data python3 libedit-dev tmux
           libsdl2-dev xvfb xauth xdotool imagemagick libchafa-dev
-          poppler-utils librsvg2-bin)
+          poppler-utils librsvg2-bin "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
