@@ -29,6 +29,7 @@
 #include "platform/terminal.hpp"
 #include "platform/terminal_answers.hpp"
 #include "platform/terminal_keyboard.hpp"
+#include "platform/write_failure.hpp"
 
 namespace vel::cli {
 namespace {
@@ -342,10 +343,9 @@ class Watch final : private RunControl {
   void write_picture() {
     std::string error;
     if (png_.write(*last_good_, output_, error)) {
-      write_failed_ = false;
-    } else if (!write_failed_) {
-      write_failed_ = true;  // said once until a write succeeds again
-      std::fprintf(stderr, "vel: cannot write the picture: %s\n", error.c_str());
+      write_failure_.succeeded();
+    } else {
+      write_failure_.failed(stderr, "the picture", error);
     }
   }
 
@@ -456,7 +456,7 @@ class Watch final : private RunControl {
   int64_t last_look_ns_ = 0;
   int64_t last_stat_ns_ = 0;
   driver::raster::PngWriter png_;
-  bool write_failed_ = false;
+  platform::WriteFailure write_failure_;
 };
 
 }  // namespace
