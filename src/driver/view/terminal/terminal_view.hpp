@@ -26,6 +26,7 @@
 #include "driver/view/terminal/terminal_format.hpp"
 #include "driver/view/terminal/terminal_layout.hpp"
 #include "driver/view/event_view.hpp"
+#include "platform/clock.hpp"
 
 namespace vel::driver::terminal {
 

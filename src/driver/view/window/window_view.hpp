@@ -17,6 +17,7 @@
 #include "driver/view/display_choice.hpp"
 #include "driver/view/event_view.hpp"
 #include "driver/view/window/window_module.h"
+#include "platform/clock.hpp"
 
 namespace vel::driver::window {
 
