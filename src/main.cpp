@@ -1,23 +1,20 @@
-// Wiring: the command line, then one session at the prompt or one per file of
-// a batch.
+// Wiring: the command line, then the front end it names: a batch, the test
+// page, a watch, a step, or one session at the prompt.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <vector>
 
+#include "cli/batch.hpp"
 #include "cli/options.hpp"
 #include "cli/session.hpp"
 #include "cli/step.hpp"
 #include "cli/test_page.hpp"
 #include "cli/watch.hpp"
 #include "core/command_table.hpp"
-#include "platform/program_exit.hpp"
 #include "platform/terminal.hpp"
 
 namespace {
@@ -72,100 +69,6 @@ void open_standard_descriptors() {
   }
 }
 
-// The output's extension (".png" when it has none), with its dot.
-std::string extension_of(const char* output) {
-  const std::string out = output != nullptr && *output != '\0' ? output : "vel.png";
-  const size_t slash = out.rfind('/');
-  const size_t dot = out.rfind('.');
-  return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? out.substr(dot) : ".png";
-}
-
-// The file's name with ext in place of its own extension, beside it.
-std::string with_extension(const std::string& file, const std::string& ext) {
-  const size_t slash = file.rfind('/');
-  const size_t dot = file.rfind('.');
-  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-  return (has_ext ? file.substr(0, dot) : file) + ext;
-}
-
-// Where the picture of file is written: outside a batch the output, else -o
-// names it for a lone file, and otherwise it goes beside the file with the
-// output's extension.
-std::string picture_of(const vel::cli::Options& o, const std::string& file) {
-  if (!o.batch) return o.settings.output != nullptr && *o.settings.output != '\0' ? o.settings.output : "vel.png";
-  return o.output_given && o.files.size() == 1 ? std::string(o.settings.output)
-                                               : with_extension(file, extension_of(o.settings.output));
-}
-
-// True when no file a run may write is one of its command files, by
-// device and inode, so that another spelling or a link is caught too: a
-// picture written over a command file would lose it. Each one that is says
-// so on standard error.
-bool outputs_spare_the_command_files(const vel::cli::Options& o) {
-  struct Input {
-    const std::string* name;
-    dev_t device;
-    ino_t inode;
-  };
-  std::vector<Input> inputs;
-  for (const std::string& file : o.files) {
-    struct stat st;
-    if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) inputs.push_back({&file, st.st_dev, st.st_ino});
-  }
-  bool spared = true;
-  const auto check = [&](const std::string& output, const std::string& what) {
-    struct stat st;
-    if (stat(output.c_str(), &st) != 0) return;
-    for (const Input& in : inputs) {
-      if (in.device != st.st_dev || in.inode != st.st_ino) continue;
-      std::fprintf(stderr, "vel: %s would be written to %s, which is the command file %s; nothing was run\n",
-                   what.c_str(), output.c_str(), in.name->c_str());
-      spared = false;
-      return;
-    }
-  };
-  for (const std::string& file : o.files) {
-    const std::string picture = picture_of(o, file);
-    check(picture, "the picture of " + file);
-    // The printer and the metafile write beside the picture, when the file opens them.
-    check(with_extension(picture, ".pdf"), "the printer's page of " + file);
-    check(with_extension(picture, ".svg"), "the metafile of " + file);
-  }
-  if (o.settings.trace != nullptr && *o.settings.trace != '\0') check(o.settings.trace, "the trace");
-  return spared;
-}
-
-// Each file in a session of its own; 2 when any could not be run or its
-// picture could not be written, each said on standard error, or when an
-// output is one of the command files, and then none is run.
-int run_batch(const vel::cli::Options& o) {
-  if (!outputs_spare_the_command_files(o)) return 2;
-  bool failed = false;
-  for (const std::string& file : o.files) {
-    struct stat st;
-    if (std::FILE* f = std::fopen(file.c_str(), "r"); f == nullptr || (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode))) {
-      const int reason = f == nullptr ? errno : EISDIR;
-      if (f != nullptr) std::fclose(f);
-      std::fprintf(stderr, "vel: cannot open %s: %s\n", file.c_str(), std::strerror(reason));
-      failed = true;
-      continue;
-    } else {
-      std::fclose(f);
-    }
-    vel::cli::Settings settings = o.settings;
-    const std::string picture = picture_of(o, file);
-    settings.output = picture.c_str();
-    const vel::cli::SessionResult r = vel::cli::run_session(settings, file.c_str(), true);
-    if (r.picture_failed) {
-      std::fprintf(stderr, "vel: the picture of %s could not be written to %s\n", file.c_str(), picture.c_str());
-      failed = true;
-    }
-    if (r.status == vel::kOutOfMemoryStatus) failed = true;  // said as it happened
-    if (r.status > 128) return r.status;  // a signal ends the whole batch
-  }
-  return failed ? 2 : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,10 +94,10 @@ int main(int argc, char** argv) {
   if (platform::is_terminal(stdin)) platform::remember_terminal_mode(fileno(stdin));
   platform::install_exit_signals();
   platform::watch_output(stdout);
-  if (options.batch) return run_batch(options);
+  if (options.batch) return cli::run_batch(options);
   // Standard input (-) is read as it comes and cannot be written over.
   if (!options.test_page && !(options.files.size() == 1 && options.files.front() == "-") &&
-      !outputs_spare_the_command_files(options)) {
+      !cli::outputs_spare_the_command_files(options)) {
     return 2;
   }
   if (options.test_page) return cli::run_test_page(options.settings, static_cast<int16_t>(options.test_page_device));

@@ -1,5 +1,6 @@
 #include "cli/session.hpp"
 
+#include "cli/front_view.hpp"
 #include "cli/origin_recorder.hpp"
 
 #include <csignal>
@@ -12,7 +13,6 @@
 #include "core/edited_console.hpp"
 #include "core/interpreter.hpp"
 #include "driver/alpha_screen.hpp"
-#include "driver/view/display_choice.hpp"
 #include "driver/input/standard_input.hpp"
 #include "driver/input/view_source.hpp"
 #include "driver/origins/origin_probe.hpp"
@@ -22,7 +22,6 @@
 #include "driver/vector/vector_workstation.hpp"
 #include "driver/vdi_driver.hpp"
 #include "driver/view/view_keyboard.hpp"
-#include "driver/view/views.hpp"
 #include "driver/workstations.hpp"
 #include "platform/pause.hpp"
 #include "platform/program_path.hpp"
@@ -102,13 +101,9 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   driver::AlphaScreen alpha(stdout, platform::is_terminal(stdout));
   driver::input::StandardInput input(settings.input, err);
 
-  std::unique_ptr<driver::View> own_view;
+  FrontView own_view;
   if (hooks.view == nullptr) {
-    driver::DisplayEnvironment env = driver::DisplayEnvironment::of_process();
-    env.vel_display = settings.display != nullptr ? settings.display : batch ? "none" : nullptr;
-    const driver::DisplayDecision display = driver::decide_display(env);
-    if (!display.problem.empty()) std::fprintf(err, "vel: %s\n", display.problem.c_str());
-    own_view = driver::make_view(display, err);
+    own_view = FrontView(settings.display != nullptr ? settings.display : batch ? "none" : nullptr, err);
   }
   driver::View* const view = hooks.view != nullptr ? hooks.view : own_view.get();
   std::unique_ptr<driver::input::ViewSource> view_input;

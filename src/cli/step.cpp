@@ -6,28 +6,21 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <string>
 
-#include "base/input_keys.hpp"
+#include "cli/front_view.hpp"
 #include "cli/session.hpp"
-#include "driver/view/display_choice.hpp"
 #include "driver/raster/raster_screen.hpp"
 #include "driver/request.hpp"
 #include "driver/view/view.hpp"
-#include "driver/view/views.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/terminal.hpp"
 #include "platform/terminal_answers.hpp"
+#include "platform/write_all.hpp"
 
 namespace vel::cli {
 namespace {
 
-// How long a wait for the answer goes before it draws the window again or, with
-// no window, looks at the signals that came just before it began.
-constexpr int kWindowSliceMs = 16;
-constexpr int kQuietSliceMs = 250;
 constexpr const char* kKeys = "Return runs the line, n LINE runs through line LINE, c runs on, q quits";
 
 std::string_view trimmed(std::string_view s) {
@@ -52,19 +45,9 @@ std::string printable(const char* line) {
   return out;
 }
 
-void write_all(int fd, const std::string& text) {
-  size_t at = 0;
-  while (at < text.size()) {
-    const ssize_t n = write(fd, text.data() + at, text.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    at += static_cast<size_t>(n);
-  }
-}
-
 class Stepper final : public SessionObserver {
  public:
-  Stepper(int terminal, bool window) : terminal_(terminal), window_(window) {}
+  Stepper(int terminal, FrontView& view) : terminal_(terminal), front_(view) {}
 
   void started(SessionAccess& access) override {
     screen_ = &access.screen;
@@ -94,7 +77,9 @@ class Stepper final : public SessionObserver {
     }
     text += file_ + ":" + std::to_string(number) + ": " + printable(line) + "\n";
     for (;;) {
-      write_all(terminal_, text + "step> ");
+      const std::string asked = text + "step> ";
+      size_t written = 0;
+      (void)platform::write_all(terminal_, asked.data(), asked.size(), written);
       std::string typed;
       if (!read_answer(typed)) throw ProgramExit{0};  // the terminal is at its end
       const StepAnswer a = parse_step_answer(typed);
@@ -137,16 +122,8 @@ class Stepper final : public SessionObserver {
         if (typed.find('\x1b') != std::string::npos) throw ProgramExit{0};
         return true;
       }
-      platform::end_if_signalled();
-      if (window_ && view_ != nullptr) {
-        view_->flush();
-        driver::ViewEvent e;
-        while (view_->poll_event(e)) {
-          if (e.kind == driver::ViewEvent::Kind::key && e.code == kKeyEscape) throw ProgramExit{0};
-        }
-      }
       struct pollfd p = {terminal_, POLLIN, 0};
-      const int ready = poll(&p, 1, window_ ? kWindowSliceMs : kQuietSliceMs);
+      const int ready = front_.wait(&p, 1);
       if (ready < 0 && errno != EINTR) return false;
       if (ready <= 0) continue;
       char bytes[256];
@@ -158,7 +135,7 @@ class Stepper final : public SessionObserver {
   }
 
   int terminal_;
-  bool window_;
+  FrontView& front_;  // what the wait for an answer keeps drawn
   driver::raster::RasterScreen* screen_ = nullptr;
   driver::View* view_ = nullptr;
   std::string file_;
@@ -195,12 +172,8 @@ int run_step(const Settings& settings, const char* command_file) {
   }
   // The view is made here, as a session at the prompt would make it, so that
   // the wait knows whether it is a window to keep drawn.
-  driver::DisplayEnvironment env = driver::DisplayEnvironment::of_process();
-  env.vel_display = settings.display;
-  const driver::DisplayDecision display = driver::decide_display(env);
-  if (!display.problem.empty()) std::fprintf(stderr, "vel: %s\n", display.problem.c_str());
-  const std::unique_ptr<driver::View> view = driver::make_view(display, stderr);
-  Stepper stepper(terminal, view && display.view == driver::ViewKind::window);
+  FrontView view(settings.display, stderr);
+  Stepper stepper(terminal, view);
   SessionHooks hooks;
   hooks.view = view.get();
   hooks.observer = &stepper;

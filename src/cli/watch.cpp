@@ -8,37 +8,31 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/input_keys.hpp"
+#include "cli/front_view.hpp"
 #include "cli/line_reports.hpp"
 #include "cli/session.hpp"
 #include "cli/watched_files.hpp"
-#include "driver/view/display_choice.hpp"
 #include "driver/raster/png_writer.hpp"
 #include "driver/raster/surface.hpp"
 #include "driver/view/view.hpp"
-#include "driver/view/views.hpp"
 #include "platform/clock.hpp"
 #include "platform/firmware.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/terminal.hpp"
 #include "platform/terminal_answers.hpp"
 #include "platform/terminal_keyboard.hpp"
+#include "platform/write_failure.hpp"
 
 namespace vel::cli {
 namespace {
 
 using driver::raster::Surface;
 
-// How long a wait goes before it looks at the window (a frame or so) or, with
-// no window, at the signals that came just before it began.
-constexpr int kWindowSliceMs = 20;
-constexpr int kQuietSliceMs = 250;
 // How often a run looks, between its lines, for q and for saves: often enough
 // that it stops at once as far as anyone can tell, seldom enough that a long
 // file of quick lines does not pay for it.
@@ -266,13 +260,8 @@ class Watch final : private RunControl {
  public:
   Watch(const Settings& settings, const char* command_file) : settings_(settings), file_(command_file) {
     output_ = settings.output != nullptr && *settings.output != '\0' ? settings.output : "vel.png";
-    driver::DisplayEnvironment env = driver::DisplayEnvironment::of_process();
-    env.vel_display = settings.display;
-    const driver::DisplayDecision display = driver::decide_display(env);
-    if (!display.problem.empty()) std::fprintf(stderr, "vel: %s\n", display.problem.c_str());
-    view_ = driver::make_view(display, stderr);
-    if (view_) held_.emplace(*view_);
-    window_ = view_ && display.view == driver::ViewKind::window;
+    view_ = FrontView(settings.display, stderr);
+    if (view_) held_.emplace(*view_.get());
     if (directories_.fd() < 0) {
       std::fprintf(stderr, "vel: cannot watch for saves (%s); looking for them every %d ms\n",
                    std::strerror(directories_.error()), kQuietSliceMs);
@@ -342,10 +331,9 @@ class Watch final : private RunControl {
   void write_picture() {
     std::string error;
     if (png_.write(*last_good_, output_, error)) {
-      write_failed_ = false;
-    } else if (!write_failed_) {
-      write_failed_ = true;  // said once until a write succeeds again
-      std::fprintf(stderr, "vel: cannot write the picture: %s\n", error.c_str());
+      write_failure_.succeeded();
+    } else {
+      write_failure_.failed(stderr, "the picture", error);
     }
   }
 
@@ -383,19 +371,13 @@ class Watch final : private RunControl {
     for (;;) {
       if (const int sig = platform::pending_exit_signal(); sig != 0) return 128 + sig;
       if (saved || files_.changed()) return std::nullopt;
-      if (window_) {
-        try {
-          view_->flush();
-          driver::ViewEvent e;
-          while (view_->poll_event(e)) {
-            if (e.kind == driver::ViewEvent::Kind::key && e.code == kKeyEscape) return 0;
-          }
-        } catch (const ProgramExit& exit) {
-          return exit.status;
-        }
-      }
       struct pollfd p[2] = {{directories_.fd(), POLLIN, 0}, {quit_.fd(), POLLIN, 0}};
-      const int ready = poll(p, 2, window_ ? kWindowSliceMs : kQuietSliceMs);
+      int ready = 0;
+      try {
+        ready = view_.wait(p, 2);  // ESC in the window ends the watch with 0
+      } catch (const ProgramExit& exit) {
+        return exit.status;
+      }
       if (ready <= 0) continue;
       if ((p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && quit_.read_quit()) return 0;
       if ((p[0].revents & POLLIN) != 0) directories_.drain(note);
@@ -441,9 +423,8 @@ class Watch final : private RunControl {
   std::string output_;
   // Before the view, which shows it to the end.
   std::optional<Surface> last_good_;
-  std::unique_ptr<driver::View> view_;
+  FrontView view_;
   std::optional<HeldView> held_;
-  bool window_ = false;
   WatchedFiles files_;
   DirectoryWatch directories_;
   QuitReader quit_;
@@ -456,7 +437,7 @@ class Watch final : private RunControl {
   int64_t last_look_ns_ = 0;
   int64_t last_stat_ns_ = 0;
   driver::raster::PngWriter png_;
-  bool write_failed_ = false;
+  platform::WriteFailure write_failure_;
 };
 
 }  // namespace

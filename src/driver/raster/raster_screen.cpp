@@ -250,10 +250,9 @@ void RasterScreen::write_picture(bool only_when_changed) {
   std::string error;
   if (png_.write(surface_, settings_.output, error)) {
     written_ = surface_.changes;
-    write_failed_ = false;
-  } else if (!write_failed_) {
-    write_failed_ = true;  // said once until a write succeeds again
-    if (diagnostics_ != nullptr) std::fprintf(diagnostics_, "vel: cannot write the picture: %s\n", error.c_str());
+    write_failure_.succeeded();
+  } else {
+    write_failure_.failed(diagnostics_, "the picture", error);
   }
   if (settings_.profile) {
     profile_.encode += std::chrono::steady_clock::now() - t0;

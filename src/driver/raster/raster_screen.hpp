@@ -23,6 +23,7 @@
 #include "driver/workstation.hpp"
 #include "driver/text_echo.hpp"
 #include "driver/picture_display.hpp"
+#include "platform/write_failure.hpp"
 
 namespace vel::driver::raster {
 
@@ -102,7 +103,7 @@ class RasterScreen final : public Workstation, public TextEcho, public PixelOrig
   }
   bool is_open() const { return open_; }
   // The last attempt to write the picture failed (said on the diagnostics).
-  bool picture_failed() const { return write_failed_; }
+  bool picture_failed() const { return write_failure_.failed_last(); }
   const Attributes& attributes() const { return attr_; }
   // The graphic cursor, where escape 18 placed it (raster pixels).
   bool cursor_shown() const { return cursor_shown_; }
@@ -153,7 +154,7 @@ class RasterScreen final : public Workstation, public TextEcho, public PixelOrig
   Attributes attr_;
   bool open_ = false;
   uint64_t written_ = 0;  // surface_.changes when last written
-  bool write_failed_ = false;
+  platform::WriteFailure write_failure_;
   bool cursor_shown_ = false;
   PixelPoint cursor_{0, 0};
   PictureDisplay* view_ = nullptr;

@@ -23,6 +23,7 @@
 #include "driver/vector/page.hpp"
 #include "driver/vector/stages.hpp"
 #include "platform/program_exit.hpp"
+#include "platform/write_failure.hpp"
 
 namespace vel::driver::vector {
 
@@ -240,7 +241,7 @@ class VectorWorkstation final : public Workstation {
   bool open_ = false;
   bool drawn_ = false;  // something is on the current page
   uint64_t changes_ = 0, written_ = 0;
-  bool write_failed_ = false;
+  platform::WriteFailure write_failure_;
   bool broken_ = false;  // out of memory: nothing more is drawn or written
 
   // Scratch kept between primitives.
@@ -364,11 +365,9 @@ void VectorWorkstation::write_file(bool only_when_changed) {
   }
   if (written) {
     written_ = changes_;
-    write_failed_ = false;
-  } else if (!write_failed_) {
-    write_failed_ = true;  // said once until a write succeeds again
-    if (diagnostics_ != nullptr)
-      std::fprintf(diagnostics_, "vel: cannot write %s to %s: %s\n", device_.what, path_.c_str(), error.c_str());
+    write_failure_.succeeded();
+  } else {
+    write_failure_.failed(diagnostics_, device_.what, path_, error);
   }
 }
 

@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "driver/view/terminal/chafa_encoder.hpp"
-#include "platform/clock.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/terminal.hpp"
 #include "platform/terminal_answers.hpp"
@@ -22,7 +21,6 @@ namespace {
 
 // A terminal takes far longer than a window to take in a picture.
 constexpr int64_t kFrameNs = 33'000'000;
-constexpr int kWaitSliceMs = 50;     // how long a wait goes before it looks at the signals again
 constexpr int kAnswerWaitMs = 200;   // how long the terminal may take to answer a query
 
 constexpr const char* kSaveCursor = "\x1b" "7";
@@ -33,8 +31,6 @@ constexpr char kEndInput[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?25h";
 // The whole terminal scrolls again; the cursor stays where the console left it.
 constexpr char kWholeScreen[] = "\x1b" "7\x1b[r\x1b" "8";
 constexpr const char* kDeleteKittyImages = "\x1b_Ga=d\x1b\\";
-
-int64_t now_ns() { return platform::coarse_now_ns(); }
 
 // Where a terminating signal puts the terminal back: the mouse, the cursor
 // and the scrolling rows as a wait and leaving would.
@@ -81,7 +77,8 @@ class TerminalView::Waiting {
 };
 
 TerminalView::TerminalView(const TerminalSetup& setup)
-    : out_(setup.out),
+    : EventView(setup.clock),
+      out_(setup.out),
       input_(setup.input),
       format_(setup.format),
       interactive_(setup.interactive),
@@ -119,7 +116,7 @@ void TerminalView::close() {
   if (open_ && pending()) present();
   leave();
   open_ = false;
-  events_.clear();
+  EventView::discard_events();
 }
 
 void TerminalView::write(std::string_view bytes) {
@@ -222,7 +219,7 @@ void TerminalView::leave() {
 // they are done. Drawings come at most once a frame; one sooner waits for
 // the rest of the frame (a terminal cannot show more anyway).
 void TerminalView::present_soon() {
-  if (!open_ || !events_.empty()) return;
+  if (!open_ || events_waiting()) return;
   const int64_t early_ns = last_present_ns_ + kFrameNs - now_ns();
   if (early_ns > 0) {
     const struct timespec rest = {0, static_cast<long>(early_ns)};
@@ -261,19 +258,19 @@ void TerminalView::set_crosshair(Crosshair which, bool shown, PicturePoint at) {
 void TerminalView::set_title(const char* title) {
   title_ = title != nullptr ? title : "";
   title_dirty_ = true;
-  if (open_ && events_.empty()) present();
+  if (open_ && !events_waiting()) present();
 }
 
-void TerminalView::take_in(TerminalEvent& t) {
+// A click or a drag on the picture, as the pixel under it; elsewhere it is
+// no event of the view's.
+void TerminalView::admit(TerminalEvent& t) {
   ViewEvent& e = t.event;
   if (t.mouse) {
     const std::optional<PicturePoint> at = pixel_at_cell(layout_, {width_, height_}, e.at.x, e.at.y);
     if (!placed_ || !at) return;
     e.at = *at;
-    pointer_ = *at;
-    pointer_seen_ = true;
   }
-  events_.push(e);
+  take_in(e);
 }
 
 void TerminalView::decode(bool complete) {
@@ -283,7 +280,7 @@ void TerminalView::decode(bool complete) {
     const size_t n = next_terminal_event(input_bytes_ + at, input_length_ - at, complete, t);
     if (n == 0) break;
     at += n;
-    if (t.wanted) take_in(t);
+    if (t.wanted) admit(t);
   }
   input_length_ -= at;
   std::memmove(input_bytes_, input_bytes_ + at, input_length_);
@@ -309,24 +306,18 @@ bool TerminalView::read_input(int timeout_ms) {
   return true;
 }
 
-bool TerminalView::take(ViewEvent& event) {
-  return events_.pop(event);
-}
-
-bool TerminalView::poll_event(ViewEvent& event) {
-  if (take(event)) return true;
-  if (input_ < 0) return false;
+void TerminalView::gather() {
+  if (events_waiting() || input_ < 0) return;
   {
     platform::RawModeScope raw(input_);
     while (read_input(0)) {
     }
   }
   if (input_length_ > 0 && now_ns() - input_since_ns_ >= int64_t{platform::kSequenceRestMs} * 1'000'000) decode(true);
-  return take(event);
 }
 
 void TerminalView::wait_event(ViewEvent& event) {
-  if (take(event)) return;
+  if (take_next(event)) return;
   Waiting waiting(*this);
   for (;;) {
     platform::end_if_signalled();
@@ -334,19 +325,13 @@ void TerminalView::wait_event(ViewEvent& event) {
     if (input_ < 0) throw ProgramExit{0};
     const bool cut_off = input_length_ > 0;
     if (!read_input(cut_off ? platform::kSequenceRestMs : kWaitSliceMs) && cut_off) decode(true);
-    if (take(event)) return;
+    if (take_next(event)) return;
   }
 }
 
 void TerminalView::discard_events() {
-  events_.clear();
+  EventView::discard_events();
   input_length_ = 0;
-}
-
-bool TerminalView::pointer(PicturePoint& at) const {
-  if (!pointer_seen_) return false;
-  at = pointer_;
-  return true;
 }
 
 namespace {

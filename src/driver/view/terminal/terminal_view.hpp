@@ -25,8 +25,8 @@
 #include "driver/view/terminal/terminal_events.hpp"
 #include "driver/view/terminal/terminal_format.hpp"
 #include "driver/view/terminal/terminal_layout.hpp"
-#include "driver/view/view.hpp"
-#include "driver/view/view_event_queue.hpp"
+#include "driver/view/event_view.hpp"
+#include "platform/clock.hpp"
 
 namespace vel::driver::terminal {
 
@@ -42,9 +42,11 @@ struct TerminalSetup {
   bool interactive = false;
   // The terminal's size when out cannot be asked (a file, a pipe).
   TerminalGeometry assumed;
+  // What frames and the rest of a cut-off key sequence are told by.
+  EventView::Clock clock = platform::coarse_now_ns;
 };
 
-class TerminalView final : public View {
+class TerminalView final : public EventView {
  public:
   explicit TerminalView(const TerminalSetup& setup);
   ~TerminalView() override;
@@ -71,17 +73,16 @@ class TerminalView final : public View {
   void set_overlay(const Overlay*) override {}
   // Shown on the status row under the picture.
   void set_title(const char* title) override;
-  bool poll_event(ViewEvent& event) override;
   void wait_event(ViewEvent& event) override;
-  bool take_event(bool (*wanted)(const ViewEvent&), ViewEvent& event) override {
-    return events_.take_if(wanted, event);
-  }
+  // The bytes of a sequence not yet ended go too.
   void discard_events() override;
-  bool pointer(PicturePoint& at) const override;
 
  private:
   class Waiting;
   bool pending() const { return dirty_ || picture_.changes != shown_changes_; }
+  // What the terminal sent meanwhile, read while events are not waiting
+  // already.
+  void gather() override;
   TerminalGeometry measure() const;
   void present();
   void present_soon();
@@ -93,8 +94,7 @@ class TerminalView final : public View {
   // Reads what the terminal sent within timeout_ms; false when nothing came.
   bool read_input(int timeout_ms);
   void decode(bool complete);
-  void take_in(TerminalEvent& t);
-  bool take(ViewEvent& event);
+  void admit(TerminalEvent& t);
 
   std::FILE* out_;
   int input_;
@@ -123,9 +123,6 @@ class TerminalView final : public View {
   unsigned char input_bytes_[256] = {};
   size_t input_length_ = 0;
   int64_t input_since_ns_ = 0;
-  bool pointer_seen_ = false;
-  PicturePoint pointer_;
-  ViewEventQueue events_;
 };
 
 // The terminal view on standard output, reading the controlling terminal when

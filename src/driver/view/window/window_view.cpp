@@ -9,7 +9,6 @@
 
 #include "base/input_keys.hpp"
 
-#include "platform/clock.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/program_path.hpp"
 #include "platform/terminal.hpp"
@@ -18,9 +17,6 @@ namespace vel::driver::window {
 namespace {
 
 constexpr int64_t kFrameNs = 16'000'000;
-constexpr int kWaitSliceMs = 50;  // how long a wait goes before it looks at the signals again
-
-int64_t now_ns() { return platform::coarse_now_ns(); }
 
 NamedKey named_key(int key) {
   switch (key) {
@@ -69,8 +65,9 @@ ViewEvent view_event(const vel_window_event& e) {
 
 }  // namespace
 
-WindowView::WindowView(const vel_window_api& api, vel_window* window, const char* video, std::FILE* hints)
-    : api_(api), window_(window), video_(video), hints_(hints) {}
+WindowView::WindowView(const vel_window_api& api, vel_window* window, const char* video, std::FILE* hints,
+                       Clock clock)
+    : EventView(clock), api_(api), window_(window), video_(video), hints_(hints) {}
 
 WindowView::~WindowView() { api_.destroy(window_); }
 
@@ -114,11 +111,7 @@ void WindowView::present() {
 void WindowView::take(const vel_window_event& raw) {
   const ViewEvent e = view_event(raw);
   if (e.kind == ViewEvent::Kind::close) closing_ = true;
-  if (e.kind == ViewEvent::Kind::move || e.kind == ViewEvent::Kind::press) {
-    pointer_ = e.at;
-    pointer_seen_ = true;
-  }
-  events_.push(e);
+  take_in(e);
 }
 
 void WindowView::pump() {
@@ -210,10 +203,9 @@ void WindowView::hint(const char* title) {
   std::fflush(hints_);
 }
 
-bool WindowView::poll_event(ViewEvent& event) {
+void WindowView::gather() {
   pump();
   end_if_closed();
-  return events_.pop(event);
 }
 
 void WindowView::wait_event(ViewEvent& event) {
@@ -223,12 +215,6 @@ void WindowView::wait_event(ViewEvent& event) {
     vel_window_event e;
     if (api_.next_event(window_, &e, kWaitSliceMs) != 0) take(e);
   }
-}
-
-bool WindowView::pointer(PicturePoint& at) const {
-  if (!pointer_seen_) return false;
-  at = pointer_;
-  return true;
 }
 
 std::unique_ptr<View> make_window_view(const DisplayDecision& decision, std::FILE* err) {

@@ -1,7 +1,8 @@
 #pragma once
 // The window as a view: the SDL window module, loaded only when a window is
 // wanted, behind the view interface. Pictures are presented at most once a
-// frame while drawing goes on; events wait in a small queue of their own.
+// frame while drawing goes on; its events wait as every view's do
+// (event_view.hpp).
 // Closing the window, or losing it to the display, ends the program
 // (ProgramExit, status 0) from whichever call noticed, and so does a
 // terminating signal while a wait is under way; idle() only says so. Each
@@ -14,18 +15,19 @@
 #include <vector>
 
 #include "driver/view/display_choice.hpp"
-#include "driver/view/view.hpp"
-#include "driver/view/view_event_queue.hpp"
+#include "driver/view/event_view.hpp"
 #include "driver/view/window/window_module.h"
+#include "platform/clock.hpp"
 
 namespace vel::driver::window {
 
-class WindowView final : public View {
+class WindowView final : public EventView {
  public:
   // window: created by the module and owned from here on. video: the video
   // system the module is to use, or nullptr for the one the environment names.
-  // hints: where titles are said, or nullptr.
-  WindowView(const vel_window_api& api, vel_window* window, const char* video, std::FILE* hints = nullptr);
+  // hints: where titles are said, or nullptr. clock: what frames are told by.
+  WindowView(const vel_window_api& api, vel_window* window, const char* video, std::FILE* hints = nullptr,
+             Clock clock = platform::coarse_now_ns);
   ~WindowView() override;
 
   bool open(int width, int height) override;
@@ -39,15 +41,11 @@ class WindowView final : public View {
   void set_crosshair(Crosshair which, bool shown, PicturePoint at) override;
   void set_overlay(const Overlay* overlay) override;
   void set_title(const char* title) override;
-  bool poll_event(ViewEvent& event) override;
   void wait_event(ViewEvent& event) override;
-  bool take_event(bool (*wanted)(const ViewEvent&), ViewEvent& event) override {
-    return events_.take_if(wanted, event);
-  }
-  void discard_events() override { events_.clear(); }
-  bool pointer(PicturePoint& at) const override;
 
  private:
+  // What the module has waiting; a close ends the program from here too.
+  void gather() override;
   void present();
   void pump();
   void take(const vel_window_event& e);
@@ -74,9 +72,6 @@ class WindowView final : public View {
   bool overlay_shown_ = false;
   int overlay_xy_[2 * Overlay::kMaxVertices] = {};
   vel_window_overlay overlay_ = {};
-  bool pointer_seen_ = false;
-  PicturePoint pointer_;
-  ViewEventQueue events_;
 };
 
 // The window when the decision and the machine allow one; nullptr otherwise,

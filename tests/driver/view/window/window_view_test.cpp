@@ -53,5 +53,37 @@ TEST(WindowViewPresents, AnotherPictureWithTheSameCountOfChanges) {
   EXPECT_EQ(window->presents, presents) << "the same picture, unchanged, is not presented again";
 }
 
+int64_t fake_now_ns = 0;
+int64_t fake_clock() { return fake_now_ns; }
+
+// While drawing goes on the window is presented at most once a frame (16 ms
+// by the view's clock); what a frame held back goes out at the next flush.
+TEST(WindowViewPresents, AtMostOnceAFrameWhileDrawing) {
+  const vel_window_api api = fake_api();
+  vel_window* const window = api.create(stderr);
+  fake_now_ns = 1'000'000'000;
+  WindowView view(api, window, nullptr, nullptr, fake_clock);
+  ASSERT_TRUE(view.open(4, 2));
+  uint8_t indices[8] = {};
+  const uint32_t colors[16] = {0xFFFFFF};
+  Picture p{indices, colors, 4, 2, 1};
+  view.show(p, false);
+  EXPECT_EQ(window->presents, 1);
+  struct Step {
+    int64_t later_ms;
+    int presents;
+  };
+  for (const Step step : {Step{0, 1}, Step{15, 1}, Step{1, 2}, Step{5, 2}}) {
+    fake_now_ns += step.later_ms * 1'000'000;
+    ++p.changes;
+    view.show(p, false);
+    EXPECT_EQ(window->presents, step.presents) << "a change " << step.later_ms << " ms later";
+  }
+  view.flush();
+  EXPECT_EQ(window->presents, 3) << "the change held back goes out at the flush";
+  view.flush();
+  EXPECT_EQ(window->presents, 3) << "and nothing more without one";
+}
+
 }  // namespace
 }  // namespace vel::driver::window

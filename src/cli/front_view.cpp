@@ -1,0 +1,32 @@
+#include "cli/front_view.hpp"
+
+#include "base/input_keys.hpp"
+#include "driver/view/display_choice.hpp"
+#include "driver/view/views.hpp"
+#include "platform/program_exit.hpp"
+#include "platform/terminal.hpp"
+
+namespace vel::cli {
+
+FrontView::FrontView(const char* display, std::FILE* err) {
+  driver::DisplayEnvironment env = driver::DisplayEnvironment::of_process();
+  env.vel_display = display;
+  const driver::DisplayDecision decision = driver::decide_display(env);
+  if (!decision.problem.empty()) std::fprintf(err, "vel: %s\n", decision.problem.c_str());
+  view_ = driver::make_view(decision, err);
+  window_ = decision.view == driver::ViewKind::window;
+}
+
+int FrontView::wait(struct pollfd* fds, nfds_t count) {
+  platform::end_if_signalled();
+  if (window()) {
+    view_->flush();
+    driver::ViewEvent e;
+    while (view_->poll_event(e)) {
+      if (e.kind == driver::ViewEvent::Kind::key && e.code == kKeyEscape) throw ProgramExit{0};
+    }
+  }
+  return poll(fds, count, window() ? kWindowSliceMs : kQuietSliceMs);
+}
+
+}  // namespace vel::cli
