@@ -723,12 +723,8 @@ Blitter::Written Blitter::draw_marking(const Shape& shape, const Paint& paint, S
   return {spans.size(), spans.pixels()};
 }
 
-template Blitter::Written Blitter::draw(const PolylineShape&, const Paint&, SpanList&);
-template Blitter::Written Blitter::draw(const MarkersShape&, const Paint&, SpanList&);
-template Blitter::Written Blitter::draw(const BitmapTextShape&, const Paint&, SpanList&);
-template Blitter::Written Blitter::draw(const StrokeTextShape&, const Paint&, SpanList&);
-template Blitter::Written Blitter::draw(const PolygonShape&, const Paint&, SpanList&);
-template Blitter::Written Blitter::draw(const RectangleShape&, const Paint&, SpanList&);
-template Blitter::Written Blitter::draw(const DiscShape&, const Paint&, SpanList&);
+#define VEL_DRAW(S) template Blitter::Written Blitter::draw(const S&, const Paint&, SpanList&);
+VEL_RASTER_SHAPES(VEL_DRAW)
+#undef VEL_DRAW
 
 }  // namespace vel::driver::raster
