@@ -127,8 +127,8 @@ unsigned char* RenderQueue::reserve(size_t bytes) {
   // A record that would cross the ring's end starts it again at the front.
   const size_t at = written_ % kRingBytes;
   const size_t skip = kRingBytes - at < bytes ? kRingBytes - at : 0;
-  // Wait for the render thread to free the room: first look again at how
-  // far it drew, then hand it what it has not seen and wait.
+  // Wait for the render threads to free the room: first look again at how
+  // far the slowest drew, then hand them what they have not seen and wait.
   while (written_ + skip + bytes - tail_seen_ > kRingBytes) {
     tail_seen_ = least_drawn();
     if (written_ + skip + bytes - tail_seen_ <= kRingBytes) break;
@@ -158,7 +158,7 @@ void RenderQueue::publish() {
 }
 
 void RenderQueue::sync() {
-  if (!started_) return;
+  if (!started_ || synced_ == written_) return;
   publish();
   totals_ = {};
   for (int k = 0; k < threads_; ++k) {
@@ -172,6 +172,7 @@ void RenderQueue::sync() {
   }
   totals_.primitives = workers_[0]->counting.primitives;
   tail_seen_ = written_;
+  synced_ = written_;
 }
 
 void RenderQueue::run(int k) {
