@@ -191,7 +191,7 @@ class RasterScreen final : public Workstation, public TextEcho, public PixelOrig
   } profile_;
   uint64_t primitive_start_ = 0;
 
-  // Last, so that its thread ends before anything it draws with goes.
+  // Last, so that its threads end before anything they draw with goes.
   mutable RenderQueue queue_{surface_, settings_.profile};
 };
 

@@ -74,8 +74,8 @@ class RenderQueue {
   // thread, and fewer, larger ones keep them drawing rather than waking.
   static constexpr size_t kPublishBytes = size_t{1} << 17;
   static constexpr size_t kGiveBackBytes = size_t{1} << 14;  // drawn, given back in steps this large
-  static constexpr uint64_t kStop = ~uint64_t{0};            // published: the thread ends
-  static constexpr uint32_t kInlineShapes = 2000;            // drawn at once before the thread starts
+  static constexpr uint64_t kStop = ~uint64_t{0};            // published: the threads end
+  static constexpr uint32_t kInlineShapes = 2000;            // drawn at once before the threads start
 
   // Room for bytes at the write position, contiguous; nullptr if it never fits.
   unsigned char* reserve(size_t bytes);
