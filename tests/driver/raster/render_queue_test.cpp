@@ -86,7 +86,8 @@ TEST(RenderQueue, DrawsWhatTheBlitterDrawsInOrder) {
       }
       case 5: {
         codes.assign(static_cast<size_t>(r(0, 12)), static_cast<int16_t>(r(32, 126)));
-        if (stroke_text) both(StrokeTextShape{&font, codes.data(), codes.size(), points[0], r(4, 40), r(0, 3599)}, paint);
+        if (stroke_text)
+          both(StrokeTextShape{&font, codes.data(), codes.size(), points[0], r(4, 40), r(0, 3599)}, paint);
         break;
       }
       default:
