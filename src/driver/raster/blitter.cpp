@@ -1,7 +1,6 @@
 #include "driver/raster/blitter.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstddef>
 #include <array>
