@@ -1,7 +1,6 @@
 #include "driver/raster/blitter.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstddef>
 #include <array>
@@ -10,6 +9,7 @@
 #include <new>
 #include <type_traits>
 
+#include "driver/raster/line_steps.hpp"
 #include "driver/raster/shapes.hpp"
 
 namespace vel::driver::raster {
@@ -365,18 +365,32 @@ class DirectRuns {
     }
   }
 
-  // A segment step by step, each pixel through the funnel as it is reached:
-  // thin lines average under two pixels a run, so runs would buy nothing.
-  // A segment wholly outside the band costs nothing; one wholly inside
-  // steps with no test of the band.
+  // A segment walked pixel by pixel (line_steps.hpp), each pixel through the
+  // funnel as it is reached. In the gap pass the ink is kept aside only with
+  // room for every pixel of the segment, checked once; short of that, none
+  // is kept from here on and the ink is drawn again after, which writes the
+  // same pixels.
   void line_steps(const LineSteps& s) {
-    const int64_t a = s.x_major ? s.c0 + s.sc * s.t_first : s.m0 + s.sm * s.first;
-    const int64_t b = s.x_major ? s.c0 + s.sc * s.t_last : s.m0 + s.sm * (s.first + s.count - 1);
-    const int64_t reach = s.x_major ? s.half : 0;
-    const int64_t lo = std::min(a, b) - reach, hi = std::max(a, b) + reach;
-    if (hi < top_ || lo >= bottom_) return;
-    if (lo >= top_ && hi < bottom_) steps<false>(s);
-    else steps<true>(s);
+    const int64_t brush = 2 * s.half + 1;
+    const ptrdiff_t width = static_cast<ptrdiff_t>(t_.width);
+    bool walked;
+    if constexpr (kPass == Pass::kGapsKeepingInk) {
+      if (kept_end_ - kept_ < s.count * brush) overflow_ = true;
+      if (!overflow_) {
+        StepPixels<true> pixel{t_.base, b_, kept_};
+        walked = walk_line_steps(s, t_.base, width, top_, bottom_, pixel);
+        kept_ = pixel.kept;
+      } else {
+        StepPixels<false> pixel{t_.base, b_, nullptr};
+        walked = walk_line_steps(s, t_.base, width, top_, bottom_, pixel);
+      }
+    } else {
+      StepPixels<false> pixel{t_.base, b_, nullptr};
+      walked = walk_line_steps(s, t_.base, width, top_, bottom_, pixel);
+    }
+    if (!walked) return;
+    written_.runs += static_cast<uint64_t>(s.count);
+    written_.pixels += static_cast<uint64_t>(s.count * brush);
   }
 
   // Clipped runs, as the span list's batches take them.
@@ -438,6 +452,28 @@ class DirectRuns {
   };
 
  private:
+  // What a walk does with each pixel in this pass: writes it, or in the gap
+  // pass writes its gaps and keeps its ink aside (with kKeep, where kept has
+  // room for it) or leaves it.
+  template <bool kKeep>
+  struct StepPixels {
+    uint8_t* base;
+    Brush b;
+    uint32_t* kept;
+    void operator()(uint8_t* px, bool ink) {
+      if constexpr (kPass == Pass::kGapsKeepingInk) {
+        if (ink) {
+          if constexpr (kKeep) *kept++ = static_cast<uint32_t>(px - base);
+          return;
+        }
+      }
+      if constexpr (kPass == Pass::kInkOnly) {
+        if (!ink) return;
+      }
+      put_pixel<M>(*px, ink, b);
+    }
+  };
+
   void count(int64_t pixels) {
     written_.runs += 1;
     written_.pixels += static_cast<uint64_t>(pixels);
@@ -449,80 +485,6 @@ class DirectRuns {
       return;
     }
     for (; n > 0; --n, i += stride) *kept_++ = static_cast<uint32_t>(i);
-  }
-
-  template <bool kBanded>
-  void steps(const LineSteps& s) {
-    const bool solid = s.bits == 0xFFFF;
-    if (s.half == 0) solid ? walk<0, true, kBanded>(s) : walk<0, false, kBanded>(s);
-    else if (s.half == 1) solid ? walk<1, true, kBanded>(s) : walk<1, false, kBanded>(s);
-    else solid ? walk<-1, true, kBanded>(s) : walk<-1, false, kBanded>(s);
-  }
-
-  // The steps of line_steps; with a brush, 2 half + 1 pixels across each
-  // (kHalf 1, the common one, unrolled; -1 for any). The raster and the
-  // brush are locals, which the pixel stores cannot alias. In the ink pass
-  // the branch on a step's ink follows the line type, which repeats every 16
-  // steps: a pattern the processor learns.
-  template <int kHalf, bool kSolid, bool kBanded>
-  void walk(const LineSteps& s) {
-    uint8_t* const base = t_.base;
-    const Brush b = b_;
-    const ptrdiff_t w = static_cast<ptrdiff_t>(t_.width);
-    const ptrdiff_t along = s.x_major ? s.sm : s.sm * w, up = s.x_major ? s.sc * w : s.sc;
-    const ptrdiff_t across = s.x_major ? w : 1;
-    const int64_t m = s.m0 + s.sm * s.first, c = s.c0 + s.sc * s.t_first;
-    uint8_t* p = base + (s.x_major ? c * w + m : m * w + c) - s.half * across;
-    // The remainder less 2 dmaj: the minor offset moves on when it turns
-    // non-negative, and the sign is the mask.
-    const int64_t den = 2 * s.dmaj, rem_step = 2 * s.dmin;
-    int64_t rem = (den == 0 ? 0 : 2 * s.first * s.dmin + s.dmaj - s.t_first * den) - den;
-    const int64_t brush = 2 * s.half + 1;
-    // With kBanded, the row of the step's first pixel (a brush across rows
-    // goes down from it), and how it moves: a pixel off the band is skipped.
-    int64_t row = s.x_major ? c - s.half : m;
-    const int64_t row_along = s.x_major ? 0 : s.sm, row_up = s.x_major ? s.sc : 0;
-    const int64_t row_across = s.x_major ? 1 : 0;
-    const uint64_t top = static_cast<uint64_t>(top_), rows = static_cast<uint64_t>(bottom_ - top_);
-    auto in_band = [&](int64_t j) {
-      return !kBanded || static_cast<uint64_t>(row + j * row_across) - top < rows;
-    };
-    uint16_t bits = s.bits;
-    uint32_t* kept = kept_;
-    for (int64_t k = s.count; k > 0; --k) {
-      const bool ink = kSolid || (bits & 1u) != 0;
-      if (kPass == Pass::kGapsKeepingInk && ink) {
-        const uint32_t at = static_cast<uint32_t>(p - base);
-        if (kept_end_ - kept < brush) {
-          overflow_ = true;
-        } else if constexpr (kHalf == 0) {
-          if (in_band(0)) *kept++ = at;
-        } else {
-          for (int64_t j = 0; j < brush; ++j)
-            if (in_band(j)) *kept++ = at + static_cast<uint32_t>(j * across);
-        }
-      } else if (kPass != Pass::kInkOnly || ink) {
-        if constexpr (kHalf == 0) {
-          if (in_band(0)) put_pixel<M>(*p, ink, b);
-        } else if constexpr (kHalf == 1 && !kBanded) {
-          put_pixel<M>(p[0], ink, b);
-          put_pixel<M>(p[across], ink, b);
-          put_pixel<M>(p[2 * across], ink, b);
-        } else {
-          for (int64_t j = 0; j < brush; ++j)
-            if (in_band(j)) put_pixel<M>(p[j * across], ink, b);
-        }
-      }
-      if constexpr (!kSolid) bits = std::rotr(bits, 1);
-      rem += rem_step;
-      const ptrdiff_t carry = ~(rem >> 63);  // all ones once the remainder reached 2 dmaj
-      rem -= den & carry;
-      p += along + (up & carry);
-      if constexpr (kBanded) row += row_along + (row_up & carry);
-    }
-    kept_ = kept;
-    written_.runs += static_cast<uint64_t>(s.count);
-    written_.pixels += static_cast<uint64_t>(s.count * brush);
   }
 
   Target t_;
@@ -723,12 +685,8 @@ Blitter::Written Blitter::draw_marking(const Shape& shape, const Paint& paint, S
   return {spans.size(), spans.pixels()};
 }
 
-template Blitter::Written Blitter::draw(const PolylineShape&, const Paint&, SpanList&);
-template Blitter::Written Blitter::draw(const MarkersShape&, const Paint&, SpanList&);
-template Blitter::Written Blitter::draw(const BitmapTextShape&, const Paint&, SpanList&);
-template Blitter::Written Blitter::draw(const StrokeTextShape&, const Paint&, SpanList&);
-template Blitter::Written Blitter::draw(const PolygonShape&, const Paint&, SpanList&);
-template Blitter::Written Blitter::draw(const RectangleShape&, const Paint&, SpanList&);
-template Blitter::Written Blitter::draw(const DiscShape&, const Paint&, SpanList&);
+#define VEL_DRAW(S) template Blitter::Written Blitter::draw(const S&, const Paint&, SpanList&);
+VEL_RASTER_SHAPES(VEL_DRAW)
+#undef VEL_DRAW
 
 }  // namespace vel::driver::raster

@@ -1,9 +1,10 @@
 #pragma once
 // The only code that writes pixels. Everything drawn reaches the surface from
 // the producer of one primitive (a shape of shapes.hpp), as runs written at
-// once or as its span list (or, for the cell array and clear, as single
-// runs), and every path ends in one of two funnels, a pixel or a word of
-// eight, which alone apply the writing mode and the fill tile.
+// once, as a line's steps walked pixel by pixel (line_steps.hpp) or as its
+// span list (or, for the cell array and clear, as single runs), and every
+// path ends in one of two funnels, a pixel or a word of eight, which alone
+// apply the writing mode and the fill tile.
 
 #include <cstdint>
 #include <cstdlib>

@@ -70,19 +70,19 @@ RasterScreen::RasterScreen(Settings settings, std::string stroke_font_path, std:
 // ---------------------------------------------------------------- workstation
 
 void RasterScreen::open_workstation(const Request& q, Reply& r) {
-  queue_.sync();
   const int id = q.word(0);
   if (id < kFirstScreenId || id > kLastScreenId) {
     r.result = -1;
     return;
   }
   if (open_) write_picture(true);
-  // The stroke font is read at the first open, not at start-up.
+  // The stroke font is read at the first open, not at start-up (and before
+  // any shape points to it).
   if (!stroke_font_path_.empty()) {
     stroke_font_.load(stroke_font_path_);
     stroke_font_path_.clear();
   }
-  surface_.reset(settings_.width, settings_.height);
+  drawn().reset(settings_.width, settings_.height);
   blitter_.attach();
   written_ = 0;
   open_ = true;
@@ -109,7 +109,6 @@ void RasterScreen::open_workstation(const Request& q, Reply& r) {
 // Only a view lets anyone ask which line drew a pixel: without one (a batch,
 // the render threads) no index is kept and nothing is marked.
 void RasterScreen::keep_origins() {
-  queue_.sync();
   const bool keep = open_ && view_ != nullptr && view_->is_open() && origin_table_ != nullptr;
   if (keep) {
     origins_.assign(surface_.pixels.size(), OriginTable::kNone);
@@ -173,7 +172,6 @@ void RasterScreen::answer_open(Reply& r) const {
 }
 
 void RasterScreen::close_workstation(const Request&, Reply&) {
-  queue_.sync();
   if (!open_) return;
   write_picture(true);
   open_ = false;
@@ -182,23 +180,21 @@ void RasterScreen::close_workstation(const Request&, Reply&) {
 }
 
 void RasterScreen::clear_workstation(const Request&, Reply&) {
-  queue_.sync();
   if (!open_) return;
-  blitter_.set_origin(OriginTable::kNone);  // painted by nothing
-  blitter_.rect(0, 0, surface_.width, surface_.height, Coverage::kGap, Paint{});
+  Blitter& blitter = inline_blitter();
+  blitter.set_origin(OriginTable::kNone);  // painted by nothing
+  blitter.rect(0, 0, surface_.width, surface_.height, Coverage::kGap, Paint{});
   ++surface_.changes;
   show(false);
 }
 
 void RasterScreen::update_workstation(const Request&, Reply&) {
-  queue_.sync();
   if (!open_) return;
   write_picture(true);
   show(true);
 }
 
 void RasterScreen::hard_copy(const Request&, Reply&) {
-  queue_.sync();
   if (open_) write_picture(false);
 }
 
@@ -214,10 +210,9 @@ void RasterScreen::remove_graphic_cursor(const Request&, Reply&) {
 }
 
 void RasterScreen::shut_down() {
-  queue_.sync();
   if (open_) write_picture(true);
   if (settings_.profile && diagnostics_ != nullptr) {
-    // With the render thread, drawing overlaps the rest: "other" is then
+    // With the render threads, drawing overlaps the rest: "other" is then
     // what the interpreter's thread did besides drawing and writing, from its
     // own processor time.
     const RenderQueue::Totals& drawn = queue_.totals();
@@ -244,11 +239,11 @@ void RasterScreen::shut_down() {
 }
 
 void RasterScreen::write_picture(bool only_when_changed) {
-  queue_.sync();
-  if (only_when_changed && surface_.changes == written_) return;
+  const Surface& picture = drawn();
+  if (only_when_changed && picture.changes == written_) return;
   const auto t0 = std::chrono::steady_clock::now();
   std::string error;
-  if (png_.write(surface_, settings_.output, error)) {
+  if (png_.write(picture, settings_.output, error)) {
     written_ = surface_.changes;
     write_failure_.succeeded();
   } else {
@@ -279,10 +274,10 @@ void RasterScreen::draw(const Shape& shape, const Paint& paint) {
     ++surface_.changes;
     return;
   }
-  queue_.sync();
+  Blitter& blitter = inline_blitter();
   if (threaded) begin_inline_drawing();
-  if (origin_table_ != nullptr) blitter_.set_origin(origin_table_->current());
-  finish_primitive(blitter_.draw(shape, paint, spans_));
+  if (origin_table_ != nullptr) blitter.set_origin(origin_table_->current());
+  finish_primitive(blitter.draw(shape, paint, spans_));
 }
 
 void RasterScreen::finish_primitive(Blitter::Written written) {
@@ -358,10 +353,10 @@ void RasterScreen::draw_text(const Request& q, const int16_t* codes, size_t n) {
 }
 
 Picture RasterScreen::echo(std::span<const unsigned char> text, int16_t x, int16_t y) {
-  queue_.sync();
   if (!open_) return {};
-  const bool resized = echo_surface_.width != surface_.width || echo_surface_.height != surface_.height;
-  echo_surface_ = surface_;
+  const Surface& raster = drawn();
+  const bool resized = echo_surface_.width != raster.width || echo_surface_.height != raster.height;
+  echo_surface_ = raster;
   if (resized) echo_blitter_.attach();
   int16_t codes[kEchoCharacters];
   const size_t n = std::min(text.size(), std::size(codes));
@@ -394,8 +389,8 @@ void RasterScreen::fill_area(const Request& q, Reply&) {
 }
 
 void RasterScreen::cell_array(const Request& q, Reply&) {
-  queue_.sync();
   if (!open_) return;
+  Blitter& blitter = inline_blitter();
   begin_inline_drawing();
   CellGrid grid;
   grid.colors = q.intin.data();
@@ -406,8 +401,8 @@ void RasterScreen::cell_array(const Request& q, Reply&) {
   const int op = q.contrl[8];
   const WritingMode mode = op >= 1 && op <= 4 ? static_cast<WritingMode>(op) : attr_.mode;
   const PixelPoint a = map_.pixel(q.x(0), q.y(0)), b = map_.pixel(q.x(1), q.y(1));
-  if (origin_table_ != nullptr) blitter_.set_origin(origin_table_->current());
-  draw_cell_array(blitter_, surface_, grid, a.x, a.y, b.x, b.y, mode, scratch_);
+  if (origin_table_ != nullptr) blitter.set_origin(origin_table_->current());
+  draw_cell_array(blitter, surface_, grid, a.x, a.y, b.x, b.y, mode, scratch_);
   finish_primitive({});
 }
 

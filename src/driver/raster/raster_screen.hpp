@@ -77,9 +77,8 @@ class RasterScreen final : public Workstation, public TextEcho, public PixelOrig
   void shut_down() override;
 
   // The view that shows the raster as it is drawn; nullptr for none. With a
-  // view every shape is drawn at once; without, on the render thread.
+  // view every shape is drawn at once; without, on the render threads.
   void set_view(PictureDisplay* view) {
-    queue_.sync();
     view_ = view;
     keep_origins();
   }
@@ -97,10 +96,7 @@ class RasterScreen final : public Workstation, public TextEcho, public PixelOrig
 
   // What a viewer shows: the indices, the palette and the change counter,
   // with every shape drawn.
-  const Surface& surface() const {
-    queue_.sync();
-    return surface_;
-  }
+  const Surface& surface() const { return drawn(); }
   bool is_open() const { return open_; }
   // The last attempt to write the picture failed (said on the diagnostics).
   bool picture_failed() const { return write_failure_.failed_last(); }
@@ -130,7 +126,24 @@ class RasterScreen final : public Workstation, public TextEcho, public PixelOrig
   static void select_color_into(int& field, const Request& q, Reply& r);
   // Hands the raster to the view: at once, or batched to one present a frame.
   void show(bool now) {
-    if (view_ != nullptr) view_->show(surface_.picture(), now);
+    if (view_ != nullptr) view_->show(drawn().picture(), now);
+  }
+  // The raster with every shape pushed drawn, and the blitter that draws on
+  // it from this thread: the only ways to the pixels here, so that none is
+  // touched while the render threads draw (render_queue.hpp). What they
+  // never touch (the size, the palette, the change count) is read from
+  // surface_ itself.
+  Surface& drawn() {
+    queue_.sync();
+    return surface_;
+  }
+  const Surface& drawn() const {
+    queue_.sync();
+    return surface_;
+  }
+  Blitter& inline_blitter() {
+    queue_.sync();
+    return blitter_;
   }
   void answer_open(Reply& r) const;
   // Makes or drops the index of origins, as the view and the table say.
@@ -179,7 +192,7 @@ class RasterScreen final : public Workstation, public TextEcho, public PixelOrig
   } profile_;
   uint64_t primitive_start_ = 0;
 
-  // Last, so that its thread ends before anything it draws with goes.
+  // Last, so that its threads end before anything they draw with goes.
   mutable RenderQueue queue_{surface_, settings_.profile};
 };
 

@@ -27,55 +27,21 @@ constexpr uint8_t kWrap = 0;
 
 constexpr size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
 
-// ORDER: the shapes a record may hold, kind 1 onwards.
+// A record's kind: kWrap, or a shape's place in VEL_RASTER_SHAPES counted
+// from 1.
 template <class Shape>
 constexpr uint8_t kind_of() {
-  if constexpr (std::is_same_v<Shape, PolylineShape>) return 1;
-  if constexpr (std::is_same_v<Shape, MarkersShape>) return 2;
-  if constexpr (std::is_same_v<Shape, BitmapTextShape>) return 3;
-  if constexpr (std::is_same_v<Shape, StrokeTextShape>) return 4;
-  if constexpr (std::is_same_v<Shape, PolygonShape>) return 5;
-  if constexpr (std::is_same_v<Shape, RectangleShape>) return 6;
-  if constexpr (std::is_same_v<Shape, DiscShape>) return 7;
+  uint8_t kind = kWrap, place = kWrap;
+#define VEL_KIND_OF(S) \
+  ++place;             \
+  if (std::is_same_v<Shape, S>) kind = place;
+  VEL_RASTER_SHAPES(VEL_KIND_OF)
+#undef VEL_KIND_OF
+  return kind;
 }
-
-// The arrays a shape points to (at most two), and how it is pointed at the
-// copies in a record.
-struct Arrays {
-  const void* first = nullptr;
-  size_t first_bytes = 0;
-  const void* second = nullptr;
-  size_t second_bytes = 0;
-};
-Arrays arrays_of(const PolylineShape& s) { return {s.points, s.n * sizeof(PixelPoint)}; }
-Arrays arrays_of(const MarkersShape& s) { return {s.points, s.n * sizeof(PixelPoint)}; }
-Arrays arrays_of(const BitmapTextShape& s) { return {s.codes, s.n * sizeof(int16_t)}; }
-Arrays arrays_of(const StrokeTextShape& s) { return {s.codes, s.n * sizeof(int16_t)}; }
-Arrays arrays_of(const PolygonShape& s) {
-  return {s.points, s.n * sizeof(ScaledPoint), s.outline, s.outline != nullptr ? s.outline_n * sizeof(PixelPoint) : 0};
-}
-Arrays arrays_of(const RectangleShape&) { return {}; }
-Arrays arrays_of(const DiscShape&) { return {}; }
-
-void point_at(PolylineShape& s, const unsigned char* a, const unsigned char*, PolygonScratch&) {
-  s.points = reinterpret_cast<const PixelPoint*>(a);
-}
-void point_at(MarkersShape& s, const unsigned char* a, const unsigned char*, PolygonScratch&) {
-  s.points = reinterpret_cast<const PixelPoint*>(a);
-}
-void point_at(BitmapTextShape& s, const unsigned char* a, const unsigned char*, PolygonScratch&) {
-  s.codes = reinterpret_cast<const int16_t*>(a);
-}
-void point_at(StrokeTextShape& s, const unsigned char* a, const unsigned char*, PolygonScratch&) {
-  s.codes = reinterpret_cast<const int16_t*>(a);
-}
-void point_at(PolygonShape& s, const unsigned char* a, const unsigned char* b, PolygonScratch& scratch) {
-  s.points = reinterpret_cast<const ScaledPoint*>(a);
-  if (s.outline != nullptr) s.outline = reinterpret_cast<const PixelPoint*>(b);
-  s.scratch = &scratch;
-}
-void point_at(RectangleShape&, const unsigned char*, const unsigned char*, PolygonScratch&) {}
-void point_at(DiscShape&, const unsigned char*, const unsigned char*, PolygonScratch&) {}
+#define VEL_COUNT_SHAPE(S) +1
+static_assert(0 VEL_RASTER_SHAPES(VEL_COUNT_SHAPE) <= UINT8_MAX, "a record's kind is a byte");
+#undef VEL_COUNT_SHAPE
 
 constexpr size_t kPaintAt = sizeof(Head);
 constexpr size_t kShapeAt = kPaintAt + round8(sizeof(Paint));
@@ -118,7 +84,8 @@ uint64_t RenderQueue::least_drawn() const {
 template <class Shape>
 bool RenderQueue::push(const Shape& shape, const Paint& paint) {
   static_assert(std::is_trivially_copyable_v<Shape>);
-  const Arrays arrays = arrays_of(shape);
+  static_assert(kind_of<Shape>() != kWrap, "a shape of VEL_RASTER_SHAPES");
+  const ShapeArrays arrays = shape.arrays();
   const size_t at_first = first_array_at<Shape>();
   const size_t at_second = at_first + round8(arrays.first_bytes);
   const size_t bytes = at_second + round8(arrays.second_bytes);
@@ -134,13 +101,9 @@ bool RenderQueue::push(const Shape& shape, const Paint& paint) {
   return true;
 }
 
-template bool RenderQueue::push(const PolylineShape&, const Paint&);
-template bool RenderQueue::push(const MarkersShape&, const Paint&);
-template bool RenderQueue::push(const BitmapTextShape&, const Paint&);
-template bool RenderQueue::push(const StrokeTextShape&, const Paint&);
-template bool RenderQueue::push(const PolygonShape&, const Paint&);
-template bool RenderQueue::push(const RectangleShape&, const Paint&);
-template bool RenderQueue::push(const DiscShape&, const Paint&);
+#define VEL_PUSH(S) template bool RenderQueue::push(const S&, const Paint&);
+VEL_RASTER_SHAPES(VEL_PUSH)
+#undef VEL_PUSH
 
 unsigned char* RenderQueue::reserve(size_t bytes) {
   if (bytes > kRingBytes / 4) return nullptr;
@@ -164,8 +127,8 @@ unsigned char* RenderQueue::reserve(size_t bytes) {
   // A record that would cross the ring's end starts it again at the front.
   const size_t at = written_ % kRingBytes;
   const size_t skip = kRingBytes - at < bytes ? kRingBytes - at : 0;
-  // Wait for the render thread to free the room: first look again at how
-  // far it drew, then hand it what it has not seen and wait.
+  // Wait for the render threads to free the room: first look again at how
+  // far the slowest drew, then hand them what they have not seen and wait.
   while (written_ + skip + bytes - tail_seen_ > kRingBytes) {
     tail_seen_ = least_drawn();
     if (written_ + skip + bytes - tail_seen_ <= kRingBytes) break;
@@ -195,7 +158,7 @@ void RenderQueue::publish() {
 }
 
 void RenderQueue::sync() {
-  if (!started_) return;
+  if (!started_ || synced_ == written_) return;
   publish();
   totals_ = {};
   for (int k = 0; k < threads_; ++k) {
@@ -209,6 +172,7 @@ void RenderQueue::sync() {
   }
   totals_.primitives = workers_[0]->counting.primitives;
   tail_seen_ = written_;
+  synced_ = written_;
 }
 
 void RenderQueue::run(int k) {
@@ -261,8 +225,7 @@ void RenderQueue::draw_record(Worker& w, const unsigned char* record) {
     using Shape = decltype(shape);
     std::memcpy(&shape, record + kShapeAt, sizeof shape);
     const size_t at_first = first_array_at<Shape>();
-    const Arrays arrays = arrays_of(shape);
-    point_at(shape, record + at_first, record + at_first + round8(arrays.first_bytes), w.scratch);
+    shape.point_at(record + at_first, record + at_first + round8(shape.arrays().first_bytes), w.scratch);
     const Blitter::Written written = w.blitter.draw(shape, paint, w.spans);
     if (profile_) {
       w.counting.runs += written.runs;
@@ -271,13 +234,10 @@ void RenderQueue::draw_record(Worker& w, const unsigned char* record) {
     ++w.counting.primitives;
   };
   switch (head.kind) {
-    case kind_of<PolylineShape>(): draw(PolylineShape{}); break;
-    case kind_of<MarkersShape>(): draw(MarkersShape{}); break;
-    case kind_of<BitmapTextShape>(): draw(BitmapTextShape{}); break;
-    case kind_of<StrokeTextShape>(): draw(StrokeTextShape{}); break;
-    case kind_of<PolygonShape>(): draw(PolygonShape{}); break;
-    case kind_of<RectangleShape>(): draw(RectangleShape{}); break;
-    case kind_of<DiscShape>(): draw(DiscShape{}); break;
+#define VEL_DRAW_KIND(S) \
+  case kind_of<S>(): draw(S{}); break;
+    VEL_RASTER_SHAPES(VEL_DRAW_KIND)
+#undef VEL_DRAW_KIND
     default: break;
   }
 }

@@ -1,13 +1,25 @@
 #pragma once
 // Drawing on render threads: the shapes of shapes.hpp, copied with their
-// points into a ring, drawn in order, so that reading and interpreting the
-// next lines goes on while the last are drawn. Each render thread draws
+// arrays into a ring and drawn in order, so that reading and interpreting
+// the next lines goes on while the last are drawn. Each render thread draws
 // every shape into a band of rows of its own with a blitter of its own, so
 // the threads never touch the same pixel and each keeps its rows in its
-// cache. Whoever needs the pixels (a picture to write, a view, the echo, the
-// next open) calls sync() first, which returns once every shape pushed is
-// drawn; between a sync and the next push no render thread touches the
-// surface.
+// cache.
+//
+// Who may touch the surface, and when:
+// - From a push to the next sync(), the pixels are the render threads',
+//   each thread's its own band of rows, and no one else's: the pushing
+//   thread (the interpreter's) neither reads nor writes them, nor resizes
+//   the surface, nor changes the stroke font a pushed shape points to.
+// - Once sync() has returned, and until the next push, the pixels are the
+//   interpreter's thread's alone: its own blitter, the picture writer and
+//   the echo read and write them then. With a view every shape is drawn at
+//   once, never pushed, so the view may read them whenever it shows them.
+// - The palette and the change count are the interpreter's thread's at any
+//   time: no render thread reads them.
+// The screen keeps to this by reaching its pixels only through accessors
+// that call sync() first (RasterScreen::drawn()); with nothing pushed since
+// the last, sync() returns at once.
 //
 // The threads are made when the first shapes have been drawn at once, and
 // take no signals: they stay with the interpreter's thread, whose waits they
@@ -46,12 +58,15 @@ class RenderQueue {
   // Whether the render threads are drawing (from the first shape pushed).
   bool started() const { return started_; }
 
-  // What the render threads drew, as of the last sync: the shapes, their
-  // runs and pixels, and the time of the busiest thread.
+  // What the render threads drew, once they have drawn all: the shapes,
+  // their runs and pixels, and the time of the busiest thread.
   struct Totals {
     uint64_t primitives = 0, runs = 0, pixels = 0, ticks = 0;
   };
-  const Totals& totals() const { return totals_; }
+  const Totals& totals() {
+    sync();
+    return totals_;
+  }
 
  private:
   static constexpr size_t kRingBytes = size_t{1} << 21;  // room to ride out bursts of large shapes
@@ -59,8 +74,8 @@ class RenderQueue {
   // thread, and fewer, larger ones keep them drawing rather than waking.
   static constexpr size_t kPublishBytes = size_t{1} << 17;
   static constexpr size_t kGiveBackBytes = size_t{1} << 14;  // drawn, given back in steps this large
-  static constexpr uint64_t kStop = ~uint64_t{0};            // published: the thread ends
-  static constexpr uint32_t kInlineShapes = 2000;            // drawn at once before the thread starts
+  static constexpr uint64_t kStop = ~uint64_t{0};            // published: the threads end
+  static constexpr uint32_t kInlineShapes = 2000;            // drawn at once before the threads start
 
   // Room for bytes at the write position, contiguous; nullptr if it never fits.
   unsigned char* reserve(size_t bytes);
@@ -95,9 +110,10 @@ class RenderQueue {
   bool started_ = false;
   std::unique_ptr<unsigned char[]> ring_;
   // Byte positions, counting up from 0 for ever: written (the pushing thread's
-  // own), published to the render thread, drawn, and the end wanted.
+  // own), published to the render threads, drawn, and the end wanted.
   uint64_t written_ = 0;
   uint64_t tail_seen_ = 0;  // drawn, as the pushing thread last read it
+  uint64_t synced_ = 0;     // written, as of the last sync()
   // Read by every render thread: away from the pushing thread's own counts.
   alignas(kCacheLine) std::atomic<uint64_t> published_{0};
   alignas(kCacheLine) uint32_t inline_shapes_ = 0;

@@ -3,7 +3,10 @@
 // producer needs, runs it into any output (the span list, or the blitter's
 // direct output that writes each run at once), and says how its runs may
 // meet, which decides whether writing them at once is writing each pixel
-// once with its strongest coverage.
+// once with its strongest coverage. A shape also names the arrays it points
+// to, so that a copy drawn later (the render queue's) can carry its own.
+//
+// VEL_RASTER_SHAPES at the end lists them all: a new shape is added there.
 
 #include <cstddef>
 #include <algorithm>
@@ -23,6 +26,16 @@ enum class Overlap : uint8_t {
   kNone,     // no pixel is in two runs
   kOrdered,  // runs may meet, but no gap run comes after an ink run it meets
   kMixed,    // ink and gap runs may meet in any order
+};
+
+// The arrays a shape points to, at most two. A copy drawn later is pointed
+// at copies of them with the shape's point_at, which also hands it scratch
+// of its own where it draws with some.
+struct ShapeArrays {
+  const void* first = nullptr;
+  size_t first_bytes = 0;
+  const void* second = nullptr;
+  size_t second_bytes = 0;
 };
 
 // Raster rows [lo, hi] that hold every pixel of a shape, or more: a blitter
@@ -57,6 +70,10 @@ struct PolylineShape {
   void operator()(Out& out) const {
     stroke_polyline(out, points, n, pen);
   }
+  ShapeArrays arrays() const { return {points, n * sizeof(PixelPoint)}; }
+  void point_at(const unsigned char* first, const unsigned char*, PolygonScratch&) {
+    points = reinterpret_cast<const PixelPoint*>(first);
+  }
 };
 
 // Markers of one type and height at n points, all ink.
@@ -70,6 +87,10 @@ struct MarkersShape {
   template <class Out>
   void operator()(Out& out) const {
     for (size_t i = 0; i < n; ++i) add_marker(out, type, points[i], height);
+  }
+  ShapeArrays arrays() const { return {points, n * sizeof(PixelPoint)}; }
+  void point_at(const unsigned char* first, const unsigned char*, PolygonScratch&) {
+    points = reinterpret_cast<const PixelPoint*>(first);
   }
 };
 
@@ -91,6 +112,10 @@ struct BitmapTextShape {
   void operator()(Out& out) const {
     add_bitmap_text(out, codes, n, origin, scale, quarter);
   }
+  ShapeArrays arrays() const { return {codes, n * sizeof(int16_t)}; }
+  void point_at(const unsigned char* first, const unsigned char*, PolygonScratch&) {
+    codes = reinterpret_cast<const int16_t*>(first);
+  }
 };
 
 // A string in the stroke font, all ink.
@@ -106,6 +131,11 @@ struct StrokeTextShape {
   template <class Out>
   void operator()(Out& out) const {
     add_stroke_text(out, *font, codes, n, origin, height, angle);
+  }
+  // The font is the screen's, kept as it is while any copy is drawn.
+  ShapeArrays arrays() const { return {codes, n * sizeof(int16_t)}; }
+  void point_at(const unsigned char* first, const unsigned char*, PolygonScratch&) {
+    codes = reinterpret_cast<const int16_t*>(first);
   }
 };
 
@@ -136,6 +166,14 @@ struct PolygonShape {
     fill_polygon(out, points, n, interior, *scratch);
     if (outline != nullptr) stroke_polyline(out, outline, outline_n, Pen{});
   }
+  ShapeArrays arrays() const {
+    return {points, n * sizeof(ScaledPoint), outline, outline != nullptr ? outline_n * sizeof(PixelPoint) : 0};
+  }
+  void point_at(const unsigned char* first, const unsigned char* second, PolygonScratch& own) {
+    points = reinterpret_cast<const ScaledPoint*>(first);
+    if (outline != nullptr) outline = reinterpret_cast<const PixelPoint*>(second);
+    scratch = &own;
+  }
 };
 
 // A bar: the pixels [x0, x1] x [y0, y1], with its rim in ink when hollow.
@@ -149,6 +187,8 @@ struct RectangleShape {
   void operator()(Out& out) const {
     fill_rectangle(out, x0, y0, x1, y1, interior, with_rim, Coverage::kInk);
   }
+  ShapeArrays arrays() const { return {}; }
+  void point_at(const unsigned char*, const unsigned char*, PolygonScratch&) {}
 };
 
 // A circle, with its rim in ink when hollow.
@@ -163,6 +203,21 @@ struct DiscShape {
   void operator()(Out& out) const {
     fill_disc(out, centre, radius, interior, with_rim, Coverage::kInk);
   }
+  ShapeArrays arrays() const { return {}; }
+  void point_at(const unsigned char*, const unsigned char*, PolygonScratch&) {}
 };
+
+// Every shape, once: the blitter's and the render queue's copies of their
+// templates, the queue's record kinds and its draw switch are all made from
+// this list, X(Shape) for each. A macro, as an explicit instantiation must
+// name its type.
+#define VEL_RASTER_SHAPES(X) \
+  X(PolylineShape)           \
+  X(MarkersShape)            \
+  X(BitmapTextShape)         \
+  X(StrokeTextShape)         \
+  X(PolygonShape)            \
+  X(RectangleShape)          \
+  X(DiscShape)
 
 }  // namespace vel::driver::raster

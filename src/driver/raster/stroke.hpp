@@ -6,7 +6,9 @@
 // Every producer here writes into an Out: the span list, or the blitter's
 // direct output, which writes each run at once (blitter.cpp). Both take
 // clipped runs through hspan and vspan, and batches of runs a producer has
-// clipped itself through Out::OneCoverage and Out::InkAndGap.
+// clipped itself through Out::OneCoverage and Out::InkAndGap; an Out with a
+// line_steps member takes a segment's visible steps instead, to walk them
+// pixel by pixel (line_steps.hpp).
 
 #include <algorithm>
 #include <array>
@@ -17,6 +19,7 @@
 
 #include "driver/looks/arc_steps.hpp"
 #include "driver/looks/mapping.hpp"
+#include "driver/raster/line_steps.hpp"
 #include "driver/raster/span_list.hpp"
 
 namespace vel::driver::raster {
@@ -26,20 +29,6 @@ using namespace looks;  // the vocabulary every workstation draws in
 struct Pen {
   int width = 1;          // odd, 1..kMaxLineWidth
   uint16_t mask = 0xFFFF;  // line type: bit i ink at step i
-};
-
-// The visible steps of one segment, for an output that writes them itself
-// (one with a line_steps member): count steps from step first, all on the
-// raster with their brush. Step i is at major m0 + sm i and minor c0 + sc
-// t(i), t(first) = t_first, the minor offset moving on where the exact
-// remainder 2 i dmin + dmaj - 2 dmaj t(i) reaches 2 dmaj; it covers the
-// pixels within half across the minor axis, ink when bit 0 of bits turned
-// right by i - first is set.
-struct LineSteps {
-  bool x_major;
-  int64_t m0, c0, sm, sc, dmaj, dmin;
-  int64_t first, count, t_first, t_last, half;  // t_last: t(first + count - 1)
-  uint16_t bits;
 };
 
 // Adds the polyline through the n pixel points. The shared vertex of two

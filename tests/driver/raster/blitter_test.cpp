@@ -171,11 +171,83 @@ TEST(Blitter, RectEqualsTheModesPixelByPixel) {
   }
 }
 
+// Random shapes of every kind on a width x height raster, many reaching past
+// it, some wide and dashed enough that their ink does not fit aside; each is
+// handed to f with the paint, which some kinds draw without a tile.
+class RandomShapes {
+ public:
+  RandomShapes(std::mt19937& g, int width, int height) : g_(g), width_(width), height_(height) {}
+
+  template <class F>
+  void next(Paint& paint, F&& f) {
+    points_.clear();
+    for (int i = r(1, 14); i > 0; --i) points_.push_back(point());
+    switch (r(0, 7)) {
+      case 0:
+      case 1: {
+        const int widths[] = {1, 1, 3, 5, 9, 39};
+        paint.tile = nullptr;
+        f(PolylineShape{points_.data(), points_.size(), Pen{widths[r(0, 5)], line_type_mask(r(1, kLineTypes))}});
+        break;
+      }
+      case 2:
+        paint.tile = nullptr;
+        f(MarkersShape{points_.data(), points_.size(), r(1, kMarkerTypes), r(1, 30)});
+        break;
+      case 3: {
+        codes_.clear();
+        for (int i = r(0, 25); i > 0; --i) codes_.push_back(static_cast<int16_t>(r(-300, 300)));
+        paint.tile = nullptr;
+        f(BitmapTextShape{codes_.data(), codes_.size(), point(), r(1, 12), r(0, 3)});
+        break;
+      }
+      case 4:
+      case 5: {
+        scaled_.clear();
+        for (const PixelPoint& p : points_) scaled_.push_back({p.x * kScale + r(0, kScale - 1), p.y * kScale});
+        PolygonShape shape{scaled_.data(), scaled_.size(), static_cast<Coverage>(r(0, 2)), &scratch_};
+        if (r(0, 1) == 0) {
+          points_.push_back(points_.front());
+          shape.outline = points_.data();
+          shape.outline_n = points_.size();
+        }
+        f(shape);
+        break;
+      }
+      case 6: {
+        const PixelPoint a = point(), b = point();
+        f(RectangleShape{a.x, a.y, b.x, b.y, static_cast<Coverage>(r(0, 2)), r(0, 1) == 0});
+        break;
+      }
+      default:
+        f(DiscShape{point(), r(0, 60), static_cast<Coverage>(r(0, 2)), r(0, 1) == 0});
+        break;
+    }
+  }
+
+  // A wide dashed line across and across the raster: more ink than fits
+  // aside, drawn again.
+  PolylineShape long_line() {
+    points_.clear();
+    for (int i = 0; i < 50; ++i) points_.push_back({i % 2 == 0 ? -30 : width_ + 30, (i * 7) % height_});
+    return PolylineShape{points_.data(), points_.size(), Pen{39, line_type_mask(4)}};
+  }
+
+ private:
+  int r(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g_); }
+  PixelPoint point() { return PixelPoint{r(-40, width_ + 40), r(-40, height_ + 40)}; }
+
+  std::mt19937& g_;
+  int width_, height_;
+  std::vector<PixelPoint> points_;
+  std::vector<ScaledPoint> scaled_;
+  std::vector<int16_t> codes_;
+  PolygonScratch scratch_;
+};
+
 // A shape drawn (straight into the pixels, gaps first with the ink kept
 // aside or drawn again, or through the span list) against its pixel set as
-// the span list holds it, written by the modes as stated: random shapes of
-// every kind, many reaching past the raster, some wide and dashed enough
-// that their ink does not fit aside.
+// the span list holds it, written by the modes as stated.
 TEST(Blitter, DrawEqualsTheShapesPixelSetByTheModes) {
   std::mt19937 g(1983);
   auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
@@ -188,12 +260,8 @@ TEST(Blitter, DrawEqualsTheShapesPixelSetByTheModes) {
   for (uint8_t& px : drawn.pixels) px = static_cast<uint8_t>(r(0, 15));
   expected.pixels = drawn.pixels;
   SpanList spans, list;
-  PolygonScratch scratch;
-  std::vector<PixelPoint> points;
-  std::vector<ScaledPoint> scaled;
-  std::vector<int16_t> codes;
   Origins origins(drawn.pixels.size());
-  auto point = [&] { return PixelPoint{r(-40, width + 40), r(-40, height + 40)}; };
+  RandomShapes shapes(g, width, height);
   auto check = [&](const auto& shape, const Paint& paint, int round) {
     list.begin(width, height);
     shape(list);
@@ -205,57 +273,51 @@ TEST(Blitter, DrawEqualsTheShapesPixelSetByTheModes) {
   };
   for (int round = 0; round < 3000; ++round) {
     Paint paint = random_paint(g);
-    points.clear();
-    for (int i = r(1, 14); i > 0; --i) points.push_back(point());
-    switch (r(0, 7)) {
-      case 0:
-      case 1: {
-        const int widths[] = {1, 1, 3, 5, 9, 39};
-        paint.tile = nullptr;
-        check(PolylineShape{points.data(), points.size(), Pen{widths[r(0, 5)], line_type_mask(r(1, kLineTypes))}},
-              paint, round);
-        break;
-      }
-      case 2:
-        paint.tile = nullptr;
-        check(MarkersShape{points.data(), points.size(), r(1, kMarkerTypes), r(1, 30)}, paint, round);
-        break;
-      case 3: {
-        codes.clear();
-        for (int i = r(0, 25); i > 0; --i) codes.push_back(static_cast<int16_t>(r(-300, 300)));
-        paint.tile = nullptr;
-        check(BitmapTextShape{codes.data(), codes.size(), point(), r(1, 12), r(0, 3)}, paint, round);
-        break;
-      }
-      case 4:
-      case 5: {
-        scaled.clear();
-        for (const PixelPoint& p : points) scaled.push_back({p.x * kScale + r(0, kScale - 1), p.y * kScale});
-        PolygonShape shape{scaled.data(), scaled.size(), static_cast<Coverage>(r(0, 2)), &scratch};
-        if (r(0, 1) == 0) {
-          points.push_back(points.front());
-          shape.outline = points.data();
-          shape.outline_n = points.size();
-        }
-        check(shape, paint, round);
-        break;
-      }
-      case 6: {
-        const PixelPoint a = point(), b = point();
-        check(RectangleShape{a.x, a.y, b.x, b.y, static_cast<Coverage>(r(0, 2)), r(0, 1) == 0}, paint, round);
-        break;
-      }
-      default:
-        check(DiscShape{point(), r(0, 60), static_cast<Coverage>(r(0, 2)), r(0, 1) == 0}, paint, round);
-        break;
-    }
+    shapes.next(paint, [&](const auto& shape) { check(shape, paint, round); });
   }
-  // The wide dashed lines kept more ink than fits aside, and were drawn again.
-  std::vector<PixelPoint> long_line;
-  for (int i = 0; i < 50; ++i) long_line.push_back({i % 2 == 0 ? -30 : width + 30, (i * 7) % height});
   Paint paint;
   paint.color = 9;
-  check(PolylineShape{long_line.data(), long_line.size(), Pen{39, line_type_mask(4)}}, paint, -1);
+  check(shapes.long_line(), paint, -1);
+}
+
+// Blitters that share the rows out in bands, as the render threads do, draw
+// together what one blitter draws over them all: random shapes in every
+// mode, each cut into one to four bands of random heights, some empty.
+TEST(Blitter, BandsTogetherDrawWhatOneBlitterDraws) {
+  std::mt19937 g(1917);
+  auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+  const int width = 97, height = 71;
+  Surface whole, banded;
+  whole.reset(width, height);
+  banded.reset(width, height);
+  for (uint8_t& px : whole.pixels) px = static_cast<uint8_t>(r(0, 15));
+  banded.pixels = whole.pixels;
+  Blitter one(whole);
+  Blitter bands[] = {Blitter(banded), Blitter(banded), Blitter(banded), Blitter(banded)};
+  one.attach();
+  for (Blitter& b : bands) b.attach();
+  SpanList spans;
+  RandomShapes shapes(g, width, height);
+  auto check = [&](const auto& shape, const Paint& paint, int round) {
+    one.draw(shape, paint, spans);
+    const int n = r(1, 4);
+    int cuts[5] = {0, r(0, height), r(0, height), r(0, height), height};
+    std::sort(cuts + 1, cuts + n);
+    cuts[n] = height;
+    for (int k = 0; k < n; ++k) {
+      bands[k].set_band(cuts[k], cuts[k + 1]);
+      bands[k].draw(shape, paint, spans);
+    }
+    ASSERT_EQ(banded.pixels, whole.pixels) << "round " << round << " mode " << static_cast<int>(paint.mode)
+                                           << ", " << n << " bands";
+  };
+  for (int round = 0; round < 3000; ++round) {
+    Paint paint = random_paint(g);
+    shapes.next(paint, [&](const auto& shape) { check(shape, paint, round); });
+  }
+  Paint paint;
+  paint.color = 9;
+  check(shapes.long_line(), paint, -1);
 }
 
 // Drawing a list whose runs overlap in XOR mode writes each pixel once,

@@ -1,13 +1,17 @@
-// The render thread draws what it is handed exactly as the blitter would at
-// once, in order: many random shapes (far more than the ring holds, so it
-// wraps round, and some too large for it), with syncs between, against the
-// same shapes drawn by a blitter of its own.
+// The render threads draw what they are handed exactly as the blitter would
+// at once, in order: many random shapes of every kind (far more than the
+// ring holds, so it wraps round, and some too large for it), with syncs
+// between, against the same shapes drawn by a blitter of its own. The arrays
+// a shape points to are overwritten as soon as it is pushed: the queue draws
+// from its own copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "driver/looks/patterns.hpp"
+#include "driver/looks/stroke_font.hpp"
 #include "driver/raster/render_queue.hpp"
 
 namespace vel::testing {
@@ -31,6 +35,8 @@ TEST(RenderQueue, DrawsWhatTheBlitterDrawsInOrder) {
   std::vector<PixelPoint> points;
   std::vector<ScaledPoint> scaled;
   std::vector<int16_t> codes;
+  StrokeFont font;
+  const bool stroke_text = font.load(default_stroke_font_path());  // without its data, no stroke text
   int queued_shapes = 0, held_back = 0;
   auto both = [&](const auto& shape, const Paint& paint) {
     direct_blitter.draw(shape, paint, direct_spans);
@@ -51,7 +57,7 @@ TEST(RenderQueue, DrawsWhatTheBlitterDrawsInOrder) {
     const bool large = r(0, 500) == 0;
     const int n = large ? 40000 : r(2, 12);
     for (int i = 0; i < n; ++i) points.push_back({r(-20, width + 20), r(-20, height + 20)});
-    switch (large ? 1 : r(0, 4)) {
+    switch (large ? 1 : r(0, 6)) {
       case 0: both(PolylineShape{points.data(), points.size(), Pen{2 * r(0, 3) + 1, line_type_mask(r(1, 6))}}, paint); break;
       case 1: both(MarkersShape{points.data(), points.size(), r(1, 6), r(1, 20)}, paint); break;
       case 2: {
@@ -71,10 +77,26 @@ TEST(RenderQueue, DrawsWhatTheBlitterDrawsInOrder) {
         both(shape, paint);
         break;
       }
+      case 4: {
+        paint.tile = r(0, 1) == 0 ? nullptr : &hatch_tile(r(1, kHatchStyles));
+        both(RectangleShape{points[0].x, points[0].y, points[1].x, points[1].y, static_cast<Coverage>(r(0, 2)),
+                            r(0, 1) == 0},
+             paint);
+        break;
+      }
+      case 5: {
+        codes.assign(static_cast<size_t>(r(0, 12)), static_cast<int16_t>(r(32, 126)));
+        if (stroke_text)
+          both(StrokeTextShape{&font, codes.data(), codes.size(), points[0], r(4, 40), r(0, 3599)}, paint);
+        break;
+      }
       default:
         both(DiscShape{points[0], r(0, 40), static_cast<Coverage>(r(0, 2)), r(0, 1) == 0}, paint);
         break;
     }
+    std::fill(points.begin(), points.end(), PixelPoint{width / 2, height / 2});
+    std::fill(scaled.begin(), scaled.end(), ScaledPoint{0, 0});
+    std::fill(codes.begin(), codes.end(), int16_t{'#'});
     if (r(0, 999) == 0) {
       queue.sync();
       ASSERT_EQ(queued.pixels, direct.pixels) << "round " << round;
