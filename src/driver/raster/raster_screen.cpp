@@ -215,18 +215,18 @@ void RasterScreen::shut_down() {
     // With the render threads, drawing overlaps the rest: "other" is then
     // what the interpreter's thread did besides drawing and writing, from its
     // own processor time.
-    const RenderQueue::Totals& drawn = queue_.totals();
+    const RenderQueue::Totals& threads = queue_.totals();
     const double tick = profile_.clock.seconds_per_tick();
     const double inline_render = static_cast<double>(profile_.render_ticks) * tick;
-    profile_.primitives += drawn.primitives;
-    profile_.spans += drawn.runs;
-    profile_.pixels += drawn.pixels;
+    profile_.primitives += threads.primitives;
+    profile_.spans += threads.runs;
+    profile_.pixels += threads.pixels;
     const double total = profile_.clock.seconds();
-    const double render = static_cast<double>(profile_.render_ticks + drawn.ticks) * tick;
+    const double render = static_cast<double>(profile_.render_ticks + threads.ticks) * tick;
     const double encode = std::chrono::duration<double>(profile_.encode).count();
     timespec own{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own);
-    const double other = drawn.primitives == 0 ? total - render - encode
+    const double other = threads.primitives == 0 ? total - render - encode
                                                : static_cast<double>(own.tv_sec) + 1e-9 * static_cast<double>(own.tv_nsec) -
                                                      inline_render - encode;
     std::fprintf(diagnostics_,
