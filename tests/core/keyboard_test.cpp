@@ -8,6 +8,8 @@ namespace vel {
 namespace {
 
 using platform::FirmwareRegisters;
+using platform::kPollKey;
+using platform::kTakeKey;
 
 FirmwareRegisters answer(int status, uint16_t key) {
   return {key, static_cast<uint16_t>(status & 0xFF)};
@@ -44,7 +46,7 @@ TEST(ReadKey, StatusOneCallsTakeThenPoll) {
   testing::FakeKeyboard kb;
   kb.answers = {answer(1, 0), answer(-1, 5), answer(1, 0), answer(-1, 5), answer(-1, 65)};
   EXPECT_EQ(read_key(kb), 65);
-  EXPECT_EQ(kb.functions, (std::vector<int>{6, 2, 6, 2, 6}));
+  EXPECT_EQ(kb.functions, (std::vector<int>{kPollKey, kTakeKey, kPollKey, kTakeKey, kPollKey}));
 }
 
 TEST(FunctionKeyMap, WholeTable) {

@@ -201,7 +201,7 @@ TEST(SketchLoop, RepliesWithoutAKeyPollTheKeyboardAndPauseKeyedOnesDoNot) {
   s.script.at(3, 3, kReturn).at(0, 0, 'x');
   run_sketch(s.in());
   EXPECT_EQ(s.f.pauser.brief_pauses, 3);
-  EXPECT_EQ(s.f.keyboard.functions, (std::vector<int>{6, 6, 6}));
+  EXPECT_EQ(s.f.keyboard.functions, (std::vector<int>{platform::kPollKey, platform::kPollKey, platform::kPollKey}));
   EXPECT_EQ(s.f.driver.with(11, 1).size(), 1u) << "the bar was drawn";
   EXPECT_TRUE(s.f.pauser.pauses.empty());
 
