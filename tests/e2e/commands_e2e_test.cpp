@@ -8,11 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/run_program.hpp"
@@ -260,12 +258,10 @@ class TerminalSession {
   // Typed once the line editor has the terminal (echo off): typed sooner,
   // the terminal itself would echo the line too.
   void type(const std::string& line) {
-    wait_until(
-        [&] {
-          struct termios mode;
-          return tcgetattr(fd_, &mode) != 0 || (mode.c_lflag & ECHO) == 0;
-        },
-        kWaitLimit, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    wait_until([&] {
+      struct termios mode;
+      return tcgetattr(fd_, &mode) != 0 || (mode.c_lflag & ECHO) == 0;
+    });
     (void)!write(fd_, line.data(), line.size());
   }
 
