@@ -1,11 +1,11 @@
 """Writes a mixed command file of N primitives for the benchmark.
 
 The mix: 40% polylines of 2 to 20 points, 20% filled polygons of 3
-to 12 points, 15% circles, 15% bars, 10% short texts, an attribute change
-before a quarter of them, a few hundred pixels of ink each on the default
-1024x768 raster (32 x units and about 43 y units per pixel). Line widths
-are 1 and 3 pixels (lwi 32 and 96). N = 0 gives the empty picture: open,
-update.
+to 12 points, 15% circles, 15% bars, 10% short texts (command words), an
+attribute change before a quarter of them, a few hundred pixels of ink each
+on the default 1024x768 raster (32 x units and about 43 y units per pixel).
+Line widths are 1 and 3 pixels (lwi 32 and 96). N = 0 gives the empty
+picture: open, update.
 Usage: generate.py N OUTPUT
 """
 import random
@@ -22,7 +22,9 @@ ATTRIBUTES = [
     lambda r: f"mco {r.randrange(16)}",
 ]
 
-WORDS = ["vel", "gsx", "bar", "line", "fill", "text", "1983", "ok", "pixel", "arc"]
+# The texts are words of the command language: commands as the doc writes
+# them and as they may be spelt out. Ten of them, 3.5 letters on average.
+WORDS = ["ope", "cle", "bar", "line", "fill", "text", "load", "upd", "save", "arc"]
 
 
 def centre(r):

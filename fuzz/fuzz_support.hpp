@@ -101,7 +101,7 @@ class FuzzKeyboard final : public platform::KeyboardFirmware {
  public:
   explicit FuzzKeyboard(int polls_left) : polls_left_(polls_left) {}
   platform::FirmwareRegisters call(int function) override {
-    if (function != 6 || polls_left_-- > 0) return {};
+    if (function != platform::kPollKey || polls_left_-- > 0) return {};
     return {kKeyEscape, 0xFF};  // status -1: a key is waiting
   }
 

@@ -39,7 +39,7 @@ void start_recording(Interpreter& in, const char* mode, const char* failure) {
     return;
   }
   in.main.save_file = std::move(f);
-  in.main.save_mode = 1;
+  in.main.save_mode = SaveMode::kArmed;
   std::snprintf(in.main.save_name, sizeof in.main.save_name, "%s", name);
 }
 
@@ -62,7 +62,7 @@ void gra_command(Interpreter& in) { in.vdi.exit_alpha_mode(); }
 
 void qui_command(Interpreter& in) {
   in.vdi.enter_alpha_mode();
-  if (in.main.save_mode != 0) in.main.save_file.reset();
+  if (in.main.save_mode != SaveMode::kOff) in.main.save_file.reset();
   throw ProgramExit{1};
 }
 
@@ -94,7 +94,7 @@ void sav_command(Interpreter& in) { start_recording(in, "w", "\ncan't open file 
 void app_command(Interpreter& in) { start_recording(in, "a", "\n Can't open file %s\n"); }
 
 void nos_command(Interpreter& in) {
-  in.main.save_mode = 0;
+  in.main.save_mode = SaveMode::kOff;
   in.main.save_file.reset();
 }
 

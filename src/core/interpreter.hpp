@@ -17,6 +17,10 @@ namespace vel {
 
 inline constexpr int kLineBufferSize = 512;
 
+// Armed by sav and app: the line that armed it is not recorded, the lines
+// after it are.
+enum class SaveMode : uint8_t { kOff, kArmed, kRecording };
+
 // The line source and the recorder.
 struct MainState {
   char line_buffer[kLineBufferSize] = {};
@@ -25,7 +29,7 @@ struct MainState {
   // The number of the line last read from command_file, from 1; a line longer
   // than the buffer is read, run and counted in pieces.
   uint32_t line_number = 0;
-  uint8_t save_mode = 0;  // 0 off, 1 armed, 2 recording
+  SaveMode save_mode = SaveMode::kOff;
   File save_file;
   char save_name[kLineBufferSize] = {};  // save_file's name, for its messages
 };

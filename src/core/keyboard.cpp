@@ -36,7 +36,7 @@ int status_of(const platform::FirmwareRegisters& r) {
 constexpr std::array<uint8_t, 102> function_key_map = build_function_key_map();
 
 int poll_firmware_key(platform::KeyboardFirmware& firmware, uint16_t& key_word) {
-  const platform::FirmwareRegisters r = firmware.call(6);
+  const platform::FirmwareRegisters r = firmware.call(platform::kPollKey);
   const int status = status_of(r);
   if (status < 0) {
     uint16_t word = r.ax;
@@ -51,7 +51,7 @@ int poll_firmware_key(platform::KeyboardFirmware& firmware, uint16_t& key_word) 
 }
 
 int take_firmware_key(platform::KeyboardFirmware& firmware, uint16_t& key_word) {
-  const platform::FirmwareRegisters r = firmware.call(2);
+  const platform::FirmwareRegisters r = firmware.call(platform::kTakeKey);
   const int status = status_of(r);
   if (status < 0) key_word = r.ax;
   return status;

@@ -49,8 +49,8 @@ void run_turn(Interpreter& in) {
   execute_line(in, length);
   // Looked at after the command ran: nos, hel and scr leave nothing to record,
   // and the line that armed recording is not recorded.
-  if (m.save_mode == 2 && m.line_buffer[0] != '\0') record_line(in, m.line_buffer);
-  if (m.save_mode == 1) m.save_mode = 2;
+  if (m.save_mode == SaveMode::kRecording && m.line_buffer[0] != '\0') record_line(in, m.line_buffer);
+  if (m.save_mode == SaveMode::kArmed) m.save_mode = SaveMode::kRecording;
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ void record_line(Interpreter& in, const char* line) {
   if (append_line(m.save_file.get(), line, n)) return;
   // Lines written after a lost one would make a replay wrong, not shorter.
   const int reason = errno;
-  m.save_mode = 0;
+  m.save_mode = SaveMode::kOff;
   m.save_file.reset();
   in.console.diagnose("cannot write to the save file %s: %s; recording stopped", m.save_name,
                       std::strerror(reason));

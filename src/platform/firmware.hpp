@@ -11,10 +11,16 @@ struct FirmwareRegisters {
   uint16_t cx = 0;  // CL: the status, a signed 8-bit number
 };
 
+// The function numbers of the keyboard call.
+enum KeyboardFunction : int {
+  kTakeKey = 2,  // take off the waiting item
+  kPollKey = 6,  // poll for a key, leaving it waiting
+};
+
 class KeyboardFirmware {
  public:
   virtual ~KeyboardFirmware() = default;
-  // function 6: poll for a key; function 2: take off the waiting item.
+  // function: a KeyboardFunction; any other answers nothing.
   virtual FirmwareRegisters call(int function) = 0;
 };
 

@@ -66,7 +66,7 @@ void TerminalKeyboard::refill() {
 // the console never sees it. Status 0 when nothing is waiting.
 FirmwareRegisters TerminalKeyboard::call(int function) {
   FirmwareRegisters r;
-  if (function != 6 && function != 2) return r;
+  if (function != kPollKey && function != kTakeKey) return r;
   if (head_ == tail_) refill();
   uint16_t key = 0;
   if (!pop(key)) return r;

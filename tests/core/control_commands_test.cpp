@@ -95,7 +95,7 @@ TEST(ControlCommands, EachRecordedLineIsOnDiskAtOnce) {
   InterpreterFixture f("");
   f.set_line("sav s.txt");
   sav_command(f.in);
-  f.in.main.save_mode = 2;
+  f.in.main.save_mode = SaveMode::kRecording;
   record_line(f.in, "lin 0,0 1,1\n");
   EXPECT_EQ(TempDir::read("s.txt"), "lin 0,0 1,1\n") << "flushed without closing";
 }
@@ -111,7 +111,7 @@ TEST(ControlCommands, AFailedWriteStopsTheRecordingWithTheReason) {
       << err;
   EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
   EXPECT_EQ(f.out().find("save"), std::string::npos) << "standard output stays the program's text";
-  EXPECT_EQ(f.in.main.save_mode, 0);
+  EXPECT_EQ(f.in.main.save_mode, SaveMode::kOff);
   EXPECT_FALSE(f.in.main.save_file);
 }
 
@@ -148,7 +148,7 @@ TEST(ControlCommands, SavAndAppRefuseTheFileBeingLoaded) {
     (line[0] == 's' ? sav_command : app_command)(f.in);
     EXPECT_EQ(f.out(), "\ncan't record into " + line.substr(4) + ": it is being loaded\n");
     EXPECT_FALSE(f.in.main.save_file) << line;
-    EXPECT_EQ(f.in.main.save_mode, 0) << line;
+    EXPECT_EQ(f.in.main.save_mode, SaveMode::kOff) << line;
     EXPECT_EQ(TempDir::read("g.vel"), "ver\n") << line;
   }
 }

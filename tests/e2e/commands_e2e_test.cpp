@@ -8,14 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/run_program.hpp"
+#include "support/wait_until.hpp"
 
 namespace vel::testing {
 namespace {
@@ -245,25 +244,24 @@ class TerminalSession {
 
   // Reads until the output holds `count` prompts in all, or 10 s pass.
   bool wait_for_prompts(size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (prompts() < count) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
+    bool open = true;
+    const auto read_some = [&] {
       pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
+      if (poll(&p, 1, 100) <= 0) return;
       char buf[4096];
       const ssize_t n = read(fd_, buf, sizeof buf);
-      if (n <= 0) return false;
-      out.append(buf, static_cast<size_t>(n));
-    }
-    return true;
+      if (n > 0) out.append(buf, static_cast<size_t>(n));
+      open = n > 0;
+    };
+    return wait_until([&] { return prompts() >= count || !open; }, kWaitLimit, read_some) && prompts() >= count;
   }
   // Typed once the line editor has the terminal (echo off): typed sooner,
   // the terminal itself would echo the line too.
   void type(const std::string& line) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    struct termios mode;
-    while (tcgetattr(fd_, &mode) == 0 && (mode.c_lflag & ECHO) != 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_until([&] {
+      struct termios mode;
+      return tcgetattr(fd_, &mode) != 0 || (mode.c_lflag & ECHO) == 0;
+    });
     (void)!write(fd_, line.data(), line.size());
   }
 

@@ -2,13 +2,13 @@
 // tmux as a user would type.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "support/temp_dir.hpp"
 #include "support/terminal_job.hpp"
+#include "support/wait_until.hpp"
 
 namespace vel::testing {
 namespace {
@@ -20,27 +20,48 @@ void tmux(const std::string& args) {
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// What the pane shows.
+std::string pane(const std::string& session) {
+  std::string text;
+  if (FILE* p = popen(("tmux -L vel-test capture-pane -p -t " + session + " 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    pclose(p);
+  }
+  return text;
+}
+
+// How many prompts the pane shows: lines that begin with one.
+size_t prompts(const std::string& screen) {
+  size_t n = screen.rfind("*", 0) == 0 ? 1 : 0;
+  for (size_t at = screen.find("\n*"); at != std::string::npos; at = screen.find("\n*", at + 2)) ++n;
+  return n;
+}
 
 TEST(ConsoleE2E, LinesAreEditedAndRecalledAtThePrompt) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   const std::string session = "vel" + std::to_string(getpid());
   tmux("new-session -d -x 100 -y 30 -s " + session + " 'cd " + dir.path() +
-       " && VEL_DISPLAY=none VEL_TRACE= " + VEL_BINARY + "; sleep 2'");
-  pause_ms(500);
-  auto keys = [&](const std::string& k) {
+       " && VEL_DISPLAY=none VEL_TRACE= " + VEL_BINARY + "; echo $? > status.txt; sleep 2'");
+  size_t asked = 1;
+  ASSERT_TRUE(wait_until([&] { return prompts(pane(session)) == asked; })) << pane(session);
+  // Each line typed once the editor prompts for it, and its run seen by the
+  // prompt after it.
+  auto line = [&](const std::string& k) {
     tmux("send-keys -t " + session + " " + k);
-    pause_ms(150);
+    ++asked;
+    EXPECT_TRUE(wait_until([&] { return prompts(pane(session)) >= asked; })) << k << "\n" << pane(session);
   };
-  keys("'sav s.txt' Enter");
+  line("'sav s.txt' Enter");
   // Typed "fxo", cursor left, rub out the x, type o: the line is "foo".
-  keys("f x o Left BSpace o Enter");
+  line("f x o Left BSpace o Enter");
   // Up recalls the last line.
-  keys("Up Enter");
-  keys("'nos' Enter");
-  keys("'qui' Enter");
-  pause_ms(500);
+  line("Up Enter");
+  line("'nos' Enter");
+  tmux("send-keys -t " + session + " 'qui' Enter");
+  EXPECT_TRUE(wait_until([&] { return !TempDir::read(dir.path() + "/status.txt").empty(); })) << pane(session);
   std::system(("tmux -L vel-test kill-session -t " + session + " >/dev/null 2>&1").c_str());
   EXPECT_EQ(TempDir::read("s.txt"), "foo\nfoo\n");
 }

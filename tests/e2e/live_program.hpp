@@ -15,9 +15,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "support/wait_until.hpp"
 
 namespace vel::testing {
 
@@ -95,13 +96,9 @@ class LiveProgram {
   void type(const std::string& keys) { (void)!write(write_fd_, keys.data(), keys.size()); }
 
   // Reads what it says until done() holds; false after the deadline.
-  bool wait_until(const std::function<bool()>& done, int seconds = 10) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      pump(20);
-    }
-    return true;
+  template <typename Done>
+  bool wait_until(Done&& done, int seconds = 10) {
+    return testing::wait_until(done, std::chrono::seconds(seconds), [&] { pump(20); });
   }
   // How often it has said this so far.
   size_t count(const std::string& what) const {

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -25,6 +24,7 @@
 
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace vel::testing {
 namespace {
@@ -106,16 +106,17 @@ class PipeReader {
  public:
   explicit PipeReader(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK)) {
     thread_ = std::thread([this] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      char buf[65536];
-      while (std::chrono::steady_clock::now() < deadline) {
+      bool open = true;
+      const auto read_some = [&] {
         // No POLLHUP before a writer has come: it waits for the program.
         struct pollfd p = {fd_, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
+        if (poll(&p, 1, 100) <= 0) return;
+        char buf[65536];
         const ssize_t n = read(fd_, buf, sizeof buf);
-        if (n == 0) break;
         if (n > 0) bytes_.append(buf, static_cast<size_t>(n));
-      }
+        open = n != 0;
+      };
+      wait_until([&] { return !open; }, kWaitLimit, read_some);
     });
   }
   ~PipeReader() {

@@ -22,11 +22,10 @@
 
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace vel::testing {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // vel in dir with standard input and error on pipes and standard output
 // thrown away, its signals as a shell leaves them, the files it writes held
@@ -67,34 +66,31 @@ void send(const Running& r, const std::string& text) {
   ASSERT_EQ(write(r.in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 }
 
-// Reads standard error until it holds a whole line, the program ends or the
-// deadline passes.
-void read_error_line(const Running& r, std::string& err, Clock::time_point deadline) {
+// Takes in what standard error has, waiting up to 50 ms for it; false once
+// it has ended.
+bool read_error(const Running& r, std::string& err) {
+  struct pollfd p = {r.err, POLLIN, 0};
+  if (poll(&p, 1, 50) <= 0) return true;
   char buf[4096];
-  while (err.find('\n') == std::string::npos && Clock::now() < deadline) {
-    struct pollfd p = {r.err, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    const ssize_t n = read(r.err, buf, sizeof buf);
-    if (n <= 0) return;
-    err.append(buf, static_cast<size_t>(n));
-  }
+  const ssize_t n = read(r.err, buf, sizeof buf);
+  if (n > 0) err.append(buf, static_cast<size_t>(n));
+  return n > 0;
+}
+
+// Reads standard error until it holds a whole line, the program ends or 5 s
+// pass.
+void read_error_line(const Running& r, std::string& err) {
+  bool open = true;
+  wait_until([&] { return !open || err.find('\n') != std::string::npos; }, std::chrono::seconds(5),
+             [&] { open = read_error(r, err); });
 }
 
 // Ends the input, collects the rest of standard error and the exit status.
 int finish(Running& r, std::string& err) {
   close(r.in);
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
-  char buf[4096];
-  for (;;) {
-    struct pollfd p = {r.err, POLLIN, 0};
-    if (Clock::now() > deadline) {
-      kill(r.pid, SIGKILL);
-      break;
-    }
-    if (poll(&p, 1, 50) <= 0) continue;
-    const ssize_t n = read(r.err, buf, sizeof buf);
-    if (n <= 0) break;
-    err.append(buf, static_cast<size_t>(n));
+  bool open = true;
+  if (!wait_until([&] { return !open; }, std::chrono::seconds(5), [&] { open = read_error(r, err); })) {
+    kill(r.pid, SIGKILL);
   }
   close(r.err);
   int st = 0;
@@ -131,7 +127,7 @@ void expect_recording_stops_at_the_failure(const std::string& save, int reason, 
   const std::string recorded = numbered_lines(600);
   send(r, "sav " + save + "\n" + recorded);
   std::string err;
-  read_error_line(r, err, Clock::now() + std::chrono::seconds(5));
+  read_error_line(r, err);
   ASSERT_NE(err.find('\n'), std::string::npos) << "the failed write is reported";
   make_room();
   send(r, "lin 1,1 2,2\nlin 3,3 4,4\nsav again.vel\nver\nnos\n");

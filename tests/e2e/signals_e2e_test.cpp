@@ -1,6 +1,5 @@
 // Ends of the program a user brings about from outside: signals, ESC on the
 // terminal. The save file must be complete and the terminal as it was.
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -12,35 +11,75 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace vel::testing {
 namespace {
 
-// Starts vel in dir with stdin from a pipe; returns its pid and the pipe.
-pid_t start(const std::string& dir, int& stdin_fd, const char* arg = nullptr) {
-  int p[2];
-  if (pipe(p) != 0) return -1;
+// vel with its standard input and output on pipes.
+struct Vel {
+  pid_t pid = -1;
+  int in = -1;   // the write end of its standard input
+  int out = -1;  // the read end of its standard output
+  std::string said;
+  ~Vel() {
+    if (in >= 0) close(in);
+    if (out >= 0) close(out);
+  }
+};
+
+// Starts vel in dir.
+void start(Vel& vel, const std::string& dir) {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return;
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
-    dup2(p[0], 0);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(p[0]);
-    close(p[1]);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    closefrom(3);
     if (chdir(dir.c_str()) != 0) _exit(126);
     setenv("VEL_DISPLAY", "none", 1);
     unsetenv("VEL_TRACE");
     unsetenv("VEL_INPUT");
-    execl(VEL_BINARY, VEL_BINARY, arg, static_cast<char*>(nullptr));
+    execl(VEL_BINARY, VEL_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
-  close(p[0]);
-  stdin_fd = p[1];
-  return pid;
+  close(in[0]);
+  close(out[1]);
+  vel.pid = pid;
+  vel.in = in[1];
+  vel.out = out[0];
+}
+
+// Reads what vel says until it has prompted for count lines in all: every
+// line typed before the last prompt has run, and been recorded when it is
+// recording. False after 10 s or at the end of its output.
+bool wait_for_prompts(Vel& vel, size_t count) {
+  const auto prompts = [&] {
+    size_t n = 0;
+    for (size_t at = vel.said.find("* "); at != std::string::npos; at = vel.said.find("* ", at + 2)) ++n;
+    return n;
+  };
+  bool open = true;
+  const auto read_some = [&] {
+    struct pollfd p = {vel.out, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) return;
+    char bytes[4096];
+    const ssize_t n = read(vel.out, bytes, sizeof bytes);
+    if (n > 0) vel.said.append(bytes, static_cast<size_t>(n));
+    open = n > 0;
+  };
+  return wait_until([&] { return prompts() >= count || !open; }, kWaitLimit, read_some) && prompts() >= count;
+}
+
+// The program is asleep (in a pause, or waiting for input), as /proc tells.
+bool asleep(pid_t pid) {
+  const std::string stat = TempDir::read("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S';
 }
 
 int wait_status(pid_t pid) {
@@ -49,19 +88,18 @@ int wait_status(pid_t pid) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
-
 TEST(SignalsE2E, InterruptAndTerminateEndWithTheirStatusTheSaveFileAndThePicture) {
   for (const auto& [sig, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
     TempDir dir;
-    int in = -1;
-    const pid_t pid = start(dir.path(), in);
+    Vel vel;
+    start(vel, dir.path());
+    ASSERT_GT(vel.pid, 0);
     const std::string lines = "sav s.txt\nver\nfoo\nope 1\nbar 0,0 9999,9999\n";
-    ASSERT_EQ(write(in, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-    settle();
-    kill(pid, sig);
-    EXPECT_EQ(wait_status(pid), status);
-    close(in);
+    ASSERT_EQ(write(vel.in, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    // At the prompt after the last line: the signal comes while it waits for more.
+    EXPECT_TRUE(wait_for_prompts(vel, 6)) << vel.said;
+    kill(vel.pid, sig);
+    EXPECT_EQ(wait_status(vel.pid), status);
     EXPECT_EQ(TempDir::read("s.txt"), "ver\nfoo\nope 1\nbar 0,0 9999,9999\n");
     EXPECT_EQ(TempDir::read("vel.png").substr(1, 3), "PNG") << "the picture is written on the way out";
   }
@@ -69,28 +107,31 @@ TEST(SignalsE2E, InterruptAndTerminateEndWithTheirStatusTheSaveFileAndThePicture
 
 TEST(SignalsE2E, ASignalDuringAPauseEndsItAtOnce) {
   TempDir dir;
-  int in = -1;
-  const pid_t pid = start(dir.path(), in);
+  Vel vel;
+  start(vel, dir.path());
+  ASSERT_GT(vel.pid, 0);
   const std::string lines = "sle 600\n";
-  ASSERT_EQ(write(in, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-  settle();
+  ASSERT_EQ(write(vel.in, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  // The line is there to read at the first prompt: the next sleep is the pause.
+  EXPECT_TRUE(wait_for_prompts(vel, 1)) << vel.said;
+  EXPECT_TRUE(wait_until([&] { return asleep(vel.pid); }));
   const auto t0 = std::chrono::steady_clock::now();
-  kill(pid, SIGTERM);
-  EXPECT_EQ(wait_status(pid), 143);
+  kill(vel.pid, SIGTERM);
+  EXPECT_EQ(wait_status(vel.pid), 143);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
-  close(in);
 }
 
 TEST(SignalsE2E, KilledProgramLosesNoRecordedLine) {
   TempDir dir;
-  int in = -1;
-  const pid_t pid = start(dir.path(), in);
+  Vel vel;
+  start(vel, dir.path());
+  ASSERT_GT(vel.pid, 0);
   const std::string lines = "sav s.txt\nver\nfoo\n";
-  ASSERT_EQ(write(in, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-  settle();
-  kill(pid, SIGKILL);
-  wait_status(pid);
-  close(in);
+  ASSERT_EQ(write(vel.in, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  // foo has been answered and the next line asked for.
+  EXPECT_TRUE(wait_for_prompts(vel, 4)) << vel.said;
+  kill(vel.pid, SIGKILL);
+  wait_status(vel.pid);
   EXPECT_EQ(TempDir::read("s.txt"), "ver\nfoo\n");
 }
 
@@ -117,17 +158,24 @@ TEST(SignalsE2E, EscapeOnTheTerminalEndsACommandFile) {
     execl(VEL_BINARY, VEL_BINARY, "loop.vel", static_cast<char*>(nullptr));
     _exit(127);
   }
-  settle();
+  std::string screen;
+  const auto read_screen = [&] {
+    char bytes[4096];
+    struct pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) return;
+    const ssize_t n = read(master, bytes, sizeof bytes);
+    if (n > 0) screen.append(bytes, static_cast<size_t>(n));
+  };
+  // The banner is out: the command file runs, looking at the keyboard between lines.
+  EXPECT_TRUE(wait_until([&] { return screen.find('\n') != std::string::npos; }, kWaitLimit, read_screen)) << screen;
   ASSERT_EQ(write(master, "\x1b", 1), 1);
   int status = -1;
-  for (int i = 0; i < 100 && status < 0; ++i) {
-    char drain[4096];
-    struct pollfd p = {master, POLLIN, 0};
-    if (poll(&p, 1, 50) > 0) (void)!read(master, drain, sizeof drain);
+  const auto ended = [&] {
     int st = 0;
     if (waitpid(pid, &st, WNOHANG) == pid) status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  }
-  if (status < 0) {
+    return status >= 0;
+  };
+  if (!wait_until(ended, std::chrono::seconds(5), read_screen)) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }

@@ -23,6 +23,7 @@
 
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace vel::testing {
 namespace {
@@ -195,15 +196,9 @@ void start_vel(Running& vel, const char* file, int terminal = -1) {
   vel.stdin_fd = p[1];
 }
 
-// Looks every few milliseconds until the trace shows a locator request; false
-// after 10 s.
+// Until the trace shows a locator request; false after 10 s.
 bool wait_for_locator_request() {
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < deadline) {
-    if (TempDir::read("trace.txt").find("op=28 ") != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+  return wait_until([] { return TempDir::read("trace.txt").find("op=28 ") != std::string::npos; });
 }
 
 bool is_png(const char* name) { return TempDir::read(name).rfind("\x89PNG", 0) == 0; }
@@ -219,24 +214,24 @@ struct Ended {
 };
 
 Ended wait_end(Running& vel, std::chrono::milliseconds within) {
-  const auto deadline = Clock::now() + within;
   Ended e;
   const pid_t pid = vel.pid;
   vel.pid = -1;
-  for (;;) {
-    int st = 0;
-    struct rusage use = {};
-    if (wait4(pid, &st, WNOHANG, &use) == pid) {
-      e.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      e.cpu_seconds = static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-                      static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-      return e;
-    }
-    if (Clock::now() > deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool ended = wait_until(
+      [&] {
+        int st = 0;
+        struct rusage use = {};
+        if (wait4(pid, &st, WNOHANG, &use) != pid) return false;
+        e.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        e.cpu_seconds = static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+                        static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+        return true;
+      },
+      within);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
   return e;
 }
 

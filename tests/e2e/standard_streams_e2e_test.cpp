@@ -18,6 +18,7 @@
 
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace vel::testing {
 namespace {
@@ -43,30 +44,31 @@ pid_t start(const std::string& dir, const std::vector<std::string>& env, const s
 
 // The exit status (128 + signal when killed), -1 when it does not end in 10 s.
 int finish(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
+  int status = -1;
+  const bool ended = wait_until([&] {
     int st = 0;
-    if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    poll(nullptr, 0, 10);
+    if (waitpid(pid, &st, WNOHANG) == pid) status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return status >= 0;
+  });
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
+  return status;
 }
 
 // Reads fd into got until done() holds; false after 5 s or at its end.
 bool read_until(int fd, std::string& got, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
+  bool open = true;
+  const auto read_some = [&] {
     struct pollfd p = {fd, POLLIN, 0};
-    if (std::chrono::steady_clock::now() > deadline || poll(&p, 1, 100) < 0) return false;
-    if (p.revents == 0) continue;
+    if (poll(&p, 1, 100) <= 0) return;
     char bytes[4096];
     const ssize_t k = read(fd, bytes, sizeof bytes);
-    if (k <= 0) return false;
-    got.append(bytes, static_cast<size_t>(k));
-  }
-  return true;
+    if (k > 0) got.append(bytes, static_cast<size_t>(k));
+    open = k > 0;
+  };
+  return wait_until([&] { return done() || !open; }, std::chrono::seconds(5), read_some) && done();
 }
 
 int count(const std::string& text, const std::string& part) {

@@ -6,12 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/terminal_job.hpp"
+#include "support/wait_until.hpp"
 
 namespace vel::testing {
 namespace {
@@ -31,8 +30,6 @@ using driver::terminal::Format;
 bool have(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
-
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::string run_output(const std::string& cmd) {
   std::string out;
@@ -68,16 +65,6 @@ std::string why_no_terminal_view() {
     static const std::string why = why_no_terminal_view();                  \
     if (!why.empty()) GTEST_SKIP() << why;                                  \
   } while (0)
-
-// Waits, looking every few milliseconds, until done() holds; false after 10 s.
-template <typename Done>
-bool wait_until(Done done) {
-  for (int i = 0; i < 1000; ++i) {
-    if (done()) return true;
-    pause_ms(10);
-  }
-  return false;
-}
 
 // A tmux pane running a command, 100 columns by 30 rows, on a tmux server of
 // its own: tests running side by side never share one that is shutting down.

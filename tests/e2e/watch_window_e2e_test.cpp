@@ -3,28 +3,17 @@
 // ESC in it ending the watch.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "e2e/live_program.hpp"
 #include "support/png_rgb.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 #include "support/x_server.hpp"
 
 namespace vel::testing {
 namespace {
-
-// Waits, looking every few milliseconds, until done() holds; false after 10 s.
-template <typename Done>
-bool eventually(Done done) {
-  for (int i = 0; i < 1000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 std::string bar(int colour) { return "ope 1\nfin 1\nfco " + std::to_string(colour) + "\nbar 0,0 16000,16000\n"; }
 
@@ -51,10 +40,10 @@ TEST(WatchWindowE2E, OneWindowFromRunToRunAndEscapeEndsTheWatch) {
   TempDir::write("house.new", "ope 1\nfin 1\nfco 4\nbar 0,0 32000,32000\nnonsense\n");
   ASSERT_EQ(std::rename("house.new", "house.vel"), 0);
   ASSERT_TRUE(vel.wait_for_count("house.vel: failed at", 1)) << vel.text;
-  EXPECT_TRUE(eventually([&] { return server.x("xdotool getwindowname " + id).find("line 5 failed at") != std::string::npos; }));
+  EXPECT_TRUE(wait_until([&] { return server.x("xdotool getwindowname " + id).find("line 5 failed at") != std::string::npos; }));
   RgbImage picture, shot;
   ASSERT_TRUE(read_png_rgb("out.png", picture));
-  const bool shown = eventually([&] {
+  const bool shown = wait_until([&] {
     server.x("timeout 10 import -window " + id + " shot.png || rm -f shot.png");  // import can hang
     return read_png_rgb("shot.png", shot) && shot.width == picture.width && shot.height == picture.height &&
            shot.rgb == picture.rgb;

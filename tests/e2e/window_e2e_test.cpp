@@ -17,11 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "support/png_rgb.hpp"
 #include "support/temp_dir.hpp"
 #include "support/terminal_job.hpp"
+#include "support/wait_until.hpp"
 #include "support/x_server.hpp"
 
 #if __has_include(<X11/Xlib.h>)
@@ -31,18 +31,6 @@
 
 namespace vel::testing {
 namespace {
-
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// Waits, looking every few milliseconds, until done() holds; false after 10 s.
-template <typename Done>
-bool wait_until(Done done) {
-  for (int i = 0; i < 1000; ++i) {
-    if (done()) return true;
-    pause_ms(10);
-  }
-  return false;
-}
 
 // How many requests of opcode op the trace in the current directory holds.
 int traced(int op) {
@@ -113,14 +101,17 @@ class XServer : public ::testing::Test {
   }
   void x(const std::string& cmd) { ASSERT_EQ(std::system(("DISPLAY=" + display_ + " " + cmd).c_str()), 0) << cmd; }
   static int finish(pid_t pid) {
-    for (int i = 0; i < 100; ++i) {
+    int status = -1;
+    const bool ended = wait_until([&] {
       int st = 0;
-      if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      pause_ms(100);
+      if (waitpid(pid, &st, WNOHANG) == pid) status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      return status >= 0;
+    });
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
+    return status;
   }
 
   static inline pid_t pid_ = -1;

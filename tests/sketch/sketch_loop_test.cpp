@@ -142,9 +142,9 @@ TEST(SketchLoop, TextRecordFromOddRepliesStaysOneLineThatFits) {
 }
 
 TEST(SketchLoop, RecordsAreWrittenOnlyWhileRecording) {
-  for (const int mode : {0, 1}) {
+  for (const SaveMode mode : {SaveMode::kOff, SaveMode::kArmed}) {
     SketchFixture s;
-    s.in().main.save_mode = static_cast<uint8_t>(mode);
+    s.in().main.save_mode = mode;
     s.script.at(1, 1, 'c').at(5, 5, kReturn).at(9, 9, kReturn);
     s.script.at(1, 1, 't').string("abc").at(0, 0, 'x');
     run_sketch(s.in());
@@ -153,7 +153,7 @@ TEST(SketchLoop, RecordsAreWrittenOnlyWhileRecording) {
     s.record(true);
     s.script.at(0, 0, 'x');
     run_sketch(s.in());
-    EXPECT_EQ(s.saved(), "") << mode;
+    EXPECT_EQ(s.saved(), "") << static_cast<int>(mode);
     EXPECT_EQ(s.f.driver.with(11, 4).size(), 1u) << "drawn all the same";
   }
 }
@@ -201,7 +201,7 @@ TEST(SketchLoop, RepliesWithoutAKeyPollTheKeyboardAndPauseKeyedOnesDoNot) {
   s.script.at(3, 3, kReturn).at(0, 0, 'x');
   run_sketch(s.in());
   EXPECT_EQ(s.f.pauser.brief_pauses, 3);
-  EXPECT_EQ(s.f.keyboard.functions, (std::vector<int>{6, 6, 6}));
+  EXPECT_EQ(s.f.keyboard.functions, (std::vector<int>{platform::kPollKey, platform::kPollKey, platform::kPollKey}));
   EXPECT_EQ(s.f.driver.with(11, 1).size(), 1u) << "the bar was drawn";
   EXPECT_TRUE(s.f.pauser.pauses.empty());
 

@@ -146,7 +146,7 @@ struct SketchFixture {
   SketchFixture() { in().main.save_file = File(std::tmpfile()); }
 
   Interpreter& in() { return f.in; }
-  void record(bool on) { in().main.save_mode = on ? 2 : 0; }
+  void record(bool on) { in().main.save_mode = on ? SaveMode::kRecording : SaveMode::kOff; }
   std::string saved() {
     std::FILE* file = in().main.save_file.get();
     std::fflush(file);

@@ -15,11 +15,12 @@
 
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/wait_until.hpp"
 
 namespace vel::testing {
 
@@ -90,13 +91,9 @@ class TerminalJob {
   void type(const std::string& keys) { (void)!write(master_, keys.data(), keys.size()); }
 
   // Reads the screen and the output until done() holds; false after 5 s.
-  bool wait_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      pump(10);
-    }
-    return true;
+  template <typename Done>
+  bool wait_until(Done&& done) {
+    return testing::wait_until(done, std::chrono::seconds(5), [&] { pump(10); });
   }
 
   // Waits until the program has sent query to the terminal and shown its

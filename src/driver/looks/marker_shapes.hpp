@@ -22,6 +22,8 @@ struct MarkerShape {
 namespace marker_detail {
 
 // ORDER: by marker type, from 1.
+// Each marker on a line of its own, its name beside it.
+// clang-format off
 inline constexpr MarkerShape kMarkers[kMarkerTypes] = {
     {0, {}},                                                        // 1 dot (drawn as one pixel)
     {2, {{2, {{-4, 0}, {4, 0}}}, {2, {{0, -4}, {0, 4}}}}},          // 2 plus
@@ -34,6 +36,7 @@ inline constexpr MarkerShape kMarkers[kMarkerTypes] = {
     {2, {{2, {{-4, -4}, {4, 4}}}, {2, {{-4, 4}, {4, -4}}}}},        // 5 diagonal cross
     {1, {{5, {{0, -4}, {4, 0}, {0, 4}, {-4, 0}, {0, -4}}}}},        // 6 diamond
 };
+// clang-format on
 
 }  // namespace marker_detail
 

@@ -22,6 +22,8 @@ constexpr uint16_t mask_of(const char* steps) {
 }
 
 // ORDER: by style index, from 1. Densities 1 to 8 are an ordered dither.
+// Eight rows of a tile to a line, its two halves one under the other.
+// clang-format off
 const Tile kPatterns[] = {
     {{0x1111, 0x0000, 0x0000, 0x0000, 0x1111, 0x0000, 0x0000, 0x0000,
       0x1111, 0x0000, 0x0000, 0x0000, 0x1111, 0x0000, 0x0000, 0x0000}},  // density 1/16
@@ -52,6 +54,7 @@ const Tile kPatterns[] = {
     {{0x5555, 0x0A0A, 0x5555, 0x0A0A, 0x5555, 0xA0A0, 0x5555, 0xA0A0,
       0x5555, 0x0A0A, 0x5555, 0x0A0A, 0x5555, 0xA0A0, 0x5555, 0xA0A0}},  // weave
 };
+// clang-format on
 // ORDER: by style index, from 1. Each hatch is one or two families of
 // lines, so the screen's tiles and the printer's lines are the same hatch.
 constexpr Hatch kHatchLines[] = {

@@ -12,7 +12,7 @@ constexpr int64_t kLookIntervalNs = 2'000'000;
 }  // namespace
 
 platform::FirmwareRegisters ViewKeyboard::call(int function) {
-  if (function != 6 && function != 2) return terminal_.call(function);
+  if (function != platform::kPollKey && function != platform::kTakeKey) return terminal_.call(function);
   const int64_t now = platform::coarse_now_ns();
   if (now - last_look_ns_ >= kLookIntervalNs) {
     last_look_ns_ = now;

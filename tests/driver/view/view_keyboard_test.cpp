@@ -36,7 +36,7 @@ TEST(ViewKeyboard, HandsOverViewKeysAndAnswersAskingClicks) {
   ViewKeyboard keyboard(terminal, &view, &probe);
   view.press(2, 1, 1);
   view.key('q');
-  const platform::FirmwareRegisters r = keyboard.call(6);
+  const platform::FirmwareRegisters r = keyboard.call(platform::kPollKey);
   EXPECT_EQ(r.ax, 'q');
   ASSERT_FALSE(view.titles.empty());
   EXPECT_EQ(view.titles.back(), "vel: drawn by a line typed at the prompt: bar 1,1 2,2");
@@ -51,13 +51,13 @@ TEST(ViewKeyboard, KeysTypedTogetherComeOneACall) {
   const platform::FirmwareRegisters a{'a', 0xFF}, escape{27, 0xFF};
   terminal.answers = {a, a, escape};
   ViewKeyboard keyboard(terminal, nullptr);
-  EXPECT_EQ(keyboard.call(6).ax, 'a');
-  EXPECT_EQ(keyboard.call(6).ax, 'a');
-  const platform::FirmwareRegisters r = keyboard.call(6);
+  EXPECT_EQ(keyboard.call(platform::kPollKey).ax, 'a');
+  EXPECT_EQ(keyboard.call(platform::kPollKey).ax, 'a');
+  const platform::FirmwareRegisters r = keyboard.call(platform::kPollKey);
   EXPECT_EQ(r.ax, 27);
   EXPECT_EQ(r.cx & 0xFF, 0xFF);
   EXPECT_EQ(terminal.functions.size(), 3u);
-  for (int i = 0; i < 1000; ++i) EXPECT_EQ(keyboard.call(6).cx, 0);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(keyboard.call(platform::kPollKey).cx, 0);
   EXPECT_LT(terminal.functions.size(), 1003u) << "every poll asked the terminal";
 }
 
