@@ -11,10 +11,10 @@
 #include <string>
 
 #include "base/input_keys.hpp"
+#include "base/request.hpp"
 #include "cli/session.hpp"
 #include "driver/view/display_choice.hpp"
 #include "driver/raster/raster_screen.hpp"
-#include "driver/request.hpp"
 #include "driver/view/view.hpp"
 #include "driver/view/views.hpp"
 #include "platform/program_exit.hpp"

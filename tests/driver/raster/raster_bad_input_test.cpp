@@ -36,18 +36,18 @@ class BadInput : public ::testing::Test {
  protected:
   void SetUp() override {
     open_screen(s);
-    ask(s, &RS::set_line_width, {}, {32767, 0});
-    ask(s, &RS::set_marker_scale, {}, {0, 32767});
-    ask(s, &RS::set_character_height, {}, {0, 32767});
+    ask(s, &A::set_line_width, {}, {32767, 0});
+    ask(s, &A::set_marker_scale, {}, {0, 32767});
+    ask(s, &A::set_character_height, {}, {0, 32767});
   }
   // Runs the drawing in every writing mode and interior, bounded in time.
   void survives(const std::function<void()>& draw) {
     for (int16_t mode = 1; mode <= 4; ++mode)
       for (int16_t interior = 0; interior <= 3; ++interior) {
-        ask(s, &RS::set_writing_mode, {mode});
-        ask(s, &RS::set_fill_interior, {interior});
-        ask(s, &RS::set_fill_style, {3});
-        ask(s, &RS::set_line_type, {static_cast<int16_t>(interior + 1)});
+        ask(s, &A::set_writing_mode, {mode});
+        ask(s, &A::set_fill_interior, {interior});
+        ask(s, &A::set_fill_style, {3});
+        ask(s, &A::set_line_type, {static_cast<int16_t>(interior + 1)});
         const auto t0 = std::chrono::steady_clock::now();
         draw();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -102,8 +102,8 @@ TEST_F(BadInput, HugeTextInBothFontsAndEveryDirection) {
   for (int i = 0; i < 50; ++i) codes.push_back(static_cast<int16_t>(i % 3 ? 'W' : -1));
   for (int16_t font : {1, 2})
     for (int16_t angle : {0, 450, 900, 1800, 2700, -32768, 32767}) {
-      ask(s, &RS::set_text_font, {font});
-      ask(s, &RS::set_character_direction, {angle, 0, 0});
+      ask(s, &A::set_text_font, {font});
+      ask(s, &A::set_character_direction, {angle, 0, 0});
       survives([&] {
         ask(s, &RS::text, codes, {-32768, 32767});
         ask(s, &RS::text, codes, {0, 0});

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "driver/vector/vector_call.hpp"
+#include "driver/raster/screen_call.hpp"
 #include "driver/vector/vector_harness.hpp"
 #include "support/temp_dir.hpp"
 
@@ -51,9 +51,9 @@ class PaperBadInput : public ::testing::TestWithParam<Kind> {
                                 : driver::vector::make_metafile(vector_settings("bad.png", 1024, 768), nullptr);
     if (!paper) GTEST_SKIP() << "built without cairo";
     open_device(*paper, GetParam().id);
-    ask(*paper, &S::set_line_width, {}, {32767, 0});
-    ask(*paper, &S::set_marker_scale, {}, {0, 32767});
-    ask(*paper, &S::set_character_height, {}, {0, 32767});
+    ask(*paper, &A::set_line_width, {}, {32767, 0});
+    ask(*paper, &A::set_marker_scale, {}, {0, 32767});
+    ask(*paper, &A::set_character_height, {}, {0, 32767});
   }
   void TearDown() override {
     if (!paper) return;
@@ -72,10 +72,10 @@ class PaperBadInput : public ::testing::TestWithParam<Kind> {
   void survives(const std::function<void()>& draw) {
     for (int16_t mode = 1; mode <= 4; ++mode)
       for (int16_t interior = 0; interior <= 3; ++interior) {
-        ask(*paper, &S::set_writing_mode, {mode});
-        ask(*paper, &S::set_fill_interior, {interior});
-        ask(*paper, &S::set_fill_style, {3});
-        ask(*paper, &S::set_line_type, {static_cast<int16_t>(interior + 1)});
+        ask(*paper, &A::set_writing_mode, {mode});
+        ask(*paper, &A::set_fill_interior, {interior});
+        ask(*paper, &A::set_fill_style, {3});
+        ask(*paper, &A::set_line_type, {static_cast<int16_t>(interior + 1)});
         const auto t0 = std::chrono::steady_clock::now();
         draw();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -137,8 +137,8 @@ TEST_P(PaperBadInput, HugeTextInBothFontsAndEveryDirection) {
   for (int i = 0; i < 500; ++i) codes.push_back(static_cast<int16_t>(i % 3 ? 'W' : -1));
   for (int16_t font : {1, 2})
     for (int16_t angle : {0, 450, 900, 1800, 2700, -32768, 32767}) {
-      ask(*paper, &S::set_text_font, {font});
-      ask(*paper, &S::set_character_direction, {angle, 0, 0});
+      ask(*paper, &A::set_text_font, {font});
+      ask(*paper, &A::set_character_direction, {angle, 0, 0});
       survives([&] {
         ask(*paper, &S::text, codes, {-32768, 32767});
         ask(*paper, &S::text, codes, {0, 0});
