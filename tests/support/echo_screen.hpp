@@ -35,7 +35,16 @@ class EchoScreen final : public Workstation {
   void shut_down() override {}
 
  private:
-  static constexpr looks::DeviceTraits kTraits{1, 10, false, 265, true, looks::kEveryMode, 1, 1, 1, 1};
+  static constexpr looks::DeviceTraits kTraits{.first_id = 1,
+                                               .last_id = 10,
+                                               .precisely_scaled = false,
+                                               .micrometres_per_pixel = 265,
+                                               .odd_line_widths = true,
+                                               .modes = looks::kEveryMode,
+                                               .locators = 1,
+                                               .valuators = 1,
+                                               .choices = 1,
+                                               .strings = 1};
   looks::StrokeFont font_;  // none: the bitmap font only
   looks::AttributeAnswers answers_{kTraits, looks::Mapping{640, 480}, font_};
 };

@@ -16,8 +16,9 @@ namespace vel::driver::looks {
 
 // A set of writing modes: bit m for mode m.
 constexpr uint8_t mode_bit(WritingMode m) { return static_cast<uint8_t>(1u << static_cast<unsigned>(m)); }
-inline constexpr uint8_t kEveryMode = mode_bit(WritingMode::kReplace) | mode_bit(WritingMode::kTransparent) |
-                                      mode_bit(WritingMode::kXor) | mode_bit(WritingMode::kReverseTransparent);
+inline constexpr uint8_t kEveryMode =
+    static_cast<uint8_t>(mode_bit(WritingMode::kReplace) | mode_bit(WritingMode::kTransparent) |
+                         mode_bit(WritingMode::kXor) | mode_bit(WritingMode::kReverseTransparent));
 
 struct DeviceTraits {
   int first_id, last_id;          // the device ids that open it

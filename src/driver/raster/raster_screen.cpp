@@ -24,7 +24,16 @@ namespace {
 
 // How the screen answers otherwise than paper: pixels of 96 dpi but no
 // stated size, odd line widths, every writing mode, one of each input device.
-constexpr DeviceTraits kScreenTraits{kFirstScreenId, kLastScreenId, false, 265, true, kEveryMode, 1, 1, 1, 1};
+constexpr DeviceTraits kScreenTraits{.first_id = kFirstScreenId,
+                                     .last_id = kLastScreenId,
+                                     .precisely_scaled = false,
+                                     .micrometres_per_pixel = 265,
+                                     .odd_line_widths = true,
+                                     .modes = kEveryMode,
+                                     .locators = 1,
+                                     .valuators = 1,
+                                     .choices = 1,
+                                     .strings = 1};
 
 // The n points of ptsin as map.pixel maps them (kPixels) or as map.scaled
 // does, into out. Within the sides a raster may have, each product fits 32

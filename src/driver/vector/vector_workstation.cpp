@@ -52,8 +52,16 @@ constexpr int kDashedRuns = 8;
 // cannot read it back: XOR and reverse transparent, which depend on what is
 // underneath, draw as replace.
 DeviceTraits paper_traits(const Device& device, const PageSize& page) {
-  return {device.first_id, device.last_id, true, static_cast<int16_t>(page.micrometres_per_pixel), false,
-          mode_bit(WritingMode::kReplace) | mode_bit(WritingMode::kTransparent), 0, 0, 0, 0};
+  return {.first_id = device.first_id,
+          .last_id = device.last_id,
+          .precisely_scaled = true,
+          .micrometres_per_pixel = static_cast<int16_t>(page.micrometres_per_pixel),
+          .odd_line_widths = false,
+          .modes = static_cast<uint8_t>(mode_bit(WritingMode::kReplace) | mode_bit(WritingMode::kTransparent)),
+          .locators = 0,
+          .valuators = 0,
+          .choices = 0,
+          .strings = 0};
 }
 
 class VectorWorkstation final : public Workstation {
