@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "driver/looks/arc_steps.hpp"
-#include "driver/looks/bitmap_font.hpp"
 #include "driver/looks/marker_shapes.hpp"
 #include "driver/looks/palette.hpp"
 #include "driver/looks/patterns.hpp"
@@ -73,20 +72,6 @@ void AttributeAnswers::answer_open(Reply& r) const {
   r.point(map_.x_units(kMaxLineWidth), 0);
   r.point(map_.x_units(1), map_.y_units(1));
   r.point(map_.x_units(map_.width), map_.y_units(map_.height));
-}
-
-int64_t AttributeAnswers::bitmap_scale() const {
-  return std::max<int64_t>(1, map_.y_pixels(attr_.height_request) / kGlyphBaseline);
-}
-
-int64_t AttributeAnswers::stroke_height() const {
-  return std::clamp<int64_t>(map_.y_pixels(attr_.height_request), kMinStrokeHeight, map_.height);
-}
-
-int AttributeAnswers::selected_direction() const {
-  const int a = ((attr_.direction_request % 3600) + 3600) % 3600;
-  if (stroke_font_selected()) return a;
-  return ((a + 450) / 900 % 4) * 900;
 }
 
 void AttributeAnswers::set_character_height(const Request& q, Reply& r) {

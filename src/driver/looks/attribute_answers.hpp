@@ -4,10 +4,12 @@
 // selects and answers with it) and the selections that depend on the font.
 // A device's traits say where it answers otherwise than the screen.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/request.hpp"
 #include "driver/looks/attributes.hpp"
+#include "driver/looks/bitmap_font.hpp"
 #include "driver/looks/mapping.hpp"
 #include "driver/looks/stroke_font.hpp"
 #include "driver/looks/writing_mode.hpp"
@@ -64,9 +66,17 @@ class AttributeAnswers {
   // font's whole-number scale, the stroke height in pixels, and the
   // direction (any with the stroke font, else the nearest quarter turn).
   bool stroke_font_selected() const { return attr_.font == 2 && font_.loaded(); }
-  int64_t bitmap_scale() const;
-  int64_t stroke_height() const;
-  int selected_direction() const;
+  int64_t bitmap_scale() const {
+    return std::max<int64_t>(1, map_.y_pixels(attr_.height_request) / kGlyphBaseline);
+  }
+  int64_t stroke_height() const {
+    return std::clamp<int64_t>(map_.y_pixels(attr_.height_request), kMinStrokeHeight, map_.height);
+  }
+  int selected_direction() const {
+    const int a = ((attr_.direction_request % 3600) + 3600) % 3600;
+    if (stroke_font_selected()) return a;
+    return ((a + 450) / 900 % 4) * 900;
+  }
 
  private:
   void answer_open(Reply& r) const;
