@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 rules='
 base:            base
 platform:        base platform
-driver:          base platform driver
+driver:          base platform driver driver/looks
 driver/looks:    base driver/looks
 driver/view:     base platform driver driver/view
 driver/origins:  base driver driver/view driver/origins

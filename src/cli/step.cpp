@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
+#include "base/request.hpp"
 #include "cli/front_view.hpp"
 #include "cli/session.hpp"
 #include "driver/raster/raster_screen.hpp"
-#include "driver/request.hpp"
 #include "driver/view/view.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/terminal.hpp"

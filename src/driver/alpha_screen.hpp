@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "driver/request.hpp"
+#include "base/request.hpp"
 
 namespace vel::driver {
 

@@ -2,7 +2,7 @@
 // The logical input devices (locator, valuator, choice, string) as the request
 // decoder sees them.
 
-#include "driver/request.hpp"
+#include "base/request.hpp"
 
 namespace vel::driver {
 

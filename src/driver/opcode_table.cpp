@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "driver/alpha_screen.hpp"
+#include "driver/looks/attribute_answers.hpp"
 
 namespace vel::driver {
 namespace {
@@ -11,6 +12,7 @@ namespace {
 constexpr int kC3 = kWordsFromContrl3;
 
 #define SCREEN(fn) [](Devices& d, const Request& q, Reply& r) { d.screen.fn(q, r); }
+#define ATTRIBUTES(fn) [](Devices& d, const Request& q, Reply& r) { d.screen.attributes().fn(q, r); }
 #define ALPHA(fn) [](Devices& d, const Request& q, Reply& r) { d.alpha.fn(q, r); }
 #define INPUT(fn) [](Devices& d, const Request& q, Reply& r) { d.input.fn(q, r); }
 
@@ -29,26 +31,26 @@ constexpr FunctionRow kOpcodes[] = {
     {Function::fill_area, 0, SCREEN(fill_area)},
     {Function::cell_array, kC3, SCREEN(cell_array)},
     {Function::generalized_drawing_primitive, 0, nothing},  // resolved through kGdps
-    {Function::set_character_height, 0, SCREEN(set_character_height)},
-    {Function::set_character_direction, 3, SCREEN(set_character_direction)},
+    {Function::set_character_height, 0, ATTRIBUTES(set_character_height)},
+    {Function::set_character_direction, 3, ATTRIBUTES(set_character_direction)},
     {Function::set_color_representation, 4, SCREEN(set_color_representation)},
-    {Function::set_line_type, 1, SCREEN(set_line_type)},
-    {Function::set_line_width, 0, SCREEN(set_line_width)},
-    {Function::set_line_color, 1, SCREEN(set_line_color)},
-    {Function::set_marker_type, 1, SCREEN(set_marker_type)},
-    {Function::set_marker_scale, 0, SCREEN(set_marker_scale)},
-    {Function::set_marker_color, 1, SCREEN(set_marker_color)},
-    {Function::set_text_font, 1, SCREEN(set_text_font)},
-    {Function::set_text_color, 1, SCREEN(set_text_color)},
-    {Function::set_fill_interior, 1, SCREEN(set_fill_interior)},
-    {Function::set_fill_style, 1, SCREEN(set_fill_style)},
-    {Function::set_fill_color, 1, SCREEN(set_fill_color)},
+    {Function::set_line_type, 1, ATTRIBUTES(set_line_type)},
+    {Function::set_line_width, 0, ATTRIBUTES(set_line_width)},
+    {Function::set_line_color, 1, ATTRIBUTES(set_line_color)},
+    {Function::set_marker_type, 1, ATTRIBUTES(set_marker_type)},
+    {Function::set_marker_scale, 0, ATTRIBUTES(set_marker_scale)},
+    {Function::set_marker_color, 1, ATTRIBUTES(set_marker_color)},
+    {Function::set_text_font, 1, ATTRIBUTES(set_text_font)},
+    {Function::set_text_color, 1, ATTRIBUTES(set_text_color)},
+    {Function::set_fill_interior, 1, ATTRIBUTES(set_fill_interior)},
+    {Function::set_fill_style, 1, ATTRIBUTES(set_fill_style)},
+    {Function::set_fill_color, 1, ATTRIBUTES(set_fill_color)},
     {Function::inquire_color_representation, 2, SCREEN(inquire_color_representation)},
     {Function::input_locator, 1, INPUT(locator)},
     {Function::input_valuator, 2, INPUT(valuator)},
     {Function::input_choice, 2, INPUT(choice)},
     {Function::input_string, 3, INPUT(string)},
-    {Function::set_writing_mode, 1, SCREEN(set_writing_mode)},
+    {Function::set_writing_mode, 1, ATTRIBUTES(set_writing_mode)},
     {Function::set_input_mode, 2, INPUT(set_input_mode)},
 };
 
@@ -86,6 +88,7 @@ constexpr FunctionRow kGdps[] = {
 };
 
 #undef SCREEN
+#undef ATTRIBUTES
 #undef ALPHA
 #undef INPUT
 

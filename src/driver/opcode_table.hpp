@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "base/request.hpp"
 #include "base/vdi_functions.hpp"
 #include "driver/input_devices.hpp"
-#include "driver/request.hpp"
 #include "driver/workstation.hpp"
 
 namespace vel::driver {

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "driver/request.hpp"
+#include "base/request.hpp"
 
 namespace vel::driver {
 

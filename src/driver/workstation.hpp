@@ -1,10 +1,15 @@
 #pragma once
 // The graphics workstation as the request decoder sees it: one entry per VDI
-// function it draws or answers.
+// function it draws or answers. The attribute settings all go to its
+// attribute answers.
 
-#include "driver/request.hpp"
+#include "base/request.hpp"
 
 namespace vel::driver {
+
+namespace looks {
+class AttributeAnswers;
+}
 
 class Workstation {
  public:
@@ -26,22 +31,11 @@ class Workstation {
   virtual void circle(const Request&, Reply&) = 0;
   virtual void graphic_characters(const Request&, Reply&) = 0;
 
-  virtual void set_character_height(const Request&, Reply&) = 0;
-  virtual void set_character_direction(const Request&, Reply&) = 0;
+  // The open reply, the attributes and their settings, as this workstation
+  // selects them.
+  virtual looks::AttributeAnswers& attributes() = 0;
   virtual void set_color_representation(const Request&, Reply&) = 0;
-  virtual void set_line_type(const Request&, Reply&) = 0;
-  virtual void set_line_width(const Request&, Reply&) = 0;
-  virtual void set_line_color(const Request&, Reply&) = 0;
-  virtual void set_marker_type(const Request&, Reply&) = 0;
-  virtual void set_marker_scale(const Request&, Reply&) = 0;
-  virtual void set_marker_color(const Request&, Reply&) = 0;
-  virtual void set_text_font(const Request&, Reply&) = 0;
-  virtual void set_text_color(const Request&, Reply&) = 0;
-  virtual void set_fill_interior(const Request&, Reply&) = 0;
-  virtual void set_fill_style(const Request&, Reply&) = 0;
-  virtual void set_fill_color(const Request&, Reply&) = 0;
   virtual void inquire_color_representation(const Request&, Reply&) = 0;
-  virtual void set_writing_mode(const Request&, Reply&) = 0;
 
   virtual void hard_copy(const Request&, Reply&) = 0;             // escape 17
   virtual void place_graphic_cursor(const Request&, Reply&) = 0;  // escape 18

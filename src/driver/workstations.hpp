@@ -37,24 +37,11 @@ class Workstations final : public Workstation {
   void circle(const Request& q, Reply& r) override { current_->circle(q, r); }
   void graphic_characters(const Request& q, Reply& r) override { current_->graphic_characters(q, r); }
 
-  void set_character_height(const Request& q, Reply& r) override { current_->set_character_height(q, r); }
-  void set_character_direction(const Request& q, Reply& r) override { current_->set_character_direction(q, r); }
+  looks::AttributeAnswers& attributes() override { return current_->attributes(); }
   void set_color_representation(const Request& q, Reply& r) override { current_->set_color_representation(q, r); }
-  void set_line_type(const Request& q, Reply& r) override { current_->set_line_type(q, r); }
-  void set_line_width(const Request& q, Reply& r) override { current_->set_line_width(q, r); }
-  void set_line_color(const Request& q, Reply& r) override { current_->set_line_color(q, r); }
-  void set_marker_type(const Request& q, Reply& r) override { current_->set_marker_type(q, r); }
-  void set_marker_scale(const Request& q, Reply& r) override { current_->set_marker_scale(q, r); }
-  void set_marker_color(const Request& q, Reply& r) override { current_->set_marker_color(q, r); }
-  void set_text_font(const Request& q, Reply& r) override { current_->set_text_font(q, r); }
-  void set_text_color(const Request& q, Reply& r) override { current_->set_text_color(q, r); }
-  void set_fill_interior(const Request& q, Reply& r) override { current_->set_fill_interior(q, r); }
-  void set_fill_style(const Request& q, Reply& r) override { current_->set_fill_style(q, r); }
-  void set_fill_color(const Request& q, Reply& r) override { current_->set_fill_color(q, r); }
   void inquire_color_representation(const Request& q, Reply& r) override {
     current_->inquire_color_representation(q, r);
   }
-  void set_writing_mode(const Request& q, Reply& r) override { current_->set_writing_mode(q, r); }
 
   void hard_copy(const Request& q, Reply& r) override { current_->hard_copy(q, r); }
   void place_graphic_cursor(const Request& q, Reply& r) override { current_->place_graphic_cursor(q, r); }

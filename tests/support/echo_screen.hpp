@@ -1,7 +1,8 @@
 #pragma once
-// A workstation for tests that draws nothing: it opens, and answers every
-// attribute setting with the value asked for.
+// A workstation for tests that draws nothing: it opens without a reply, and
+// answers the attribute settings as a screen of 640 x 480 pixels does.
 
+#include "driver/looks/attribute_answers.hpp"
 #include "driver/workstation.hpp"
 
 namespace vel::driver {
@@ -22,33 +23,30 @@ class EchoScreen final : public Workstation {
   void pie_slice(const Request&, Reply&) override {}
   void circle(const Request&, Reply&) override {}
   void graphic_characters(const Request&, Reply&) override {}
-  // Character width and height, then cell width and height.
-  void set_character_height(const Request& q, Reply& r) override {
-    r.point(q.y(0), q.y(0));
-    r.point(q.y(0), q.y(0));
-  }
-  void set_character_direction(const Request& q, Reply& r) override { r.word(q.word(0)); }
+  looks::AttributeAnswers& attributes() override { return answers_; }
   void set_color_representation(const Request&, Reply&) override {}
-  void set_line_type(const Request& q, Reply& r) override { r.word(q.word(0)); }
-  void set_line_width(const Request& q, Reply& r) override { r.point(q.x(0), 0); }
-  void set_line_color(const Request& q, Reply& r) override { r.word(q.word(0)); }
-  void set_marker_type(const Request& q, Reply& r) override { r.word(q.word(0)); }
-  void set_marker_scale(const Request& q, Reply& r) override { r.point(0, q.y(0)); }
-  void set_marker_color(const Request& q, Reply& r) override { r.word(q.word(0)); }
-  void set_text_font(const Request& q, Reply& r) override { r.word(q.word(0)); }
-  void set_text_color(const Request& q, Reply& r) override { r.word(q.word(0)); }
-  void set_fill_interior(const Request& q, Reply& r) override { r.word(q.word(0)); }
-  void set_fill_style(const Request& q, Reply& r) override { r.word(q.word(0)); }
-  void set_fill_color(const Request& q, Reply& r) override { r.word(q.word(0)); }
   void inquire_color_representation(const Request& q, Reply& r) override {
     r.word(q.word(0));
     for (int i = 0; i < 3; ++i) r.word(0);
   }
-  void set_writing_mode(const Request& q, Reply& r) override { r.word(q.word(0)); }
   void hard_copy(const Request&, Reply&) override {}
   void place_graphic_cursor(const Request&, Reply&) override {}
   void remove_graphic_cursor(const Request&, Reply&) override {}
   void shut_down() override {}
+
+ private:
+  static constexpr looks::DeviceTraits kTraits{.first_id = 1,
+                                               .last_id = 10,
+                                               .precisely_scaled = false,
+                                               .micrometres_per_pixel = 265,
+                                               .odd_line_widths = true,
+                                               .modes = looks::kEveryMode,
+                                               .locators = 1,
+                                               .valuators = 1,
+                                               .choices = 1,
+                                               .strings = 1};
+  looks::StrokeFont font_;  // none: the bitmap font only
+  looks::AttributeAnswers answers_{kTraits, looks::Mapping{640, 480}, font_};
 };
 
 }  // namespace vel::driver

@@ -12,7 +12,7 @@ namespace vel::driver::looks {
 
 struct Attributes {
   int line_type = 1;
-  int line_width = 1;  // pixels, odd
+  int line_width = 1;  // pixels; odd where the device's widths are
   int line_color = 1;
   int marker_type = 3;
   int64_t marker_height = 9;  // pixels

@@ -22,7 +22,18 @@ namespace vel::driver::raster {
 using namespace looks;  // the vocabulary every workstation draws in
 namespace {
 
-constexpr int kMicrometresPerPixel = 265;  // a 96 dpi screen
+// How the screen answers otherwise than paper: pixels of 96 dpi but no
+// stated size, odd line widths, every writing mode, one of each input device.
+constexpr DeviceTraits kScreenTraits{.first_id = kFirstScreenId,
+                                     .last_id = kLastScreenId,
+                                     .precisely_scaled = false,
+                                     .micrometres_per_pixel = 265,
+                                     .odd_line_widths = true,
+                                     .modes = kEveryMode,
+                                     .locators = 1,
+                                     .valuators = 1,
+                                     .choices = 1,
+                                     .strings = 1};
 
 // The n points of ptsin as map.pixel maps them (kPixels) or as map.scaled
 // does, into out. Within the sides a raster may have, each product fits 32
@@ -61,7 +72,9 @@ void map_points(const Mapping& map, const int16_t* ptsin, size_t n, Point* out) 
 }  // namespace
 
 RasterScreen::RasterScreen(Settings settings, std::string stroke_font_path, std::FILE* diagnostics)
-    : settings_(std::move(settings)), diagnostics_(diagnostics) {
+    : settings_(std::move(settings)),
+      diagnostics_(diagnostics),
+      answers_(kScreenTraits, Mapping{settings_.width, settings_.height}, stroke_font_) {
   map_.width = settings_.width;
   map_.height = settings_.height;
   stroke_font_path_ = std::move(stroke_font_path);
@@ -71,7 +84,7 @@ RasterScreen::RasterScreen(Settings settings, std::string stroke_font_path, std:
 
 void RasterScreen::open_workstation(const Request& q, Reply& r) {
   const int id = q.word(0);
-  if (id < kFirstScreenId || id > kLastScreenId) {
+  if (!answers_.traits().opens(id)) {
     r.result = -1;
     return;
   }
@@ -87,21 +100,7 @@ void RasterScreen::open_workstation(const Request& q, Reply& r) {
   written_ = 0;
   open_ = true;
   cursor_shown_ = false;
-  // Words 1 to 9: the initial line type and colour, marker type and colour,
-  // font and text colour, fill interior, style and colour.
-  attr_ = Attributes{};
-  attr_.height_request = map_.y_units(kGlyphBaseline);  // the bitmap font at scale 1
-  auto given = [&](size_t i, int fallback) { return i < q.intin.size() ? q.intin[i] : fallback; };
-  attr_.line_type = select_line_type(given(1, 1));
-  attr_.line_color = select_color(given(2, 1));
-  attr_.marker_type = select_marker_type(given(3, 3));
-  attr_.marker_color = select_color(given(4, 1));
-  attr_.font = given(5, 1) == 2 && stroke_font_.loaded() ? 2 : 1;
-  attr_.text_color = select_color(given(6, 1));
-  attr_.interior = select_interior(given(7, 0));
-  attr_.style = select_style(attr_.interior, given(8, 1));
-  attr_.fill_color = select_color(given(9, 1));
-  answer_open(r);
+  answers_.open(q, r);
   if (view_ != nullptr && view_->open(surface_.width, surface_.height)) view_->show(surface_.picture(), true);
   keep_origins();
 }
@@ -124,51 +123,6 @@ uint32_t RasterScreen::origin_at(PicturePoint at) const {
     return OriginTable::kNone;
   }
   return origins_[static_cast<size_t>(at.y) * static_cast<size_t>(surface_.width) + static_cast<size_t>(at.x)];
-}
-
-// The 45 words and 6 points of the open reply, in their conventional VDI meaning.
-void RasterScreen::answer_open(Reply& r) const {
-  const int fonts = stroke_font_.loaded() ? 2 : 1;
-  r.word(static_cast<int16_t>(map_.width - 1));   // 0 maximum x
-  r.word(static_cast<int16_t>(map_.height - 1));  // 1 maximum y
-  r.word(1);                                      // 2 not precisely scaled (a screen)
-  r.word(kMicrometresPerPixel);                   // 3 pixel width
-  r.word(kMicrometresPerPixel);                   // 4 pixel height
-  // 5 character heights: continuous with the stroke font, else the bitmap scales.
-  r.word(static_cast<int16_t>(fonts == 2 ? 0 : std::max<int64_t>(1, map_.height / 7)));
-  r.word(kLineTypes);                             // 6 line types
-  r.word((kMaxLineWidth + 1) / 2);                // 7 line widths
-  r.word(kMarkerTypes);                           // 8 marker types
-  r.word(0);                                      // 9 marker sizes: continuous
-  r.word(static_cast<int16_t>(fonts));            // 10 fonts
-  r.word(kPatternStyles);                         // 11 patterns
-  r.word(kHatchStyles);                           // 12 hatch styles
-  r.word(kColors);                                // 13 colours at once
-  r.word(5);                                      // 14 GDPs
-  const int16_t gdps[10] = {1, 2, 3, 4, 5, -1, -1, -1, -1, -1};
-  for (int16_t g : gdps) r.word(g);               // 15-24 their ids
-  // 25-34 their attribute sets: 0 polyline, 2 text, 3 fill area.
-  const int16_t sets[10] = {3, 0, 3, 3, 2, -1, -1, -1, -1, -1};
-  for (int16_t s : sets) r.word(s);
-  r.word(1);                                      // 35 colour
-  r.word(1);                                      // 36 text rotation
-  r.word(1);                                      // 37 fill area
-  r.word(1);                                      // 38 cell array
-  r.word(0);                                      // 39 available colours: more than 32767
-  r.word(1);                                      // 40 locators
-  r.word(1);                                      // 41 valuators
-  r.word(1);                                      // 42 choice devices
-  r.word(1);                                      // 43 string devices
-  r.word(2);                                      // 44 input and output
-  // Minimum and maximum character, line and marker sizes, in x and y units.
-  const int64_t min_char = fonts == 2 ? kMinStrokeHeight : 7;
-  const int64_t min_char_width = fonts == 2 ? (kMinStrokeHeight * 16 + 10) / 21 : 5;
-  r.point(map_.x_units(min_char_width), map_.y_units(min_char));
-  r.point(map_.x_units(map_.width), map_.y_units(map_.height));
-  r.point(map_.x_units(1), 0);
-  r.point(map_.x_units(kMaxLineWidth), 0);
-  r.point(map_.x_units(1), map_.y_units(1));
-  r.point(map_.x_units(map_.width), map_.y_units(map_.height));
 }
 
 void RasterScreen::close_workstation(const Request&, Reply&) {
@@ -340,10 +294,11 @@ void RasterScreen::polymarker(const Request& q, Reply&) {
 template <class F>
 void RasterScreen::text_shape(const int16_t* codes, size_t n, PixelPoint origin, F&& f) {
   const Paint paint{static_cast<uint8_t>(attr_.text_color), attr_.mode, nullptr};
-  if (stroke_font_selected())
-    f(StrokeTextShape{&stroke_font_, codes, n, origin, stroke_height(), selected_direction()}, paint);
+  const AttributeAnswers& a = answers_;
+  if (a.stroke_font_selected())
+    f(StrokeTextShape{&stroke_font_, codes, n, origin, a.stroke_height(), a.selected_direction()}, paint);
   else
-    f(BitmapTextShape{codes, n, origin, bitmap_scale(), selected_direction() / 900}, paint);
+    f(BitmapTextShape{codes, n, origin, a.bitmap_scale(), a.selected_direction() / 900}, paint);
 }
 
 void RasterScreen::draw_text(const Request& q, const int16_t* codes, size_t n) {
@@ -473,40 +428,7 @@ void RasterScreen::pie_slice(const Request& q, Reply&) {
   draw(shape, fill_paint());
 }
 
-// ---------------------------------------------------------------- attributes
-
-int64_t RasterScreen::bitmap_scale() const {
-  const int64_t px = map_.y_pixels(attr_.height_request);
-  return std::max<int64_t>(1, px / (kGlyphBaseline));
-}
-
-int64_t RasterScreen::stroke_height() const {
-  return std::clamp<int64_t>(map_.y_pixels(attr_.height_request), kMinStrokeHeight, map_.height);
-}
-
-int RasterScreen::selected_direction() const {
-  const int a = ((attr_.direction_request % 3600) + 3600) % 3600;
-  if (stroke_font_selected()) return a;
-  return ((a + 450) / 900 % 4) * 900;
-}
-
-void RasterScreen::set_character_height(const Request& q, Reply& r) {
-  attr_.height_request = q.y(0);
-  if (stroke_font_selected()) {
-    const int64_t h = stroke_height();
-    r.point(map_.x_units((h * 16 + 10) / 21), map_.y_units(h));
-    r.point(map_.x_units((h * 20 + 10) / 21), map_.y_units((h * 32 + 10) / 21));
-  } else {
-    const int64_t k = bitmap_scale();
-    r.point(map_.x_units(kGlyphColumns * k), map_.y_units(kGlyphBaseline * k));
-    r.point(map_.x_units(kCellColumns * k), map_.y_units(kCellRows * k));
-  }
-}
-
-void RasterScreen::set_character_direction(const Request& q, Reply& r) {
-  attr_.direction_request = q.word(0);
-  r.word(static_cast<int16_t>(selected_direction()));
-}
+// ---------------------------------------------------------------- colours
 
 void RasterScreen::set_color_representation(const Request& q, Reply&) {
   const int i = q.word(0);
@@ -534,65 +456,6 @@ void RasterScreen::inquire_color_representation(const Request& q, Reply& r) {
     r.word(thousandths_from_level(level_from_thousandths(c.g)));
     r.word(thousandths_from_level(level_from_thousandths(c.b)));
   }
-}
-
-void RasterScreen::set_line_type(const Request& q, Reply& r) {
-  attr_.line_type = select_line_type(q.word(0));
-  r.word(static_cast<int16_t>(attr_.line_type));
-}
-
-// Widths are odd pixel counts: an even request takes the odd one below.
-void RasterScreen::set_line_width(const Request& q, Reply& r) {
-  int64_t w = std::clamp<int64_t>(map_.x_pixels(q.x(0)), 1, kMaxLineWidth);
-  if (w % 2 == 0) --w;
-  attr_.line_width = static_cast<int>(w);
-  r.point(map_.x_units(w), 0);
-}
-
-// The four colour settings: an unknown index selects 1, and the answer is
-// the index selected.
-void RasterScreen::select_color_into(int& field, const Request& q, Reply& r) {
-  field = select_color(q.word(0));
-  r.word(static_cast<int16_t>(field));
-}
-
-void RasterScreen::set_line_color(const Request& q, Reply& r) { select_color_into(attr_.line_color, q, r); }
-
-void RasterScreen::set_marker_type(const Request& q, Reply& r) {
-  attr_.marker_type = select_marker_type(q.word(0));
-  r.word(static_cast<int16_t>(attr_.marker_type));
-}
-
-void RasterScreen::set_marker_scale(const Request& q, Reply& r) {
-  attr_.marker_height = std::clamp<int64_t>(map_.y_pixels(q.y(0)), 1, map_.height);
-  r.point(map_.x_units(attr_.marker_height), map_.y_units(attr_.marker_height));
-}
-
-void RasterScreen::set_marker_color(const Request& q, Reply& r) { select_color_into(attr_.marker_color, q, r); }
-
-// Font 1 is the bitmap font, 2 the stroke font when its data was found.
-void RasterScreen::set_text_font(const Request& q, Reply& r) {
-  attr_.font = q.word(0) == 2 && stroke_font_.loaded() ? 2 : 1;
-  r.word(static_cast<int16_t>(attr_.font));
-}
-
-void RasterScreen::set_text_color(const Request& q, Reply& r) { select_color_into(attr_.text_color, q, r); }
-
-void RasterScreen::set_fill_interior(const Request& q, Reply& r) {
-  attr_.interior = select_interior(q.word(0));
-  r.word(static_cast<int16_t>(attr_.interior));
-}
-
-void RasterScreen::set_fill_style(const Request& q, Reply& r) {
-  attr_.style = select_style(attr_.interior, q.word(0));
-  r.word(static_cast<int16_t>(attr_.style));
-}
-
-void RasterScreen::set_fill_color(const Request& q, Reply& r) { select_color_into(attr_.fill_color, q, r); }
-
-void RasterScreen::set_writing_mode(const Request& q, Reply& r) {
-  attr_.mode = select_mode(q.word(0));
-  r.word(static_cast<int16_t>(attr_.mode));
 }
 
 }  // namespace vel::driver::raster

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/looks/attributes.hpp"
+#include "driver/looks/attribute_answers.hpp"
 #include "driver/raster/blitter.hpp"
 #include "driver/raster/fill.hpp"
 #include "driver/looks/mapping.hpp"
@@ -54,22 +54,10 @@ class RasterScreen final : public Workstation, public TextEcho, public PixelOrig
   void circle(const Request&, Reply&) override;
   void graphic_characters(const Request&, Reply&) override;
 
-  void set_character_height(const Request&, Reply&) override;
-  void set_character_direction(const Request&, Reply&) override;
+  AttributeAnswers& attributes() override { return answers_; }
+  const AttributeAnswers& attributes() const { return answers_; }
   void set_color_representation(const Request&, Reply&) override;
-  void set_line_type(const Request&, Reply&) override;
-  void set_line_width(const Request&, Reply&) override;
-  void set_line_color(const Request&, Reply&) override;
-  void set_marker_type(const Request&, Reply&) override;
-  void set_marker_scale(const Request&, Reply&) override;
-  void set_marker_color(const Request&, Reply&) override;
-  void set_text_font(const Request&, Reply&) override;
-  void set_text_color(const Request&, Reply&) override;
-  void set_fill_interior(const Request&, Reply&) override;
-  void set_fill_style(const Request&, Reply&) override;
-  void set_fill_color(const Request&, Reply&) override;
   void inquire_color_representation(const Request&, Reply&) override;
-  void set_writing_mode(const Request&, Reply&) override;
 
   void hard_copy(const Request&, Reply&) override;
   void place_graphic_cursor(const Request&, Reply&) override;
@@ -100,7 +88,6 @@ class RasterScreen final : public Workstation, public TextEcho, public PixelOrig
   bool is_open() const { return open_; }
   // The last attempt to write the picture failed (said on the diagnostics).
   bool picture_failed() const { return write_failure_.failed_last(); }
-  const Attributes& attributes() const { return attr_; }
   // The graphic cursor, where escape 18 placed it (raster pixels).
   bool cursor_shown() const { return cursor_shown_; }
   PixelPoint cursor() const { return cursor_; }
@@ -123,7 +110,6 @@ class RasterScreen final : public Workstation, public TextEcho, public PixelOrig
   void text_shape(const int16_t* codes, size_t n, PixelPoint origin, F&& f);
   void arc_points(const Request& q, bool scaled);
   void write_picture(bool only_when_changed);
-  static void select_color_into(int& field, const Request& q, Reply& r);
   // Hands the raster to the view: at once, or batched to one present a frame.
   void show(bool now) {
     if (view_ != nullptr) view_->show(drawn().picture(), now);
@@ -145,15 +131,8 @@ class RasterScreen final : public Workstation, public TextEcho, public PixelOrig
     queue_.sync();
     return blitter_;
   }
-  void answer_open(Reply& r) const;
   // Makes or drops the index of origins, as the view and the table say.
   void keep_origins();
-
-  // The selections that depend on the font: bitmap scale and the stroke height.
-  bool stroke_font_selected() const { return attr_.font == 2 && stroke_font_.loaded(); }
-  int64_t bitmap_scale() const;
-  int64_t stroke_height() const;
-  int selected_direction() const;
 
   Settings settings_;
   std::FILE* diagnostics_;
@@ -164,7 +143,8 @@ class RasterScreen final : public Workstation, public TextEcho, public PixelOrig
   PngWriter png_;
   StrokeFont stroke_font_;
   std::string stroke_font_path_;  // still to be read
-  Attributes attr_;
+  AttributeAnswers answers_;
+  const Attributes& attr_ = answers_.current();  // what the drawing reads
   bool open_ = false;
   uint64_t written_ = 0;  // surface_.changes when last written
   platform::WriteFailure write_failure_;

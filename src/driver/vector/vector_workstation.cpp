@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/looks/arc_steps.hpp"
-#include "driver/looks/attributes.hpp"
+#include "driver/looks/attribute_answers.hpp"
 #include "driver/looks/bitmap_font.hpp"
 #include "driver/looks/marker_shapes.hpp"
 #include "driver/looks/mapping.hpp"
@@ -48,9 +48,22 @@ constexpr double kHair = 1.0 / 1024;  // pixels
 // The dashes in a segment from which it is drawn as one dashed stroke.
 constexpr int kDashedRuns = 8;
 
-// Paper keeps what is laid on it and cannot read it back: XOR and reverse
-// transparent, which depend on what is underneath, draw as replace.
-WritingMode on_paper(WritingMode m) { return m == WritingMode::kTransparent ? m : WritingMode::kReplace; }
+// How paper answers otherwise than the screen: of a stated size, with line
+// widths of every pixel count, output only. It keeps what is laid on it and
+// cannot read it back: XOR and reverse transparent, which depend on what is
+// underneath, draw as replace.
+DeviceTraits paper_traits(const Device& device, const PageSize& page) {
+  return {.first_id = device.first_id,
+          .last_id = device.last_id,
+          .precisely_scaled = true,
+          .micrometres_per_pixel = static_cast<int16_t>(page.micrometres_per_pixel),
+          .odd_line_widths = false,
+          .modes = static_cast<uint8_t>(mode_bit(WritingMode::kReplace) | mode_bit(WritingMode::kTransparent)),
+          .locators = 0,
+          .valuators = 0,
+          .choices = 0,
+          .strings = 0};
+}
 
 class VectorWorkstation final : public Workstation {
  public:
@@ -60,7 +73,8 @@ class VectorWorkstation final : public Workstation {
         diagnostics_(diagnostics),
         page_(page_size(settings.width, settings.height)),
         path_(output_path(settings.output, device.extension)),
-        font_path_(std::move(stroke_font_path)) {
+        font_path_(std::move(stroke_font_path)),
+        answers_(paper_traits(device, page_), looks::Mapping{settings.width, settings.height}, font_) {
     map_.width = settings.width;
     map_.height = settings.height;
   }
@@ -83,40 +97,9 @@ class VectorWorkstation final : public Workstation {
   void circle(const Request&, Reply&) override;
   void graphic_characters(const Request& q, Reply&) override { draw_text(q); }
 
-  void set_character_height(const Request&, Reply&) override;
-  void set_character_direction(const Request&, Reply&) override;
+  AttributeAnswers& attributes() override { return answers_; }
   void set_color_representation(const Request&, Reply&) override;
-  void set_line_type(const Request& q, Reply& r) override {
-    attr_.line_type = looks::select_line_type(q.word(0));
-    r.word(static_cast<int16_t>(attr_.line_type));
-  }
-  void set_line_width(const Request&, Reply&) override;
-  void set_line_color(const Request& q, Reply& r) override { select_color_into(attr_.line_color, q, r); }
-  void set_marker_type(const Request& q, Reply& r) override {
-    attr_.marker_type = looks::select_marker_type(q.word(0));
-    r.word(static_cast<int16_t>(attr_.marker_type));
-  }
-  void set_marker_scale(const Request&, Reply&) override;
-  void set_marker_color(const Request& q, Reply& r) override { select_color_into(attr_.marker_color, q, r); }
-  void set_text_font(const Request& q, Reply& r) override {
-    attr_.font = q.word(0) == 2 && font_.loaded() ? 2 : 1;
-    r.word(static_cast<int16_t>(attr_.font));
-  }
-  void set_text_color(const Request& q, Reply& r) override { select_color_into(attr_.text_color, q, r); }
-  void set_fill_interior(const Request& q, Reply& r) override {
-    attr_.interior = looks::select_interior(q.word(0));
-    r.word(static_cast<int16_t>(attr_.interior));
-  }
-  void set_fill_style(const Request& q, Reply& r) override {
-    attr_.style = looks::select_style(attr_.interior, q.word(0));
-    r.word(static_cast<int16_t>(attr_.style));
-  }
-  void set_fill_color(const Request& q, Reply& r) override { select_color_into(attr_.fill_color, q, r); }
   void inquire_color_representation(const Request&, Reply&) override;
-  void set_writing_mode(const Request& q, Reply& r) override {
-    attr_.mode = on_paper(looks::select_mode(q.word(0)));
-    r.word(static_cast<int16_t>(attr_.mode));
-  }
 
   // A hard copy writes the file at once; paper shows no cursor.
   void hard_copy(const Request&, Reply&) override {
@@ -129,7 +112,6 @@ class VectorWorkstation final : public Workstation {
   }
 
  private:
-  void answer_open(Reply& r) const;
   void write_file(bool only_when_changed);
   void draw_text(const Request& q);
 
@@ -156,7 +138,7 @@ class VectorWorkstation final : public Workstation {
   // dashed strokes, each far shorter than its dashes one by one.
   template <typename Line>
   void stroke_line(Path& path, Line& line) {
-    const double width = static_cast<double>(line_width_);
+    const double width = static_cast<double>(attr_.line_width);
     auto paint = [&](uint16_t mask, uint16_t joints, int colour) {
       add_line_type(path, line, mask);
       if (Line::kFilled) document_->fill(path, Rule::kNonzero, rgb(colour));
@@ -179,7 +161,7 @@ class VectorWorkstation final : public Workstation {
   }
   // A line that is one point: a square of the line's width.
   void stroke_point(Path& path, Point p) {
-    const double w = static_cast<double>(line_width_);
+    const double w = static_cast<double>(attr_.line_width);
     path.rectangle(p.x - w / 2, p.y - w / 2, w, w);
     document_->fill(path, Rule::kNonzero, rgb(attr_.line_color));
   }
@@ -200,22 +182,6 @@ class VectorWorkstation final : public Workstation {
     return {x * (map_.width / 32768.0), map_.height - y * (map_.height / 32768.0)};
   }
 
-  void select_color_into(int& field, const Request& q, Reply& r) {
-    field = looks::select_color(q.word(0));
-    r.word(static_cast<int16_t>(field));
-  }
-  bool stroke_font_selected() const { return attr_.font == 2 && font_.loaded(); }
-  int64_t bitmap_scale() const {
-    return std::max<int64_t>(1, map_.y_pixels(attr_.height_request) / looks::kGlyphBaseline);
-  }
-  int64_t stroke_height() const {
-    return std::clamp<int64_t>(map_.y_pixels(attr_.height_request), looks::kMinStrokeHeight, map_.height);
-  }
-  int selected_direction() const {
-    const int a = ((attr_.direction_request % 3600) + 3600) % 3600;
-    if (stroke_font_selected()) return a;
-    return ((a + 450) / 900 % 4) * 900;
-  }
   // The arc of a request: centre in point 0, radius as the x of point 3,
   // angles in INTIN words 0 and 1 (tenths of a degree counter-clockwise from
   // east; equal angles are the whole circle), as the screen reads them.
@@ -235,8 +201,8 @@ class VectorWorkstation final : public Workstation {
   std::string path_;
   std::string font_path_;  // still to be read
   looks::StrokeFont font_;
-  looks::Attributes attr_;  // but its line width: the one below need not be odd
-  int line_width_ = 1;       // pixels, any from 1 to the screen's widest
+  AttributeAnswers answers_;
+  const looks::Attributes& attr_ = answers_.current();  // what the drawing reads
   std::array<looks::Rgb1000, looks::kColors> palette_ = looks::kDefaultPalette;
   bool open_ = false;
   bool drawn_ = false;  // something is on the current page
@@ -258,7 +224,7 @@ class VectorWorkstation final : public Workstation {
 
 void VectorWorkstation::open_workstation(const Request& q, Reply& r) {
   const int id = q.word(0);
-  if (id < device_.first_id || id > device_.last_id) {
+  if (!answers_.traits().opens(id)) {
     r.result = -1;
     return;
   }
@@ -281,62 +247,7 @@ void VectorWorkstation::open_workstation(const Request& q, Reply& r) {
   open_ = true;
   drawn_ = false;
   ++changes_;  // even a blank page is written
-  // Words 1 to 9 as on the screen.
-  attr_ = looks::Attributes{};
-  attr_.height_request = map_.y_units(looks::kGlyphBaseline);
-  auto given = [&](size_t i, int fallback) { return i < q.intin.size() ? q.intin[i] : fallback; };
-  attr_.line_type = looks::select_line_type(given(1, 1));
-  attr_.line_color = looks::select_color(given(2, 1));
-  attr_.marker_type = looks::select_marker_type(given(3, 3));
-  attr_.marker_color = looks::select_color(given(4, 1));
-  attr_.font = given(5, 1) == 2 && font_.loaded() ? 2 : 1;
-  attr_.text_color = looks::select_color(given(6, 1));
-  attr_.interior = looks::select_interior(given(7, 0));
-  attr_.style = looks::select_style(attr_.interior, given(8, 1));
-  attr_.fill_color = looks::select_color(given(9, 1));
-  line_width_ = 1;
-  answer_open(r);
-}
-
-// The 45 words and 6 points of the open reply, laid out as the screen's: the
-// page in screen pixels of a stated size, output only.
-void VectorWorkstation::answer_open(Reply& r) const {
-  const int fonts = font_.loaded() ? 2 : 1;
-  r.word(static_cast<int16_t>(map_.width - 1));   // 0 maximum x
-  r.word(static_cast<int16_t>(map_.height - 1));  // 1 maximum y
-  r.word(0);                                      // 2 precisely scaled: paper of a stated size
-  r.word(static_cast<int16_t>(page_.micrometres_per_pixel));  // 3 pixel width
-  r.word(static_cast<int16_t>(page_.micrometres_per_pixel));  // 4 pixel height
-  r.word(static_cast<int16_t>(fonts == 2 ? 0 : std::max(1, map_.height / 7)));  // 5 character heights
-  r.word(looks::kLineTypes);                     // 6 line types
-  r.word(looks::kMaxLineWidth);                  // 7 line widths: every pixel count
-  r.word(looks::kMarkerTypes);                   // 8 marker types
-  r.word(0);                                      // 9 marker sizes: continuous
-  r.word(static_cast<int16_t>(fonts));            // 10 fonts
-  r.word(looks::kPatternStyles);                 // 11 patterns
-  r.word(looks::kHatchStyles);                   // 12 hatch styles
-  r.word(looks::kColors);                        // 13 colours at once
-  r.word(5);                                      // 14 GDPs
-  const int16_t gdps[10] = {1, 2, 3, 4, 5, -1, -1, -1, -1, -1};
-  for (int16_t g : gdps) r.word(g);               // 15-24 their ids
-  const int16_t sets[10] = {3, 0, 3, 3, 2, -1, -1, -1, -1, -1};
-  for (int16_t s : sets) r.word(s);               // 25-34 their attribute sets
-  r.word(1);                                      // 35 colour
-  r.word(1);                                      // 36 text rotation
-  r.word(1);                                      // 37 fill area
-  r.word(1);                                      // 38 cell array
-  r.word(0);                                      // 39 available colours: more than 32767
-  for (int i = 40; i <= 43; ++i) r.word(0);       // 40-43 no locator, valuator, choice or string device
-  r.word(0);                                      // 44 output only
-  // Minimum and maximum character, line and marker sizes, in x and y units.
-  const int64_t min_char = fonts == 2 ? looks::kMinStrokeHeight : 7;
-  const int64_t min_char_width = fonts == 2 ? (looks::kMinStrokeHeight * 16 + 10) / 21 : 5;
-  r.point(map_.x_units(min_char_width), map_.y_units(min_char));
-  r.point(map_.x_units(map_.width), map_.y_units(map_.height));
-  r.point(map_.x_units(1), 0);
-  r.point(map_.x_units(looks::kMaxLineWidth), 0);
-  r.point(map_.x_units(1), map_.y_units(1));
-  r.point(map_.x_units(map_.width), map_.y_units(map_.height));
+  answers_.open(q, r);
 }
 
 void VectorWorkstation::close_workstation(const Request&, Reply&) {
@@ -412,7 +323,7 @@ void VectorWorkstation::polyline(const Request& q, Reply&) {
   draw([&](Path& path) {
     points_.resize(n);
     for (size_t i = 0; i < n; ++i) points_[i] = centre(q.x(i), q.y(i));
-    steps_.set(points_.data(), n, line_width_, page_box());
+    steps_.set(points_.data(), n, attr_.line_width, page_box());
     if (steps_.any()) stroke_line(path, steps_);
     else stroke_point(path, points_[0]);
   });
@@ -440,19 +351,20 @@ void VectorWorkstation::draw_text(const Request& q) {
   if (!open_ || n == 0) return;
   draw([&](Path& path) {
     const Point o = centre(q.x(0), q.y(0));
-    if (stroke_font_selected()) {
-      add_stroke_text(path, font_, q.intin.data(), n, o, static_cast<double>(stroke_height()), selected_direction(),
+    const AttributeAnswers& a = answers_;
+    if (a.stroke_font_selected()) {
+      add_stroke_text(path, font_, q.intin.data(), n, o, static_cast<double>(a.stroke_height()), a.selected_direction(),
                       page_box());
       document_->stroke(path, Pen{kPen, true}, rgb(attr_.text_color));
       return;
     }
-    const int quarter = selected_direction() / 900;
+    const int quarter = a.selected_direction() / 900;
     if (replace()) {
-      add_bitmap_cells(path, n, o, bitmap_scale(), quarter, page_box());
+      add_bitmap_cells(path, n, o, a.bitmap_scale(), quarter, page_box());
       document_->fill(path, Rule::kNonzero, rgb(0));
     }
     glyphs_.resize(n);
-    const size_t placed = place_bitmap_glyphs(q.intin.data(), n, o, bitmap_scale(), quarter, page_box(), glyphs_.data());
+    const size_t placed = place_bitmap_glyphs(q.intin.data(), n, o, a.bitmap_scale(), quarter, page_box(), glyphs_.data());
     document_->glyphs(glyphs_.data(), placed, rgb(attr_.text_color));
   });
 }
@@ -582,25 +494,7 @@ void VectorWorkstation::cell_array(const Request& q, Reply&) {
   });
 }
 
-// ---------------------------------------------------------------- attributes
-
-void VectorWorkstation::set_character_height(const Request& q, Reply& r) {
-  attr_.height_request = q.y(0);
-  if (stroke_font_selected()) {
-    const int64_t h = stroke_height();
-    r.point(map_.x_units((h * 16 + 10) / 21), map_.y_units(h));
-    r.point(map_.x_units((h * 20 + 10) / 21), map_.y_units((h * 32 + 10) / 21));
-  } else {
-    const int64_t k = bitmap_scale();
-    r.point(map_.x_units(looks::kGlyphColumns * k), map_.y_units(looks::kGlyphBaseline * k));
-    r.point(map_.x_units(looks::kCellColumns * k), map_.y_units(looks::kCellRows * k));
-  }
-}
-
-void VectorWorkstation::set_character_direction(const Request& q, Reply& r) {
-  attr_.direction_request = q.word(0);
-  r.word(static_cast<int16_t>(selected_direction()));
-}
+// ---------------------------------------------------------------- colours
 
 // A colour applies to what is drawn after it: paper cannot change ink laid
 // down. The background is colour 0 as the page ends.
@@ -624,18 +518,6 @@ void VectorWorkstation::inquire_color_representation(const Request& q, Reply& r)
   r.word(c.r);
   r.word(c.g);
   r.word(c.b);
-}
-
-// Widths are pixels as on the screen, from one to the screen's widest, and
-// not only odd ones.
-void VectorWorkstation::set_line_width(const Request& q, Reply& r) {
-  line_width_ = static_cast<int>(std::clamp<int64_t>(map_.x_pixels(q.x(0)), 1, looks::kMaxLineWidth));
-  r.point(map_.x_units(line_width_), 0);
-}
-
-void VectorWorkstation::set_marker_scale(const Request& q, Reply& r) {
-  attr_.marker_height = std::clamp<int64_t>(map_.y_pixels(q.y(0)), 1, map_.height);
-  r.point(map_.x_units(attr_.marker_height), map_.y_units(attr_.marker_height));
 }
 
 }  // namespace

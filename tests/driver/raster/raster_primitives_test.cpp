@@ -37,8 +37,8 @@ class Primitives : public ::testing::Test {
  protected:
   void SetUp() override { open_screen(s); }
   void fill_background(int16_t colour) {
-    ask(s, &RS::set_fill_interior, {1});
-    ask(s, &RS::set_fill_color, {colour});
+    ask(s, &A::set_fill_interior, {1});
+    ask(s, &A::set_fill_color, {colour});
     ask(s, &RS::bar, {}, {0, 0, 32767, 32767});
   }
   RS s{small_settings()};
@@ -46,14 +46,14 @@ class Primitives : public ::testing::Test {
 
 TEST_F(Primitives, CoordinatesMapOntoTheWholeRasterWithYUp) {
   ask(s, &RS::polymarker, {}, {0, 0});
-  ask(s, &RS::set_marker_color, {2});
+  ask(s, &A::set_marker_color, {2});
   ask(s, &RS::polymarker, {}, {32767, 32767});
   EXPECT_EQ(s.surface().at(0, 119), 1);  // marker colour 1 at the bottom left
   EXPECT_EQ(s.surface().at(159, 0), 2);
 }
 
 TEST_F(Primitives, WideHorizontalLineCoversExactlyItsWidth) {
-  ask(s, &RS::set_line_width, {}, {ux(5), 0});
+  ask(s, &A::set_line_width, {}, {ux(5), 0});
   ask(s, &RS::polyline, {}, {ux(10), uy(60), ux(100), uy(60)});
   const Box b = ink_box(s.surface(), 1);
   EXPECT_EQ(b.y0, 58);
@@ -64,7 +64,7 @@ TEST_F(Primitives, WideHorizontalLineCoversExactlyItsWidth) {
 }
 
 TEST_F(Primitives, CircleIsRoundOnTheRasterAndCentred) {
-  ask(s, &RS::set_fill_interior, {1});
+  ask(s, &A::set_fill_interior, {1});
   ask(s, &RS::circle, {}, {ux(80), uy(60), 0, 0, ux(20), 0});
   const Box b = ink_box(s.surface(), 1);
   EXPECT_EQ(b.x1 - b.x0, 40);
@@ -75,7 +75,7 @@ TEST_F(Primitives, CircleIsRoundOnTheRasterAndCentred) {
 }
 
 TEST_F(Primitives, PieSliceFillsItsQuarterOfTheDisc) {
-  ask(s, &RS::set_fill_interior, {1});
+  ask(s, &A::set_fill_interior, {1});
   ask(s, &RS::pie_slice, {0, 900}, {ux(80), uy(60), 0, 0, 0, 0, ux(30), 0});
   const Box b = ink_box(s.surface(), 1);
   EXPECT_GE(b.x0, 80);
@@ -96,8 +96,8 @@ TEST_F(Primitives, ArcRunsCounterClockwiseFromEast) {
 
 TEST_F(Primitives, HollowBarHasItsOutlineInTheFillColourAndABackgroundInterior) {
   fill_background(5);
-  ask(s, &RS::set_fill_interior, {0});
-  ask(s, &RS::set_fill_color, {2});
+  ask(s, &A::set_fill_interior, {0});
+  ask(s, &A::set_fill_color, {2});
   ask(s, &RS::bar, {}, {ux(10), uy(50), ux(40), uy(20)});
   EXPECT_EQ(s.surface().at(10, 20), 2);
   EXPECT_EQ(s.surface().at(40, 50), 2);
@@ -107,7 +107,7 @@ TEST_F(Primitives, HollowBarHasItsOutlineInTheFillColourAndABackgroundInterior) 
 
 TEST_F(Primitives, ReplaceDashesPaintTheirGapsInTheBackground) {
   fill_background(5);
-  ask(s, &RS::set_line_type, {5});  // 8 on, 8 off
+  ask(s, &A::set_line_type, {5});  // 8 on, 8 off
   ask(s, &RS::polyline, {}, {ux(0), uy(10), ux(31), uy(10)});
   for (int x = 0; x < 32; ++x) EXPECT_EQ(s.surface().at(x, 10), (x % 16) < 8 ? 1 : 0) << x;
   EXPECT_EQ(s.surface().at(32, 10), 5);
@@ -115,11 +115,11 @@ TEST_F(Primitives, ReplaceDashesPaintTheirGapsInTheBackground) {
 
 TEST_F(Primitives, TransparentAndReverseTransparentSplitInkAndGaps) {
   fill_background(5);
-  ask(s, &RS::set_line_type, {5});
-  ask(s, &RS::set_writing_mode, {2});
+  ask(s, &A::set_line_type, {5});
+  ask(s, &A::set_writing_mode, {2});
   ask(s, &RS::polyline, {}, {ux(0), uy(10), ux(31), uy(10)});
-  ask(s, &RS::set_writing_mode, {4});
-  ask(s, &RS::set_line_color, {2});
+  ask(s, &A::set_writing_mode, {4});
+  ask(s, &A::set_line_color, {2});
   ask(s, &RS::polyline, {}, {ux(0), uy(20), ux(31), uy(20)});
   for (int x = 0; x < 32; ++x) {
     EXPECT_EQ(s.surface().at(x, 10), (x % 16) < 8 ? 1 : 5) << x;
@@ -128,7 +128,7 @@ TEST_F(Primitives, TransparentAndReverseTransparentSplitInkAndGaps) {
 }
 
 TEST_F(Primitives, XorSelfCrossingPolylineWritesEachPixelOnce) {
-  ask(s, &RS::set_writing_mode, {3});
+  ask(s, &A::set_writing_mode, {3});
   ask(s, &RS::polyline, {}, {ux(10), uy(10), ux(50), uy(50), ux(50), uy(10), ux(10), uy(50), ux(10), uy(10)});
   // The crossing point is ink, not ink twice.
   EXPECT_EQ(s.surface().at(30, 30), 1);
@@ -136,8 +136,8 @@ TEST_F(Primitives, XorSelfCrossingPolylineWritesEachPixelOnce) {
 }
 
 TEST_F(Primitives, PatternsAreAnchoredToTheRaster) {
-  ask(s, &RS::set_fill_interior, {2});
-  ask(s, &RS::set_fill_style, {9});
+  ask(s, &A::set_fill_interior, {2});
+  ask(s, &A::set_fill_style, {9});
   ask(s, &RS::bar, {}, {ux(3), uy(90), ux(40), uy(7)});
   ask(s, &RS::bar, {}, {ux(41), uy(90), ux(77), uy(7)});
   const std::vector<uint8_t> two = s.surface().pixels;
@@ -147,7 +147,7 @@ TEST_F(Primitives, PatternsAreAnchoredToTheRaster) {
 }
 
 TEST_F(Primitives, FillAreaUsesTheEvenOddRule) {
-  ask(s, &RS::set_fill_interior, {1});
+  ask(s, &A::set_fill_interior, {1});
   // A square inside a square, one polygon: the inner one is a hole.
   ask(s, &RS::fill_area, {},
       {ux(10), uy(10), ux(70), uy(10), ux(70), uy(70), ux(10), uy(70), ux(10), uy(10), ux(30), uy(30), ux(50),
@@ -157,8 +157,8 @@ TEST_F(Primitives, FillAreaUsesTheEvenOddRule) {
 }
 
 TEST_F(Primitives, MarkersAreTheirHeightTall) {
-  ask(s, &RS::set_marker_type, {4});
-  ask(s, &RS::set_marker_scale, {}, {0, static_cast<int16_t>(uy(0) - uy(9) + 1)});
+  ask(s, &A::set_marker_type, {4});
+  ask(s, &A::set_marker_scale, {}, {0, static_cast<int16_t>(uy(0) - uy(9) + 1)});
   ask(s, &RS::polymarker, {}, {ux(80), uy(60)});
   const Box b = ink_box(s.surface(), 1);
   EXPECT_EQ(b.y1 - b.y0 + 1, 9);
@@ -177,7 +177,7 @@ TEST_F(Primitives, BitmapTextInReplaceModeClearsItsCells) {
 }
 
 TEST_F(Primitives, GraphicCharactersDrawLikeTextWithTheTextAttributes) {
-  ask(s, &RS::set_text_color, {3});
+  ask(s, &A::set_text_color, {3});
   ask(s, &RS::text, {'A', 'b', '#'}, {ux(20), uy(60)});
   const std::vector<uint8_t> text = s.surface().pixels;
   ask(s, &RS::clear_workstation);
@@ -201,12 +201,12 @@ TEST_F(Primitives, CellArrayScalesItsGridIntoTheRectangle) {
 }
 
 TEST_F(Primitives, StrokeTextDrawsAtAnyAngle) {
-  if (ask(s, &RS::set_text_font, {2}).intout[0] != 2) GTEST_SKIP() << "no Hershey data";
-  ask(s, &RS::set_character_height, {}, {0, 5000});
+  if (ask(s, &A::set_text_font, {2}).intout[0] != 2) GTEST_SKIP() << "no Hershey data";
+  ask(s, &A::set_character_height, {}, {0, 5000});
   ask(s, &RS::text, {'H'}, {ux(80), uy(60)});
   const Box flat = ink_box(s.surface(), 1);
   ask(s, &RS::clear_workstation);
-  ask(s, &RS::set_character_direction, {900, 0, 99});
+  ask(s, &A::set_character_direction, {900, 0, 99});
   ask(s, &RS::text, {'H'}, {ux(80), uy(60)});
   const Box up = ink_box(s.surface(), 1);
   EXPECT_NEAR(up.x1 - up.x0, flat.y1 - flat.y0, 1);

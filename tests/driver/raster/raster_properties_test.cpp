@@ -29,18 +29,18 @@ std::vector<int16_t> points(std::mt19937& g, int n) {
 // Sets random attributes, then draws one random primitive.
 void random_primitive(RS& s, std::mt19937& g) {
   auto r = [&](int lo, int hi) { return static_cast<int16_t>(std::uniform_int_distribution<int>(lo, hi)(g)); };
-  ask(s, &RS::set_line_type, {r(1, 6)});
-  ask(s, &RS::set_line_width, {}, {r(0, 800), 0});
-  ask(s, &RS::set_line_color, {r(0, 15)});
-  ask(s, &RS::set_fill_interior, {r(0, 3)});
-  ask(s, &RS::set_fill_style, {r(1, 14)});
-  ask(s, &RS::set_fill_color, {r(0, 15)});
-  ask(s, &RS::set_marker_type, {r(1, 6)});
-  ask(s, &RS::set_marker_scale, {}, {0, r(0, 3000)});
-  ask(s, &RS::set_text_font, {r(1, 2)});
-  ask(s, &RS::set_character_height, {}, {0, r(0, 4000)});
-  ask(s, &RS::set_character_direction, {r(-3600, 3600), 0, 0});
-  ask(s, &RS::set_text_color, {r(0, 15)});
+  ask(s, &A::set_line_type, {r(1, 6)});
+  ask(s, &A::set_line_width, {}, {r(0, 800), 0});
+  ask(s, &A::set_line_color, {r(0, 15)});
+  ask(s, &A::set_fill_interior, {r(0, 3)});
+  ask(s, &A::set_fill_style, {r(1, 14)});
+  ask(s, &A::set_fill_color, {r(0, 15)});
+  ask(s, &A::set_marker_type, {r(1, 6)});
+  ask(s, &A::set_marker_scale, {}, {0, r(0, 3000)});
+  ask(s, &A::set_text_font, {r(1, 2)});
+  ask(s, &A::set_character_height, {}, {0, r(0, 4000)});
+  ask(s, &A::set_character_direction, {r(-3600, 3600), 0, 0});
+  ask(s, &A::set_text_color, {r(0, 15)});
   switch (r(0, 9)) {
     case 0: ask(s, &RS::polyline, {}, points(g, r(2, 12))); break;
     case 1: ask(s, &RS::polymarker, {}, points(g, r(1, 6))); break;
@@ -88,13 +88,13 @@ TEST(RasterProperties, DrawingAnyPrimitiveTwiceInXorRestoresTheRaster) {
   open_screen(s);
   std::mt19937 g(12345);
   // A busy background first, so XOR has something to flip.
-  ask(s, &RS::set_fill_interior, {2});
-  ask(s, &RS::set_fill_style, {9});
-  ask(s, &RS::set_fill_color, {5});
+  ask(s, &A::set_fill_interior, {2});
+  ask(s, &A::set_fill_style, {9});
+  ask(s, &A::set_fill_color, {5});
   ask(s, &RS::bar, {}, {0, 0, 32767, 32767});
   for (int i = 0; i < 2000; ++i) {
     std::mt19937 replay = g;
-    ask(s, &RS::set_writing_mode, {3});
+    ask(s, &A::set_writing_mode, {3});
     const std::vector<uint8_t> before = s.surface().pixels;
     random_primitive(s, g);
     random_primitive(s, replay);
@@ -108,7 +108,7 @@ TEST(RasterProperties, XorChangesSomethingForMostPrimitives) {
   std::mt19937 g(99);
   int changed = 0;
   for (int i = 0; i < 300; ++i) {
-    ask(s, &RS::set_writing_mode, {3});
+    ask(s, &A::set_writing_mode, {3});
     const std::vector<uint8_t> before = s.surface().pixels;
     random_primitive(s, g);
     changed += s.surface().pixels != before;

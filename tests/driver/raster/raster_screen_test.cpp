@@ -66,7 +66,7 @@ TEST(RasterScreen, UnknownDeviceIdFailsAndLeavesTheOpenWorkstation) {
     EXPECT_FALSE(s.is_open());
   }
   open_screen(s);
-  ask(s, &RS::set_fill_interior, {1});
+  ask(s, &A::set_fill_interior, {1});
   ask(s, &RS::bar, {}, {0, 0, 32767, 32767});
   ask(s, &RS::open_workstation, {42});
   EXPECT_TRUE(s.is_open());
@@ -83,8 +83,8 @@ TEST(RasterScreen, DrawingBeforeOpenGoesNowhere) {
 TEST(RasterScreen, FullBarInColourTwoIsRedEverywhere) {
   RS s(small_settings());
   open_screen(s);
-  ask(s, &RS::set_fill_interior, {1});
-  ask(s, &RS::set_fill_color, {2});
+  ask(s, &A::set_fill_interior, {1});
+  ask(s, &A::set_fill_color, {2});
   ask(s, &RS::bar, {}, {0, 0, 32767, 32767});
   EXPECT_TRUE(all_pixels(s.surface(), 2));
 }
@@ -92,7 +92,7 @@ TEST(RasterScreen, FullBarInColourTwoIsRedEverywhere) {
 TEST(RasterScreen, OpenStartsWithTheInitialSettingsOfWorkIn) {
   RS s(small_settings());
   ask(s, &RS::open_workstation, {1, 3, 2, 5, 4, 1, 6, 2, 7, 5});
-  const auto& a = s.attributes();
+  const auto& a = s.attributes().current();
   EXPECT_EQ(a.line_type, 3);
   EXPECT_EQ(a.line_color, 2);
   EXPECT_EQ(a.marker_type, 5);
@@ -102,14 +102,14 @@ TEST(RasterScreen, OpenStartsWithTheInitialSettingsOfWorkIn) {
   EXPECT_EQ(a.style, 7);
   EXPECT_EQ(a.fill_color, 5);
   ask(s, &RS::open_workstation, {1, 99, 99, 99, 99, 99, 99, 99, 99, 99});
-  EXPECT_EQ(s.attributes().line_type, 1);
-  EXPECT_EQ(s.attributes().marker_type, 3);
-  EXPECT_EQ(s.attributes().interior, 0);
-  EXPECT_EQ(s.attributes().fill_color, 1);
+  EXPECT_EQ(s.attributes().current().line_type, 1);
+  EXPECT_EQ(s.attributes().current().marker_type, 3);
+  EXPECT_EQ(s.attributes().current().interior, 0);
+  EXPECT_EQ(s.attributes().current().fill_color, 1);
 }
 
 struct Fallback {
-  ScreenEntry entry;
+  AttributeEntry entry;
   int16_t asked;
   int16_t answered;
 };
@@ -118,14 +118,14 @@ TEST(RasterScreen, AttributeRequestsAnswerTheValueSelected) {
   RS s(small_settings());
   open_screen(s);
   const Fallback cases[] = {
-      {&RS::set_line_type, 4, 4},       {&RS::set_line_type, 7, 1},       {&RS::set_line_type, -3, 1},
-      {&RS::set_line_color, 15, 15},    {&RS::set_line_color, 16, 1},     {&RS::set_line_color, 0, 0},
-      {&RS::set_marker_type, 6, 6},     {&RS::set_marker_type, 0, 3},     {&RS::set_marker_type, 9, 3},
-      {&RS::set_marker_color, -1, 1},   {&RS::set_text_color, 7, 7},      {&RS::set_text_color, 99, 1},
-      {&RS::set_fill_interior, 3, 3},   {&RS::set_fill_interior, 4, 0},   {&RS::set_fill_interior, -1, 0},
-      {&RS::set_fill_color, 12, 12},    {&RS::set_fill_color, 32767, 1},  {&RS::set_writing_mode, 3, 3},
-      {&RS::set_writing_mode, 5, 1},    {&RS::set_writing_mode, -1, 1},   {&RS::set_writing_mode, 4, 4},
-      {&RS::set_text_font, 7, 1},       {&RS::set_text_font, 1, 1},
+      {&A::set_line_type, 4, 4},       {&A::set_line_type, 7, 1},       {&A::set_line_type, -3, 1},
+      {&A::set_line_color, 15, 15},    {&A::set_line_color, 16, 1},     {&A::set_line_color, 0, 0},
+      {&A::set_marker_type, 6, 6},     {&A::set_marker_type, 0, 3},     {&A::set_marker_type, 9, 3},
+      {&A::set_marker_color, -1, 1},   {&A::set_text_color, 7, 7},      {&A::set_text_color, 99, 1},
+      {&A::set_fill_interior, 3, 3},   {&A::set_fill_interior, 4, 0},   {&A::set_fill_interior, -1, 0},
+      {&A::set_fill_color, 12, 12},    {&A::set_fill_color, 32767, 1},  {&A::set_writing_mode, 3, 3},
+      {&A::set_writing_mode, 5, 1},    {&A::set_writing_mode, -1, 1},   {&A::set_writing_mode, 4, 4},
+      {&A::set_text_font, 7, 1},       {&A::set_text_font, 1, 1},
   };
   for (const Fallback& c : cases) {
     const Answer a = ask(s, c.entry, {c.asked});
@@ -137,33 +137,33 @@ TEST(RasterScreen, AttributeRequestsAnswerTheValueSelected) {
 TEST(RasterScreen, FillStyleFallsBackByInterior) {
   RS s(small_settings());
   open_screen(s);
-  ask(s, &RS::set_fill_interior, {3});
-  EXPECT_EQ(ask(s, &RS::set_fill_style, {8}).intout[0], 8);
-  EXPECT_EQ(ask(s, &RS::set_fill_style, {9}).intout[0], 1);
-  ask(s, &RS::set_fill_interior, {2});
-  EXPECT_EQ(ask(s, &RS::set_fill_style, {14}).intout[0], 14);
-  EXPECT_EQ(ask(s, &RS::set_fill_style, {15}).intout[0], 1);
-  EXPECT_EQ(ask(s, &RS::set_fill_style, {0}).intout[0], 1);
+  ask(s, &A::set_fill_interior, {3});
+  EXPECT_EQ(ask(s, &A::set_fill_style, {8}).intout[0], 8);
+  EXPECT_EQ(ask(s, &A::set_fill_style, {9}).intout[0], 1);
+  ask(s, &A::set_fill_interior, {2});
+  EXPECT_EQ(ask(s, &A::set_fill_style, {14}).intout[0], 14);
+  EXPECT_EQ(ask(s, &A::set_fill_style, {15}).intout[0], 1);
+  EXPECT_EQ(ask(s, &A::set_fill_style, {0}).intout[0], 1);
 }
 
 TEST(RasterScreen, LineWidthsAreOddPixelCountsUpToTheMaximum) {
   RS s(small_settings("/dev/null", 1024, 768));  // 32 x units per pixel
   open_screen(s);
-  EXPECT_EQ(ask(s, &RS::set_line_width, {}, {1, 0}).ptsout, (std::vector<int16_t>{32, 0}));
-  EXPECT_EQ(ask(s, &RS::set_line_width, {}, {96, 0}).ptsout, (std::vector<int16_t>{96, 0}));
-  EXPECT_EQ(ask(s, &RS::set_line_width, {}, {128, 0}).ptsout, (std::vector<int16_t>{96, 0}));  // 4 -> 3
-  EXPECT_EQ(s.attributes().line_width, 3);
-  ask(s, &RS::set_line_width, {}, {32767, 0});
-  EXPECT_EQ(s.attributes().line_width, driver::raster::kMaxLineWidth);
-  ask(s, &RS::set_line_width, {}, {-32768, 0});
-  EXPECT_EQ(s.attributes().line_width, driver::raster::kMaxLineWidth);
+  EXPECT_EQ(ask(s, &A::set_line_width, {}, {1, 0}).ptsout, (std::vector<int16_t>{32, 0}));
+  EXPECT_EQ(ask(s, &A::set_line_width, {}, {96, 0}).ptsout, (std::vector<int16_t>{96, 0}));
+  EXPECT_EQ(ask(s, &A::set_line_width, {}, {128, 0}).ptsout, (std::vector<int16_t>{96, 0}));  // 4 -> 3
+  EXPECT_EQ(s.attributes().current().line_width, 3);
+  ask(s, &A::set_line_width, {}, {32767, 0});
+  EXPECT_EQ(s.attributes().current().line_width, driver::raster::kMaxLineWidth);
+  ask(s, &A::set_line_width, {}, {-32768, 0});
+  EXPECT_EQ(s.attributes().current().line_width, driver::raster::kMaxLineWidth);
 }
 
 TEST(RasterScreen, CharacterHeightAnswersCharacterAndCellSizes) {
   RS s(small_settings("/dev/null", 1024, 768), "");  // bitmap font only
   open_screen(s);
   // 768 rows: 32768 / 768 y units per row. 14 rows asked -> scale 2.
-  const Answer a = ask(s, &RS::set_character_height, {}, {0, 598});
+  const Answer a = ask(s, &A::set_character_height, {}, {0, 598});
   ASSERT_EQ(a.ptsout.size(), 4u);
   const driver::looks::Mapping m{1024, 768};
   EXPECT_EQ(a.ptsout[0], m.x_units(10));
@@ -171,7 +171,7 @@ TEST(RasterScreen, CharacterHeightAnswersCharacterAndCellSizes) {
   EXPECT_EQ(a.ptsout[2], m.x_units(12));
   EXPECT_EQ(a.ptsout[3], m.y_units(20));
   // Below the smallest: scale 1.
-  EXPECT_EQ(ask(s, &RS::set_character_height, {}, {0, 1}).ptsout[1], m.y_units(7));
+  EXPECT_EQ(ask(s, &A::set_character_height, {}, {0, 1}).ptsout[1], m.y_units(7));
 }
 
 TEST(RasterScreen, BitmapDirectionsAreQuarterTurns) {
@@ -180,22 +180,22 @@ TEST(RasterScreen, BitmapDirectionsAreQuarterTurns) {
   const int16_t asked[] = {0, 450, 449, 900, 1800, 2700, 3600, -900, 3150};
   const int16_t answered[] = {0, 900, 0, 900, 1800, 2700, 0, 2700, 0};
   for (size_t i = 0; i < std::size(asked); ++i)
-    EXPECT_EQ(ask(s, &RS::set_character_direction, {asked[i], 0, 0}).intout[0], answered[i]) << asked[i];
+    EXPECT_EQ(ask(s, &A::set_character_direction, {asked[i], 0, 0}).intout[0], answered[i]) << asked[i];
 }
 
 TEST(RasterScreen, StrokeFontTakesAnyDirectionWhenItsDataIsThere) {
   RS s(small_settings());
   open_screen(s);
-  if (ask(s, &RS::set_text_font, {2}).intout[0] != 2) GTEST_SKIP() << "no Hershey data";
-  EXPECT_EQ(ask(s, &RS::set_character_direction, {450, 70, 70}).intout[0], 450);
-  EXPECT_EQ(ask(s, &RS::set_character_direction, {-10, 99, 0}).intout[0], 3590);
+  if (ask(s, &A::set_text_font, {2}).intout[0] != 2) GTEST_SKIP() << "no Hershey data";
+  EXPECT_EQ(ask(s, &A::set_character_direction, {450, 70, 70}).intout[0], 450);
+  EXPECT_EQ(ask(s, &A::set_character_direction, {-10, 99, 0}).intout[0], 3590);
 }
 
 TEST(RasterScreen, WithoutStrokeDataTextStillDrawsInTheBitmapFont) {
   RS s(small_settings(), "/nonexistent/rowmans.jhf");
   const Answer open = ask(s, &RS::open_workstation, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
   EXPECT_EQ(open.intout[10], 1);  // one font
-  EXPECT_EQ(ask(s, &RS::set_text_font, {2}).intout[0], 1);
+  EXPECT_EQ(ask(s, &A::set_text_font, {2}).intout[0], 1);
   ask(s, &RS::text, {'H', 'i'}, {1000, 16000});
   EXPECT_FALSE(all_pixels(s.surface(), 0));
 }
@@ -225,7 +225,7 @@ TEST(RasterScreen, DefaultPaletteIsTheConventionalOne) {
 TEST(RasterScreen, ClearFillsWithTheBackground) {
   RS s(small_settings());
   open_screen(s);
-  ask(s, &RS::set_fill_interior, {1});
+  ask(s, &A::set_fill_interior, {1});
   ask(s, &RS::bar, {}, {0, 0, 20000, 20000});
   ask(s, &RS::clear_workstation);
   EXPECT_TRUE(all_pixels(s.surface(), 0));
@@ -270,8 +270,8 @@ TEST(RasterScreen, PictureIsAFourBitPaletteImageOfTheRaster) {
   const std::string out = dir + "/pic.png";
   RS s(small_settings(out, 33, 17));
   open_screen(s);
-  ask(s, &RS::set_fill_interior, {1});
-  ask(s, &RS::set_fill_color, {4});
+  ask(s, &A::set_fill_interior, {1});
+  ask(s, &A::set_fill_color, {4});
   ask(s, &RS::bar, {}, {0, 0, 16383, 32767});  // the left half, 0..16
   ask(s, &RS::update_workstation);
   png_image image{};
@@ -332,7 +332,7 @@ TEST(RasterScreen, KeepsWhichLinePaintedEachPixelOnlyWhileAViewShowsIt) {
   s.set_view(&view);
   s.set_origins(&table);
   open_screen(s);
-  ask(s, &RS::set_fill_interior, {1});
+  ask(s, &A::set_fill_interior, {1});
   table.enter_file("g.vel");
   auto line = [&](uint32_t number, ScreenEntry fn, const std::vector<int16_t>& points) {
     table.enter_line("a line", number);
@@ -341,7 +341,7 @@ TEST(RasterScreen, KeepsWhichLinePaintedEachPixelOnlyWhileAViewShowsIt) {
   };
   const uint32_t whole = line(1, &RS::bar, {0, 0, 32767, 32767});
   const uint32_t left = line(2, &RS::bar, {0, 0, 16000, 32767});
-  ask(s, &RS::set_writing_mode, {3});
+  ask(s, &A::set_writing_mode, {3});
   const uint32_t across = line(3, &RS::polyline, {0, 16000, 32767, 16000});
   EXPECT_EQ(s.origin_at({10, 10}), left);
   EXPECT_EQ(s.origin_at({150, 10}), whole);
@@ -376,7 +376,7 @@ TEST(RasterScreen, EchoIsDrawnOnACopyInTheTextAttributesAndLeavesTheRasterAlone)
   const unsigned char text[] = {'H', 'i'};
   EXPECT_EQ(s.echo(text, 100, 100).indices, nullptr) << "nothing to echo on before the open";
   open_screen(s);
-  ask(s, &RS::set_text_color, {2});
+  ask(s, &A::set_text_color, {2});
   const uint64_t changes = s.surface().changes;
   const driver::Picture with = s.echo(text, 1000, 16000);
   ASSERT_EQ(with.width, 160);

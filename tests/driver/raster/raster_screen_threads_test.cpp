@@ -18,9 +18,9 @@ namespace {
 // last: the picture differs if any of the last is missing.
 void draw_bars(RS& s) {
   open_screen(s);
-  ask(s, &RS::set_fill_interior, {1});
+  ask(s, &A::set_fill_interior, {1});
   for (int i = 0; i < 5000; ++i) {
-    ask(s, &RS::set_fill_color, {static_cast<int16_t>(1 + i % 15)});
+    ask(s, &A::set_fill_color, {static_cast<int16_t>(1 + i % 15)});
     const int16_t x = static_cast<int16_t>(i * 97 % 28000), y = static_cast<int16_t>(i * 61 % 28000);
     ask(s, &RS::bar, {}, {x, y, static_cast<int16_t>(x + 4000), static_cast<int16_t>(y + 4000)});
   }

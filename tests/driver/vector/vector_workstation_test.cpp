@@ -16,7 +16,7 @@
 #include <string>
 
 #include "driver/raster/raster_screen.hpp"
-#include "driver/vector/vector_call.hpp"
+#include "driver/raster/screen_call.hpp"
 #include "driver/vector/paper_compare.hpp"
 #include "driver/vector/vector_harness.hpp"
 #include "support/png_rgb.hpp"
@@ -113,20 +113,20 @@ TEST_P(PaperTest, AttributeRepliesAreTheScreensButLineWidthsAndModesPaperCannotD
   open_device(screen, 1);
   open_device(*paper, GetParam().id);
   // Every attribute request the screen answers, with values in and out of range.
-  const Entry word_entries[] = {&S::set_line_type,     &S::set_line_color,  &S::set_marker_type,
-                                &S::set_marker_color,  &S::set_text_font,   &S::set_text_color,
-                                &S::set_fill_interior, &S::set_fill_style,  &S::set_fill_color,
-                                &S::set_character_direction};
-  for (Entry e : word_entries)
+  const AttributeEntry word_entries[] = {&A::set_line_type,     &A::set_line_color,  &A::set_marker_type,
+                                &A::set_marker_color,  &A::set_text_font,   &A::set_text_color,
+                                &A::set_fill_interior, &A::set_fill_style,  &A::set_fill_color,
+                                &A::set_character_direction};
+  for (AttributeEntry e : word_entries)
     for (int16_t v : {-32768, -1, 0, 1, 2, 3, 4, 6, 7, 8, 9, 14, 15, 16, 450, 900, 2700, 32767}) {
       const Answer want = ask(screen, e, {v, 0, 0}), got = ask(*paper, e, {v, 0, 0});
       EXPECT_EQ(got.intout, want.intout) << v;
     }
-  const Entry point_entries[] = {&S::set_marker_scale, &S::set_character_height};
+  const AttributeEntry point_entries[] = {&A::set_marker_scale, &A::set_character_height};
   for (int16_t font : {1, 2}) {
-    ask(screen, &S::set_text_font, {font});
-    ask(*paper, &S::set_text_font, {font});
-    for (Entry e : point_entries)
+    ask(screen, &A::set_text_font, {font});
+    ask(*paper, &A::set_text_font, {font});
+    for (AttributeEntry e : point_entries)
       for (int16_t v : {-32768, -1, 0, 1, 44, 598, 2000, 32767}) {
         const Answer want = ask(screen, e, {}, {v, v}), got = ask(*paper, e, {}, {v, v});
         EXPECT_EQ(got.ptsout, want.ptsout) << font << " " << v;
@@ -136,11 +136,11 @@ TEST_P(PaperTest, AttributeRepliesAreTheScreensButLineWidthsAndModesPaperCannotD
   const std::pair<int16_t, int16_t> widths[] = {{0, 32},     {1, 32},     {96, 96},      {128, 128},
                                                 {144, 160},  {-128, 128}, {1248, 1248},  {32767, 1248}};
   for (const auto& [asked, answered] : widths)
-    EXPECT_EQ(ask(*paper, &S::set_line_width, {}, {asked, 0}).ptsout, (std::vector<int16_t>{answered, 0})) << asked;
+    EXPECT_EQ(ask(*paper, &A::set_line_width, {}, {asked, 0}).ptsout, (std::vector<int16_t>{answered, 0})) << asked;
   // XOR and reverse transparent need the picture underneath: replace.
   const std::pair<int16_t, int16_t> modes[] = {{1, 1}, {2, 2}, {3, 1}, {4, 1}, {0, 1}, {5, 1}, {-1, 1}};
   for (const auto& [asked, answered] : modes)
-    EXPECT_EQ(ask(*paper, &S::set_writing_mode, {asked}).intout, (std::vector<int16_t>{answered})) << asked;
+    EXPECT_EQ(ask(*paper, &A::set_writing_mode, {asked}).intout, (std::vector<int16_t>{answered})) << asked;
 }
 
 TEST_P(PaperTest, ColoursAreRealizedAsSet) {
@@ -245,7 +245,7 @@ TEST_P(PaperTest, EvenLineWidthsAreDrawnAtTheirWidth) {
   open_device(*paper, GetParam().id);
   // 160 pixels across: 204.8 x units each. The screen draws 4 as 3.
   for (int16_t pixels : {1, 2, 4, 7}) {
-    const Answer a = ask(*paper, &S::set_line_width, {}, {static_cast<int16_t>(pixels * 205), 0});
+    const Answer a = ask(*paper, &A::set_line_width, {}, {static_cast<int16_t>(pixels * 205), 0});
     const driver::looks::Mapping page{160, 120};
     EXPECT_EQ(a.ptsout[0], page.x_units(pixels));
     const int16_t y = static_cast<int16_t>(4000 + 6000 * (pixels / 2));
@@ -275,7 +275,7 @@ TEST_P(PaperTest, LongDashedLinesTakeNoMoreThanShortOnes) {
   auto bytes_for = [&](int16_t length) {
     auto paper = make("dots.png", 1024, 768);
     open_device(*paper, GetParam().id);
-    ask(*paper, &S::set_line_type, {3});
+    ask(*paper, &A::set_line_type, {3});
     for (int16_t i = 0; i < 40; ++i) {
       const int16_t x = 500, y = static_cast<int16_t>(1000 + i * 700);
       ask(*paper, &S::polyline, {},
@@ -294,7 +294,7 @@ TEST_P(PaperTest, CurvesStayCurvesAndCellsStaySharp) {
   TempDir dir;
   auto paper = make("shapes.png");
   open_device(*paper, GetParam().id);
-  ask(*paper, &S::set_fill_interior, {1});
+  ask(*paper, &A::set_fill_interior, {1});
   ask(*paper, &S::circle, {}, {16000, 16000, 26000, 16000, 10000, 0});
   ask(*paper, &S::close_workstation);
   const std::string circle = TempDir::read(file("shapes"));
@@ -321,11 +321,11 @@ TEST_P(PaperTest, CurvesStayCurvesAndCellsStaySharp) {
 
 // Draws a red bar on the left; cle; a blue bar on the right.
 void two_drawings(driver::Workstation& paper) {
-  ask(paper, &S::set_fill_interior, {1});
-  ask(paper, &S::set_fill_color, {2});
+  ask(paper, &A::set_fill_interior, {1});
+  ask(paper, &A::set_fill_color, {2});
   ask(paper, &S::bar, {}, {1000, 1000, 10000, 30000});
   ask(paper, &S::clear_workstation);
-  ask(paper, &S::set_fill_color, {4});
+  ask(paper, &A::set_fill_color, {4});
   ask(paper, &S::bar, {}, {20000, 1000, 31000, 30000});
 }
 
@@ -364,14 +364,14 @@ TEST(Printer, EachUpdateWritesTheDocumentSoFarAndAPageGoesOnAcrossThem) {
   open_device(*split, 21);
   open_device(*whole, 21);
   for (driver::Workstation* p : {split.get(), whole.get()}) {
-    ask(*p, &S::set_fill_interior, {2});
-    ask(*p, &S::set_fill_color, {2});
+    ask(*p, &A::set_fill_interior, {2});
+    ask(*p, &A::set_fill_color, {2});
     ask(*p, &S::bar, {}, {1000, 1000, 20000, 20000});
   }
   ask(*split, &S::update_workstation);
   EXPECT_EQ(pdf_pages("split.pdf"), 1);
   for (driver::Workstation* p : {split.get(), whole.get()}) {
-    ask(*p, &S::set_fill_color, {4});
+    ask(*p, &A::set_fill_color, {4});
     ask(*p, &S::text, {'v', 'e', 'l'}, {10000, 10000});
     ask(*p, &S::bar, {}, {12000, 12000, 30000, 30000});
   }

@@ -1,7 +1,8 @@
 #pragma once
 // One decoded request as the driver's devices see it, and the reply they
 // write. Both are bounds-checked views of the caller's arrays: no device
-// touches the raw block.
+// touches the raw block. They sit down here so that what every workstation
+// answers alike (driver/looks) reads and writes them too.
 
 #include <array>
 #include <cstddef>
