@@ -9,6 +9,7 @@
 namespace vel {
 
 // ORDER: by opcode; the driver's kOpcodes rows follow it.
+// clang-format off
 #define VEL_VDI_FUNCTIONS(X)             \
   X(open_workstation, 1)                 \
   X(close_workstation, 2)                \
@@ -73,6 +74,7 @@ namespace vel {
   X(pie_slice, 3)           \
   X(circle, 4)              \
   X(graphic_characters, 5)
+// clang-format on
 
 #define VEL_VDI_ENUMERATOR(name, value) name = value,
 

@@ -18,6 +18,7 @@ struct KeySequence {
   uint8_t code;
 };
 
+// clang-format off
 constexpr KeySequence kSequences[] = {
     {"\x1bOP", 0x05},   {"\x1bOQ", 0x07},   {"\x1bOR", 0x09},   {"\x1bOS", 0x0B},
     {"\x1b[11~", 0x05}, {"\x1b[12~", 0x07}, {"\x1b[13~", 0x09}, {"\x1b[14~", 0x0B},
@@ -27,6 +28,7 @@ constexpr KeySequence kSequences[] = {
     {"\x1b[24~", 0x1B}, {"\x1b[H", 0x3E},   {"\x1bOH", 0x3E},   {"\x1b[1~", 0x3E},
     {"\x1b[F", 0x41},   {"\x1bOF", 0x41},   {"\x1b[4~", 0x41},  {"\x1b[5~", 0x44},
     {"\x1b[6~", 0x47},  {"\x1b[2~", 0x4A},  {"\x1b[3~", 0x4D},
+// clang-format on
 };
 
 // The firmware codes of the plain cursor keys, and the code beyond the

@@ -36,6 +36,7 @@ struct CursorAwaited {
 
 TEST(TerminalAnswers, AnswerFormsAreTakenWholeAndNothingAfterThem) {
   const CursorAwaited none(false);
+  // clang-format off
   const char* answers[] = {
       "\x1b[?62;4;6c",                              // primary device attributes, with sixel
       "\x1b[?1;2c",                                 // as tmux answers
@@ -53,6 +54,7 @@ TEST(TerminalAnswers, AnswerFormsAreTakenWholeAndNothingAfterThem) {
       "\x1b]11;rgb:ffff/ffff/ffff\x1b\\",           // a colour, ended by ST
       "\x1b]10;rgb:0000/0000/0000\x07",             // ended by BEL
   };
+  // clang-format on
   for (const std::string a : answers) {
     SCOPED_TRACE(shown(a));
     size_t length = 0;

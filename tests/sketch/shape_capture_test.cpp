@@ -202,6 +202,7 @@ TEST(ShapeCapture, LongCaptureEndsAtItsLimitWithMatchingRecordAndRequest) {
     int16_t opcode;
     Point (*point)(int i);
     int vertices;
+  // clang-format off
   } cases[] = {
       // 9 pieces of 4 characters, then 6: the record limit comes first.
       {"growing", 'l', "line ", 6, [](int i) { return Point{i, i}; }, 43},
@@ -213,6 +214,7 @@ TEST(ShapeCapture, LongCaptureEndsAtItsLimitWithMatchingRecordAndRequest) {
       {"one short", 'l', "line ", 6,
        [](int i) { return i == 17 ? Point{-32768, 32767} : Point{-32768, -32768}; }, 17},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SketchFixture s;

@@ -67,6 +67,7 @@ const int16_t kCodes[3] = {65, 66, 67};
 std::vector<RequestCase> request_cases() {
   // Out-parameters nobody looks at here.
   static int16_t a = 0, b = 0, c = 0;
+  // clang-format off
   return {
       {"open_workstation", [](Binding& v) { v.open_workstation(1); }, {{0, 1}, {1, 0}, {3, 10}},
        Words(10, 1), {}, false},
@@ -186,6 +187,7 @@ std::vector<RequestCase> request_cases() {
        false},
       {"set_input_mode", [](Binding& v) { v.set_input_mode(2, 1); }, {{0, 33}, {1, 0}}, {1, 2}, {}, false},
   };
+  // clang-format on
 }
 
 // One request each, exactly the words of the table, and every other word of

@@ -32,6 +32,7 @@ void AttributeAnswers::open(const Request& q, Reply& r) {
 void AttributeAnswers::answer_open(Reply& r) const {
   const int fonts = font_.loaded() ? 2 : 1;
   const bool input = traits_.locators + traits_.valuators + traits_.choices + traits_.strings > 0;
+  // clang-format off
   r.word(static_cast<int16_t>(map_.width - 1));   // 0 maximum x
   r.word(static_cast<int16_t>(map_.height - 1));  // 1 maximum y
   r.word(traits_.precisely_scaled ? 0 : 1);       // 2 precisely scaled (0) or not
@@ -62,6 +63,7 @@ void AttributeAnswers::answer_open(Reply& r) const {
   r.word(traits_.valuators);                      // 41 valuators
   r.word(traits_.choices);                        // 42 choice devices
   r.word(traits_.strings);                        // 43 string devices
+  // clang-format on
   r.word(input ? 2 : 0);                          // 44 input and output, or output only
   // Minimum and maximum character, line and marker sizes, in x and y units.
   const int64_t min_char = fonts == 2 ? kMinStrokeHeight : 7;

@@ -177,6 +177,7 @@ TEST(TerminalSource, StringLinesAreEditedAndCutToTheLength) {
     size_t max;
     std::string text;
   };
+  // clang-format off
   const Case cases[] = {
       {"hello\n", 20, "hello"},
       {"\n", 20, ""},
@@ -191,6 +192,7 @@ TEST(TerminalSource, StringLinesAreEditedAndCutToTheLength) {
       {"caf\xc3\xa9\n", 20, "caf\xc3\xa9"},
       {"end\x04", 20, "end"},                // Ctrl-D ends the line
   };
+  // clang-format on
   for (const auto& c : cases) {
     const StringResult r = type_string({c.typed}, c.max, false);
     SCOPED_TRACE(::testing::PrintToString(c.typed));

@@ -7,6 +7,7 @@ namespace vel::driver::terminal {
 namespace {
 
 // ORDER: any; every function of the library the encoder calls.
+// clang-format off
 #define VEL_CHAFA_FUNCTIONS(X)                                                                          \
   X(chafa_set_n_threads) X(chafa_canvas_config_new) X(chafa_canvas_config_unref)                       \
   X(chafa_canvas_config_set_geometry) X(chafa_canvas_config_set_cell_geometry)                         \
@@ -18,6 +19,7 @@ namespace {
   X(chafa_canvas_unref) X(chafa_canvas_draw_all_pixels) X(chafa_canvas_print)                          \
   X(chafa_term_db_get_default) X(chafa_term_db_get_fallback_info) X(chafa_term_db_detect)              \
   X(chafa_term_info_have_seq) X(chafa_term_info_unref) X(g_string_free)
+// clang-format on
 
 struct Library {
 #define VEL_CHAFA_POINTER(name) decltype(&::name) name = nullptr;
