@@ -58,8 +58,8 @@ inline void enter_scratch_directory(int* argc, char*** argv) {
   char here[4096];
   if (getcwd(here, sizeof here) == nullptr) std::abort();
   const std::string base = std::string(here) + "/";
-  constexpr const char* kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
-                                        "-merge_control_file=", "-features_dir="};
+  constexpr const char* kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-merge_control_file=",
+                                        "-features_dir="};
   bool has_prefix = false;
   for (int i = 0; i < *argc; ++i) {
     std::string a = (*argv)[i];

@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   empty_current_directory();
-  const std::vector<std::string_view> part =
-      sections(std::string_view(reinterpret_cast<const char*>(data), size), 3);
+  const std::vector<std::string_view> part = sections(std::string_view(reinterpret_cast<const char*>(data), size), 3);
   const std::string commands = confined(part[0]);
   const std::string console = confined(part[1]);
   if (!commands.empty()) write_file("commands.vel", commands);

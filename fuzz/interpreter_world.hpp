@@ -43,8 +43,7 @@ inline driver::Settings small_raster() {
 // hang instead, to reproduce it.
 class SampledLocatorGuard final : public vdi::Driver {
  public:
-  explicit SampledLocatorGuard(vdi::Driver& next)
-      : next_(next), off_(std::getenv("VEL_FUZZ_KNOWN_HANGS") != nullptr) {}
+  explicit SampledLocatorGuard(vdi::Driver& next) : next_(next), off_(std::getenv("VEL_FUZZ_KNOWN_HANGS") != nullptr) {}
   int16_t request(const vdi::ParamBlock& block) override {
     const int16_t result = next_.request(block);
     const bool keyless_locator = block.contrl[0] == word(Function::input_locator) && block.contrl[4] == 0;

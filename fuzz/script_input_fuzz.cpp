@@ -102,9 +102,7 @@ bool model_locator(std::string_view line, Locator& out) {
   return t.at_end();
 }
 
-bool model_blank(std::string_view line) {
-  return line.find_first_not_of(" \t") == std::string_view::npos;
-}
+bool model_blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
 // The lines as the script reader sees them: "\n" ends one, and a "\r"
 // before it goes too.
@@ -244,8 +242,7 @@ void run_requests(const std::vector<Ask>& asks, std::string_view script_text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::vector<std::string_view> part =
-      sections(std::string_view(reinterpret_cast<const char*>(data), size), 2);
+  const std::vector<std::string_view> part = sections(std::string_view(reinterpret_cast<const char*>(data), size), 2);
   for (std::string_view line : model_lines(part[1])) check_parsers(line);
   run_requests(read_requests(part[0]), part[1]);
   return 0;

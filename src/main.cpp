@@ -74,9 +74,8 @@ void open_standard_descriptors() {
 int main(int argc, char** argv) {
   using namespace vel;
   open_standard_descriptors();
-  const cli::Options options = cli::parse_options(argc, argv, [](const char* name) -> const char* {
-    return std::getenv(name);
-  });
+  const cli::Options options = cli::parse_options(argc, argv,
+                                                  [](const char* name) -> const char* { return std::getenv(name); });
   if (!options.error.empty()) {
     std::fprintf(stderr, "vel: %s\n\n%s", options.error.c_str(), kUsage);
     return 2;

@@ -13,10 +13,10 @@ namespace vel::driver {
 
 struct Request {
   int16_t opcode = 0;
-  int16_t sub = 0;                  // escape or GDP id: CONTRL word 5
+  int16_t sub = 0;                   // escape or GDP id: CONTRL word 5
   std::array<int16_t, 10> contrl{};  // as received
-  std::span<const int16_t> intin;   // the INTIN words this function takes
-  std::span<const int16_t> ptsin;   // the CONTRL word 1 points, two words each
+  std::span<const int16_t> intin;    // the INTIN words this function takes
+  std::span<const int16_t> ptsin;    // the CONTRL word 1 points, two words each
 
   int16_t word(size_t i) const { return i < intin.size() ? intin[i] : 0; }
   size_t point_count() const { return ptsin.size() / 2; }

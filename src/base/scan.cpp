@@ -24,9 +24,7 @@ const char* skip_word(const char* p) {
 }
 
 // "%d" at p: blanks, then the number.
-const char* read_conversion(const char* p, int16_t& value) {
-  return read_number(skip_blanks(p), kAtNul, value);
-}
+const char* read_conversion(const char* p, int16_t& value) { return read_number(skip_blanks(p), kAtNul, value); }
 
 // read_number at p, the eight bytes from p readable: the digits found and
 // summed as a word, with no branch on how many there are (the ends of

@@ -49,8 +49,8 @@ bool outputs_spare_the_command_files(const Options& o, std::FILE* err) {
     if (stat(output.c_str(), &st) != 0) return;
     for (const Input& in : inputs) {
       if (in.device != st.st_dev || in.inode != st.st_ino) continue;
-      std::fprintf(err, "vel: %s would be written to %s, which is the command file %s; nothing was run\n",
-                   what.c_str(), output.c_str(), in.name->c_str());
+      std::fprintf(err, "vel: %s would be written to %s, which is the command file %s; nothing was run\n", what.c_str(),
+                   output.c_str(), in.name->c_str());
       spared = false;
       return;
     }
@@ -71,7 +71,8 @@ int run_batch(const Options& o) {
   bool failed = false;
   for (const std::string& file : o.files) {
     struct stat st;
-    if (std::FILE* f = std::fopen(file.c_str(), "r"); f == nullptr || (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode))) {
+    if (std::FILE* f = std::fopen(file.c_str(), "r");
+        f == nullptr || (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode))) {
       const int reason = f == nullptr ? errno : EISDIR;
       if (f != nullptr) std::fclose(f);
       std::fprintf(stderr, "vel: cannot open %s: %s\n", file.c_str(), std::strerror(reason));
@@ -89,7 +90,7 @@ int run_batch(const Options& o) {
       failed = true;
     }
     if (r.status == kOutOfMemoryStatus) failed = true;  // said as it happened
-    if (r.status > 128) return r.status;  // a signal ends the whole batch
+    if (r.status > 128) return r.status;                // a signal ends the whole batch
   }
   return failed ? 2 : 0;
 }

@@ -7,8 +7,8 @@ namespace {
 
 // The interpreter's own messages for a line that failed, as each begins.
 constexpr std::string_view kFailureReports[] = {
-    "Unknown command", "can't open file ", "Can't open file ", "can't load ", "can't record into ",
-    "Text must begin with a '/'",
+    "Unknown command", "can't open file ",   "Can't open file ",
+    "can't load ",     "can't record into ", "Text must begin with a '/'",
 };
 
 constexpr std::string_view kCannotOpen = "can't open file ";

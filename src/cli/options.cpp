@@ -20,7 +20,7 @@ constexpr ValueOption kValueOptions[] = {
 
 Options parse_options(int argc, const char* const* argv, const char* (*env)(const char*)) {
   Options o;
-  o.settings = {env("VEL_OUTPUT"), env("VEL_SIZE"), env("VEL_DISPLAY"),
+  o.settings = {env("VEL_OUTPUT"), env("VEL_SIZE"),  env("VEL_DISPLAY"),
                 env("VEL_TRACE"),  env("VEL_INPUT"), env("VEL_PROFILE")};
   int i = 1;
   for (; i < argc; ++i) {

@@ -72,8 +72,7 @@ class EscapeNoting final : public platform::KeyboardFirmware {
 
 }  // namespace
 
-SessionResult run_session(const Settings& settings, const char* command_file, bool batch,
-                          const SessionHooks& hooks) {
+SessionResult run_session(const Settings& settings, const char* command_file, bool batch, const SessionHooks& hooks) {
   std::FILE* const out = hooks.out != nullptr ? hooks.out : stdout;
   std::FILE* const err = hooks.err != nullptr ? hooks.err : stderr;
   std::unique_ptr<driver::Trace> trace;
@@ -84,8 +83,8 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   }
   // A kept picture is still encoded where a written one would be, so that
   // the run costs what it always does; it just goes nowhere.
-  const driver::Settings screen_settings = driver::parse_settings(
-      settings.size, hooks.keep_picture ? "/dev/null" : settings.output, settings.profile, err);
+  const driver::Settings screen_settings =
+      driver::parse_settings(settings.size, hooks.keep_picture ? "/dev/null" : settings.output, settings.profile, err);
   driver::OriginTable origins;  // filled only while there is a view to click in
   driver::raster::RasterScreen screen(screen_settings);
   driver::Settings vector_settings = screen_settings;
@@ -130,8 +129,8 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   std::FILE* const console_in = hooks.console_in != nullptr ? hooks.console_in : batch ? no_input.get() : stdin;
   const std::unique_ptr<Console> console = make_console(console_in, out, err);
   platform::TerminalKeyboard own_terminal_keyboard;
-  platform::KeyboardFirmware& terminal_keyboard =
-      hooks.terminal_keyboard != nullptr ? *hooks.terminal_keyboard : own_terminal_keyboard;
+  platform::KeyboardFirmware& terminal_keyboard = hooks.terminal_keyboard != nullptr ? *hooks.terminal_keyboard
+                                                                                     : own_terminal_keyboard;
   driver::ViewKeyboard view_keyboard(terminal_keyboard, view, probe.get());
   EscapeNoting keyboard(view_keyboard);
   ViewFlushingPauser pauser(view);

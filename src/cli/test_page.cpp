@@ -55,9 +55,7 @@ class PageWriter {
     add("%s %d", keyword, value);
   }
   // The drawing commands change nothing the writer keeps.
-  void bar(int left, int top, int right, int bottom) {
-    add("bar %d,%d %d,%d", X(left), Y(bottom), X(right), Y(top));
-  }
+  void bar(int left, int top, int right, int bottom) { add("bar %d,%d %d,%d", X(left), Y(bottom), X(right), Y(top)); }
   void line(std::initializer_list<std::pair<int, int>> cells) {
     std::string points;
     for (const auto& [column, row] : cells) {
@@ -358,8 +356,7 @@ DeviceReplies ask_device(vdi::Binding& vdi, int16_t device) {
   r.hatches = words[12];
   r.colors = words[13];
   for (int k = 1; k <= kTestPageLineTypes; ++k) r.line_type[k] = k <= r.line_types && vdi.set_line_type(k) == k;
-  for (int k = 1; k <= kTestPageMarkerTypes; ++k)
-    r.marker_type[k] = k <= r.marker_types && vdi.set_marker_type(k) == k;
+  for (int k = 1; k <= kTestPageMarkerTypes; ++k) r.marker_type[k] = k <= r.marker_types && vdi.set_marker_type(k) == k;
   for (int k = 1; k <= kTestPageFonts; ++k) r.font[k] = k <= r.fonts && vdi.set_text_font(k) == k;
   for (int i = 0; i <= 3; ++i) r.interior[i] = vdi.set_fill_interior(i) == i;
   if (vdi.set_fill_interior(2) == 2) {
@@ -428,8 +425,7 @@ int run_test_page(const Settings& settings, int16_t device) {
     LineTee out(nullptr, [&](std::string_view line) {
       if (!is_failure_report(line)) return;
       failed = true;
-      std::fprintf(stderr, "vel: test page line %u: %.*s\n", follower.line, static_cast<int>(line.size()),
-                   line.data());
+      std::fprintf(stderr, "vel: test page line %u: %.*s\n", follower.line, static_cast<int>(line.size()), line.data());
     });
     SessionHooks hooks;
     hooks.observer = &follower;

@@ -321,11 +321,9 @@ class Watch final : private RunControl {
     if (good) {
       std::fprintf(stderr, "vel: %s: ran at %s\n", file_.c_str(), when.c_str());
     } else {
-      std::fprintf(stderr, "vel: %s: failed at %s; the picture is the last good one\n", file_.c_str(),
-                   when.c_str());
+      std::fprintf(stderr, "vel: %s: failed at %s; the picture is the last good one\n", file_.c_str(), when.c_str());
     }
-    return show(good ? "ran at " + when
-                     : "line " + std::to_string(follower.failed_line()) + " failed at " + when);
+    return show(good ? "ran at " + when : "line " + std::to_string(follower.failed_line()) + " failed at " + when);
   }
 
   void write_picture() {

@@ -19,24 +19,16 @@ void set_and_report(Interpreter& in, Setting setting, const char* label) {
 
 }  // namespace
 
-void cdi_command(Interpreter& in) {
-  set_and_report(in, &vdi::Binding::set_character_direction, "Direction = ");
-}
+void cdi_command(Interpreter& in) { set_and_report(in, &vdi::Binding::set_character_direction, "Direction = "); }
 void lty_command(Interpreter& in) { set_and_report(in, &vdi::Binding::set_line_type, "Linetype = "); }
 void lwi_command(Interpreter& in) { set_and_report(in, &vdi::Binding::set_line_width, "Linewidth = "); }
 void lco_command(Interpreter& in) { set_and_report(in, &vdi::Binding::set_line_color, "Linecolor = "); }
 void mty_command(Interpreter& in) { set_and_report(in, &vdi::Binding::set_marker_type, "Marker = "); }
-void msc_command(Interpreter& in) {
-  set_and_report(in, &vdi::Binding::set_marker_scale, "Markerscale = ");
-}
-void mco_command(Interpreter& in) {
-  set_and_report(in, &vdi::Binding::set_marker_color, "Markercolor = ");
-}
+void msc_command(Interpreter& in) { set_and_report(in, &vdi::Binding::set_marker_scale, "Markerscale = "); }
+void mco_command(Interpreter& in) { set_and_report(in, &vdi::Binding::set_marker_color, "Markercolor = "); }
 void tfo_command(Interpreter& in) { set_and_report(in, &vdi::Binding::set_text_font, "Text Font = "); }
 void tco_command(Interpreter& in) { set_and_report(in, &vdi::Binding::set_text_color, "Text Color = "); }
-void fin_command(Interpreter& in) {
-  set_and_report(in, &vdi::Binding::set_fill_interior, "Fill type = ");
-}
+void fin_command(Interpreter& in) { set_and_report(in, &vdi::Binding::set_fill_interior, "Fill type = "); }
 void fst_command(Interpreter& in) { set_and_report(in, &vdi::Binding::set_fill_style, "Fill Style = "); }
 void fco_command(Interpreter& in) { set_and_report(in, &vdi::Binding::set_fill_color, "Fill color = "); }
 

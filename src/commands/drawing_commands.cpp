@@ -87,8 +87,8 @@ void dca_command(Interpreter& in) {
     if (!in.console.read_line(entry, sizeof entry)) break;
     color_indices[i] = answer_value(entry);
   }
-  in.vdi.cell_array(length, row_length, elements_per_row, rows, pixel_operation,
-                    std::span<const int16_t>(corners, 4), color_indices);
+  in.vdi.cell_array(length, row_length, elements_per_row, rows, pixel_operation, std::span<const int16_t>(corners, 4),
+                    color_indices);
 }
 
 }  // namespace vel

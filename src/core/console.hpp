@@ -46,8 +46,8 @@ class Console {
   bool wait_for_input();
   bool (*wait_hook_)(void*) = nullptr;
   void* wait_context_ = nullptr;
-  bool waits_ = false;   // in can be waited for: a hook is set and poll tells
-  bool ended_ = false;   // the hook asked for the reads to end
+  bool waits_ = false;  // in can be waited for: a hook is set and poll tells
+  bool ended_ = false;  // the hook asked for the reads to end
 
  private:
   std::FILE* in_;

@@ -102,8 +102,7 @@ void nos_command(Interpreter& in) {
 // program, so that help does not depend on where the user stands.
 void hel_command(Interpreter& in) {
   const char* installed = in.services.installed_help;
-  if (!copy_to_console(in, "vel.doc") &&
-      (installed == nullptr || !copy_to_console(in, installed))) {
+  if (!copy_to_console(in, "vel.doc") && (installed == nullptr || !copy_to_console(in, installed))) {
     in.console.write("Help file not found.\n");
     return;
   }

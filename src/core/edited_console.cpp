@@ -130,8 +130,7 @@ std::unique_ptr<Console> make_console(std::FILE* in, std::FILE* out, std::FILE* 
   return std::make_unique<Console>(in, out, err, out_terminal);
 }
 
-EditedConsole::EditedConsole(std::FILE* in, std::FILE* out, std::FILE* err)
-    : Console(in, out, err, true) {
+EditedConsole::EditedConsole(std::FILE* in, std::FILE* out, std::FILE* err) : Console(in, out, err, true) {
   *editor->instream = in;
   *editor->outstream = out;
   // Our own handlers restore the terminal and end the program.

@@ -18,9 +18,7 @@ namespace {
 
 bool identity(std::FILE* file, struct stat& st) { return file != nullptr && fstat(fileno(file), &st) == 0; }
 
-bool same_identity(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool same_identity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 

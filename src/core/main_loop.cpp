@@ -65,8 +65,7 @@ void record_line(Interpreter& in, const char* line) {
   const int reason = errno;
   m.save_mode = SaveMode::kOff;
   m.save_file.reset();
-  in.console.diagnose("cannot write to the save file %s: %s; recording stopped", m.save_name,
-                      std::strerror(reason));
+  in.console.diagnose("cannot write to the save file %s: %s; recording stopped", m.save_name, std::strerror(reason));
 }
 
 int run_interpreter(Interpreter& in, int argc, const char* const* argv) {

@@ -53,9 +53,7 @@ void AlphaScreen::inquire_cursor_address(const Request&, Reply& reply) {
 // No tablet is attached to the text screen.
 void AlphaScreen::inquire_tablet_status(const Request&, Reply& reply) { reply.word(0); }
 
-bool AlphaScreen::terminal_size(int& rows, int& columns) {
-  return platform::terminal_size(out_, rows, columns);
-}
+bool AlphaScreen::terminal_size(int& rows, int& columns) { return platform::terminal_size(out_, rows, columns); }
 
 bool AlphaScreen::cursor_position(int& row, int& column) {
   std::fflush(out_);

@@ -30,8 +30,7 @@ inline constexpr int kWordsFromContrl3 = -1;
 // the word that name travels as.
 struct FunctionRow {
   template <typename Name>
-  constexpr FunctionRow(Name name, int words, Handler answer)
-      : id(word(name)), intin_words(words), handler(answer) {}
+  constexpr FunctionRow(Name name, int words, Handler answer) : id(word(name)), intin_words(words), handler(answer) {}
 
   int16_t id;
   int intin_words;

@@ -12,11 +12,11 @@ inline constexpr int kPictureColors = 16;
 // A picture as a view reads it. The pointers stay valid until the workstation
 // opens again at another size, when it opens the view anew.
 struct Picture {
-  const uint8_t* indices = nullptr;   // width * height colour indices, row 0 at the top
-  const uint32_t* colors = nullptr;   // kPictureColors entries, 0xRRGGBB
+  const uint8_t* indices = nullptr;  // width * height colour indices, row 0 at the top
+  const uint32_t* colors = nullptr;  // kPictureColors entries, 0xRRGGBB
   int width = 0;
   int height = 0;
-  uint64_t changes = 0;               // moves whenever indices or colours change
+  uint64_t changes = 0;  // moves whenever indices or colours change
 };
 
 // A position in the picture's pixels, row 0 at the top.

@@ -34,8 +34,8 @@ Settings parse_settings(const char* size, const char* output, const char* profil
       s.width = w;
       s.height = h;
     } else if (diagnostics != nullptr) {
-      std::fprintf(diagnostics, "vel: VEL_SIZE=%s is not WxH with sides %d to %d; using %dx%d\n", size,
-                   kMinSide, kMaxSide, kDefaultWidth, kDefaultHeight);
+      std::fprintf(diagnostics, "vel: VEL_SIZE=%s is not WxH with sides %d to %d; using %dx%d\n", size, kMinSide,
+                   kMaxSide, kDefaultWidth, kDefaultHeight);
     }
   }
   if (output != nullptr && *output != '\0') s.output = output;
@@ -44,8 +44,7 @@ Settings parse_settings(const char* size, const char* output, const char* profil
 }
 
 Settings settings_from_environment(std::FILE* diagnostics) {
-  return parse_settings(std::getenv("VEL_SIZE"), std::getenv("VEL_OUTPUT"), std::getenv("VEL_PROFILE"),
-                        diagnostics);
+  return parse_settings(std::getenv("VEL_SIZE"), std::getenv("VEL_OUTPUT"), std::getenv("VEL_PROFILE"), diagnostics);
 }
 
 }  // namespace vel::driver

@@ -8,9 +8,7 @@
 namespace vel::driver {
 
 namespace {
-size_t bounded(int count, size_t available) {
-  return count <= 0 ? 0 : std::min(static_cast<size_t>(count), available);
-}
+size_t bounded(int count, size_t available) { return count <= 0 ? 0 : std::min(static_cast<size_t>(count), available); }
 
 // The rows of find_function looked up once for every opcode, escape id and
 // GDP id below 128, so that a request finds its row by an index or two.
@@ -42,10 +40,8 @@ const DirectRows rows;
 Request decode(const vdi::ParamBlock& block, const FunctionRow** row) {
   Request q;
   // The binding's block always holds all ten words: a copy of fixed size.
-  if (block.contrl.size() >= q.contrl.size())
-    std::copy_n(block.contrl.begin(), q.contrl.size(), q.contrl.begin());
-  else
-    std::copy(block.contrl.begin(), block.contrl.end(), q.contrl.begin());
+  if (block.contrl.size() >= q.contrl.size()) std::copy_n(block.contrl.begin(), q.contrl.size(), q.contrl.begin());
+  else std::copy(block.contrl.begin(), block.contrl.end(), q.contrl.begin());
   q.opcode = q.contrl[0];
   q.sub = q.contrl[5];
   const FunctionRow& r = rows(q.opcode, q.sub);

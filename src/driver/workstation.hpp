@@ -37,9 +37,9 @@ class Workstation {
   virtual void set_color_representation(const Request&, Reply&) = 0;
   virtual void inquire_color_representation(const Request&, Reply&) = 0;
 
-  virtual void hard_copy(const Request&, Reply&) = 0;             // escape 17
-  virtual void place_graphic_cursor(const Request&, Reply&) = 0;  // escape 18
-  virtual void remove_graphic_cursor(const Request&, Reply&) = 0; // escape 19
+  virtual void hard_copy(const Request&, Reply&) = 0;              // escape 17
+  virtual void place_graphic_cursor(const Request&, Reply&) = 0;   // escape 18
+  virtual void remove_graphic_cursor(const Request&, Reply&) = 0;  // escape 19
 
   // Called once when the program ends: write what is still unwritten.
   virtual void shut_down() = 0;

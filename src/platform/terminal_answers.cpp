@@ -106,8 +106,7 @@ size_t strip_terminal_answers(char* line, size_t length) {
   while (i < length) {
     size_t n = 0;
     if (line[i] == '\x1b' &&
-        match_terminal_answer(reinterpret_cast<const unsigned char*>(line + i), length - i, n) ==
-            AnswerMatch::whole) {
+        match_terminal_answer(reinterpret_cast<const unsigned char*>(line + i), length - i, n) == AnswerMatch::whole) {
       std::memmove(line + i, line + i + n, length - i - n);
       length -= n;
     } else {

@@ -28,7 +28,7 @@ constexpr KeySequence kSequences[] = {
     {"\x1b[24~", 0x1B}, {"\x1b[H", 0x3E},   {"\x1bOH", 0x3E},   {"\x1b[1~", 0x3E},
     {"\x1b[F", 0x41},   {"\x1bOF", 0x41},   {"\x1b[4~", 0x41},  {"\x1b[5~", 0x44},
     {"\x1b[6~", 0x47},  {"\x1b[2~", 0x4A},  {"\x1b[3~", 0x4D},
-// clang-format on
+    // clang-format on
 };
 
 // The firmware codes of the plain cursor keys, and the code beyond the
@@ -127,14 +127,13 @@ size_t next_terminal_key(const unsigned char* bytes, size_t length, bool complet
   return n;
 }
 
-size_t firmware_key_words(const unsigned char* bytes, size_t length, uint16_t* words,
-                          size_t capacity) {
+size_t firmware_key_words(const unsigned char* bytes, size_t length, uint16_t* words, size_t capacity) {
   size_t taken = 0;
   return firmware_key_words(bytes, length, true, words, capacity, taken);
 }
 
-size_t firmware_key_words(const unsigned char* bytes, size_t length, bool complete, uint16_t* words,
-                          size_t capacity, size_t& taken) {
+size_t firmware_key_words(const unsigned char* bytes, size_t length, bool complete, uint16_t* words, size_t capacity,
+                          size_t& taken) {
   size_t stored = 0;
   taken = 0;
   while (taken < length && stored < capacity) {

@@ -14,10 +14,10 @@
 namespace vel::platform {
 
 struct TerminalKey {
-  uint16_t word = 0;  // the key word, when dx and dy are both 0
-  int dx = 0;         // -1, 0 or 1: a cursor key's direction
-  int dy = 0;         // 1 is up
-  bool fine = false;  // a cursor key with a modifier
+  uint16_t word = 0;    // the key word, when dx and dy are both 0
+  int dx = 0;           // -1, 0 or 1: a cursor key's direction
+  int dy = 0;           // 1 is up
+  bool fine = false;    // a cursor key with a modifier
   bool answer = false;  // no key: the terminal answering a query, to be passed over
   bool moves() const { return dx != 0 || dy != 0; }
 };
@@ -31,11 +31,10 @@ size_t next_terminal_key(const unsigned char* bytes, size_t length, bool complet
 // Splits what one read of the terminal delivered into the keyboard firmware's
 // key words, cursor keys as their function keys; returns how many it stored
 // (at most capacity). The answers among them give none.
-size_t firmware_key_words(const unsigned char* bytes, size_t length, uint16_t* words,
-                          size_t capacity);
+size_t firmware_key_words(const unsigned char* bytes, size_t length, uint16_t* words, size_t capacity);
 // The same, where more bytes may come: unless complete, a sequence cut off at
 // the end is left, and taken says how many bytes the words came from.
-size_t firmware_key_words(const unsigned char* bytes, size_t length, bool complete, uint16_t* words,
-                          size_t capacity, size_t& taken);
+size_t firmware_key_words(const unsigned char* bytes, size_t length, bool complete, uint16_t* words, size_t capacity,
+                          size_t& taken);
 
 }  // namespace vel::platform

@@ -8,8 +8,7 @@ void WriteFailure::failed(std::FILE* err, std::string_view what, std::string_vie
   failed(err, what, {}, reason);
 }
 
-void WriteFailure::failed(std::FILE* err, std::string_view what, std::string_view target,
-                          std::string_view reason) {
+void WriteFailure::failed(std::FILE* err, std::string_view what, std::string_view target, std::string_view reason) {
   const bool said = failed_;
   failed_ = true;
   if (said || err == nullptr) return;

@@ -38,8 +38,7 @@ void capture_vertices(Interpreter& in, const char* word, LocatorEcho echo, Outpu
     vertices[2 * n] = x;
     vertices[2 * n + 1] = y;
     ++n;
-    length += static_cast<size_t>(
-        std::snprintf(record + length, kLongestRecord + 1 - length, "%d,%d ", x, y));
+    length += static_cast<size_t>(std::snprintf(record + length, kLongestRecord + 1 - length, "%d,%d ", x, y));
     if (key == kKeyReturn || n == kMaxCaptureVertices || length + kLongestPiece > kLongestRecord) {
       break;
     }
@@ -99,8 +98,7 @@ void capture_circle(Interpreter& in) {
   int16_t p[4];
   pick_two(in, LocatorEcho::circle, p);
   const int16_t radius = vdi::wrap16(int32_t{p[2]} - p[0]);
-  std::snprintf(in.sketch.sketch_record, sizeof in.sketch.sketch_record, "circle %d,%d %d", p[0],
-                p[1], radius);
+  std::snprintf(in.sketch.sketch_record, sizeof in.sketch.sketch_record, "circle %d,%d %d", p[0], p[1], radius);
   in.vdi.draw_circle(p[0], p[1], radius);
 }
 
@@ -112,8 +110,7 @@ void capture_fill(Interpreter& in) { capture_vertices(in, "fill ", LocatorEcho::
 void capture_bar(Interpreter& in) {
   int16_t p[4];
   pick_two(in, LocatorEcho::bar, p);
-  std::snprintf(in.sketch.sketch_record, sizeof in.sketch.sketch_record, "bar %d,%d %d,%d", p[0],
-                p[1], p[2], p[3]);
+  std::snprintf(in.sketch.sketch_record, sizeof in.sketch.sketch_record, "bar %d,%d %d,%d", p[0], p[1], p[2], p[3]);
   in.vdi.draw_bar(p);
 }
 
@@ -122,9 +119,9 @@ void capture_rectangle(Interpreter& in) {
   int16_t p[4];
   pick_two(in, LocatorEcho::rectangle, p);
   const int16_t outline[10] = {p[0], p[1], p[0], p[3], p[2], p[3], p[2], p[1], p[0], p[1]};
-  std::snprintf(in.sketch.sketch_record, sizeof in.sketch.sketch_record,
-                "line %d,%d %d,%d %d,%d %d,%d %d,%d", outline[0], outline[1], outline[2],
-                outline[3], outline[4], outline[5], outline[6], outline[7], outline[8], outline[9]);
+  std::snprintf(in.sketch.sketch_record, sizeof in.sketch.sketch_record, "line %d,%d %d,%d %d,%d %d,%d %d,%d",
+                outline[0], outline[1], outline[2], outline[3], outline[4], outline[5], outline[6], outline[7],
+                outline[8], outline[9]);
   in.vdi.polyline(5, outline);
 }
 

@@ -17,8 +17,7 @@ constexpr int kPointMarker = 3;
 constexpr int kMarkerHeight = 1000;
 
 // "text -32768,-32768 /" and the longest string the binding hands back.
-static_assert(20 + sizeof(vdi::Binding::string_input_buffer) - 1 <=
-                  sizeof(SketchState::sketch_record) - 1,
+static_assert(20 + sizeof(vdi::Binding::string_input_buffer) - 1 <= sizeof(SketchState::sketch_record) - 1,
               "a text record always fits");
 
 // The string is drawn as it came back; the record keeps it up to a line
@@ -27,8 +26,8 @@ void sketch_text(Interpreter& in) {
   const int16_t* cursor = in.sketch.sketch_cursor;
   const char* string = in.vdi.input_string(kStringDevice, kStringLength, kEcho);
   in.vdi.text(cursor[0], cursor[1], string);
-  std::snprintf(in.sketch.sketch_record, sizeof in.sketch.sketch_record, "text %d,%d /%.*s",
-                cursor[0], cursor[1], static_cast<int>(std::strcspn(string, "\n")), string);
+  std::snprintf(in.sketch.sketch_record, sizeof in.sketch.sketch_record, "text %d,%d /%.*s", cursor[0], cursor[1],
+                static_cast<int>(std::strcspn(string, "\n")), string);
 }
 
 using KeyAction = void (*)(Interpreter&, bool& leave);

@@ -65,8 +65,8 @@ class Binding {
   void polymarker(int16_t count, Points points);
   void text(int16_t x, int16_t y, const char* string);
   void fill_area(int16_t count, Points points);
-  void cell_array(int16_t length, int16_t row_length, int16_t elements_per_row, int16_t rows,
-                  int16_t pixel_operation, Points corners, std::span<const int16_t> color_indices);
+  void cell_array(int16_t length, int16_t row_length, int16_t elements_per_row, int16_t rows, int16_t pixel_operation,
+                  Points corners, std::span<const int16_t> color_indices);
   void draw_bar(Points corners);
   void draw_arc(int16_t start_angle, int16_t end_angle, Points points);
   void draw_circle(int16_t x, int16_t y, int16_t radius);
@@ -91,8 +91,7 @@ class Binding {
   int16_t set_writing_mode(int mode);
 
   // Input.
-  int16_t input_locator(int16_t device, int16_t x, int16_t y, int16_t& key, int16_t& out_x,
-                        int16_t& out_y);
+  int16_t input_locator(int16_t device, int16_t x, int16_t y, int16_t& key, int16_t& out_x, int16_t& out_y);
   int16_t locator_status(int16_t device);
   int16_t input_valuator(int16_t device, int16_t initial, int16_t& value);
   int16_t valuator_status(int16_t device);

@@ -4,8 +4,7 @@ namespace vel::vdi {
 
 // The block designates the arrays from the start, so that requests made
 // before the first open workstation still reach the driver.
-Binding::Binding(Driver& driver)
-    : vdi_param_block{contrl, {}, {}, intout, ptsout}, driver_(driver) {
+Binding::Binding(Driver& driver) : vdi_param_block{contrl, {}, {}, intout, ptsout}, driver_(driver) {
   vdi_param_block.intin = intin;
 }
 

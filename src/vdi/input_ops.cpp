@@ -3,8 +3,7 @@
 
 namespace vel::vdi {
 
-int16_t Binding::input_locator(int16_t device, int16_t x, int16_t y, int16_t& key, int16_t& out_x,
-                               int16_t& out_y) {
+int16_t Binding::input_locator(int16_t device, int16_t x, int16_t y, int16_t& key, int16_t& out_x, int16_t& out_y) {
   begin(Function::input_locator, 1);
   intin[0] = device;
   const int16_t point[2] = {x, y};

@@ -39,16 +39,15 @@ void Binding::fill_area(int16_t count, Points points) {
 // what the caller holds and INTIN takes is copied, so a wrong count never
 // reads or writes out of bounds.
 void Binding::cell_array(int16_t length, int16_t row_length, int16_t elements_per_row, int16_t rows,
-                         int16_t pixel_operation, Points corners,
-                         std::span<const int16_t> color_indices) {
+                         int16_t pixel_operation, Points corners, std::span<const int16_t> color_indices) {
   begin(Function::cell_array, 2);
   contrl[3] = length;
   contrl[5] = row_length;
   contrl[6] = elements_per_row;
   contrl[7] = rows;
   contrl[8] = pixel_operation;
-  const size_t n = std::min({static_cast<size_t>(std::max<int16_t>(length, 0)), color_indices.size(),
-                             static_cast<size_t>(kIntinWords)});
+  const size_t n = std::min(
+      {static_cast<size_t>(std::max<int16_t>(length, 0)), color_indices.size(), static_cast<size_t>(kIntinWords)});
   std::copy_n(color_indices.begin(), n, intin);
   set_ptsin(corners);
   vdi_call();
@@ -76,8 +75,8 @@ void Binding::draw_circle(int16_t x, int16_t y, int16_t radius) {
 }
 
 void Binding::graphic_characters(int16_t count, std::span<const int16_t> codes, int16_t x, int16_t y) {
-  const size_t n = std::min({static_cast<size_t>(std::max<int16_t>(count, 0)), codes.size(),
-                             static_cast<size_t>(kIntinWords)});
+  const size_t n = std::min(
+      {static_cast<size_t>(std::max<int16_t>(count, 0)), codes.size(), static_cast<size_t>(kIntinWords)});
   begin(Gdp::graphic_characters, 1);
   contrl[3] = count;
   std::copy_n(codes.begin(), n, intin);

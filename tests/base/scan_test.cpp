@@ -37,8 +37,8 @@ Words scan(const char* format, const char* line, int& read) {
   std::memcpy(buffer, line, std::min(std::strlen(line) + 1, sizeof buffer));
   buffer[sizeof buffer - 1] = '\0';
   Words w(9, kUnread);
-  const int read_whole =
-      scan_numbers(buffer, sizeof buffer, format, {&w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &w[8]});
+  const int read_whole = scan_numbers(buffer, sizeof buffer, format,
+                                      {&w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &w[8]});
   EXPECT_EQ(read_whole, read) << format << " on \"" << line << "\"";
   EXPECT_EQ(w, v) << format << " on \"" << line << "\"";
   int conversions = 0;
@@ -80,8 +80,7 @@ TEST(ScanNumbers, ArgumentRules) {
       {"%s %d,%d %d,%d", "bar 10,10", 2, {10, 10, U, U}},
       {"%s %d,%d %d,%d", "bar 1,2 3,4 5,6", 4, {1, 2, 3, 4}},
       {"%s %d,%d %d", "circle 100,100 50", 3, {100, 100, 50}},
-      {"%s %d,%d %d,%d %d,%d %d,%d %d", "arc 0,900 100,100 0,0 0,0 50", 9,
-       {0, 900, 100, 100, 0, 0, 0, 0, 50}},
+      {"%s %d,%d %d,%d %d,%d %d,%d %d", "arc 0,900 100,100 0,0 0,0 50", 9, {0, 900, 100, 100, 0, 0, 0, 0, 50}},
       {"%s %d,%d %d,%d %d,%d %d,%d %d", "arc 0,900 100,100 0,0", 6, {0, 900, 100, 100, 0, 0, U, U, U}},
       // Out of range: clamped, never wrapped.
       {"%s %d", "lty 32767", 1, {32767}},
@@ -160,11 +159,16 @@ class Generator {
   }
   std::string part() {
     switch (pick(10)) {
-      case 0: case 1: case 2: case 3: {
+      case 0:
+      case 1:
+      case 2:
+      case 3: {
         const std::string b = blanks();
         return b.empty() ? " " : b;
       }
-      case 4: case 5: case 6: return number();
+      case 4:
+      case 5:
+      case 6: return number();
       case 7: return ",";
       case 8: return pick(2) ? std::string(1, "+-"[pick(2)]) : std::string(1, "/x;"[pick(3)]);
       default: return word();
@@ -191,8 +195,7 @@ bool numbers_fit(const std::string& s) {
 }
 
 TEST(ScanNumbers, AgreesWithTheCLibrary) {
-  const char* formats[] = {"%s %d", "%s %d,%d", "%s %d,%d %d,%d", "%s %d %d %d %d",
-                           "%s %d,%d %d,%d %d,%d %d,%d %d"};
+  const char* formats[] = {"%s %d", "%s %d,%d", "%s %d,%d %d,%d", "%s %d %d %d %d", "%s %d,%d %d,%d %d,%d %d,%d %d"};
   Generator gen(20240518u);
   int compared = 0, with_all_values = 0;
   for (int n = 0; n < 40000; ++n) {
@@ -202,8 +205,8 @@ TEST(ScanNumbers, AgreesWithTheCLibrary) {
       char word[600];
       int c[9];
       for (int& x : c) x = kUnread;
-      const int ret = std::sscanf(line.c_str(), format, word, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
-                                  &c[6], &c[7], &c[8]);
+      const int ret = std::sscanf(line.c_str(), format, word, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7],
+                                  &c[8]);
       const int expected_read = ret <= 0 ? 0 : ret - 1;  // the command word counts in sscanf
       int read = -1;
       const Words ours = scan(format, line.c_str(), read);
@@ -242,12 +245,22 @@ TEST(AnswerValue, Conversion) {
     int16_t value;
   };
   const Case cases[] = {
-      {"12abc\n", 12}, {"abc\n", 0},     {"\n", 0},         {"", 0},
-      {"   -3\n", -3}, {"\t+4\n", 4},    {"- 5\n", 0},      {"+\n", 0},
-      {"7", 7},        {"0x1f\n", 0},    {"  12 34\n", 12}, {"99999999999999999999\n", 32767},
+      {"12abc\n", 12},
+      {"abc\n", 0},
+      {"\n", 0},
+      {"", 0},
+      {"   -3\n", -3},
+      {"\t+4\n", 4},
+      {"- 5\n", 0},
+      {"+\n", 0},
+      {"7", 7},
+      {"0x1f\n", 0},
+      {"  12 34\n", 12},
+      {"99999999999999999999\n", 32767},
       {"-40000\n", -32768},
       // Only spaces and tabs are skipped before the sign.
-      {" \v7\n", 0},   {"\r7\n", 0},
+      {" \v7\n", 0},
+      {"\r7\n", 0},
 
   };
   for (const Case& c : cases) EXPECT_EQ(answer_value(c.answer), c.value) << '"' << c.answer << '"';

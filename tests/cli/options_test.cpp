@@ -104,9 +104,21 @@ TEST(Options, WatchStepAndTestPage) {
 
 TEST(Options, LinesThatCannotBeUsed) {
   const std::vector<std::vector<const char*>> bad = {
-      {"--bogus"}, {"-x"}, {"-o"}, {"-b"}, {"--output=a.png"},
-      {"-w"}, {"-w", "a.vel", "b.vel"}, {"-w", "-"}, {"--step"}, {"-w", "--step", "a.vel"}, {"-b", "-w", "a.vel"},
-      {"--test-page", "21", "31"}, {"--test-page", "--", "screen"}, {"--test-page", "0"}, {"--test-page", "40000"},
+      {"--bogus"},
+      {"-x"},
+      {"-o"},
+      {"-b"},
+      {"--output=a.png"},
+      {"-w"},
+      {"-w", "a.vel", "b.vel"},
+      {"-w", "-"},
+      {"--step"},
+      {"-w", "--step", "a.vel"},
+      {"-b", "-w", "a.vel"},
+      {"--test-page", "21", "31"},
+      {"--test-page", "--", "screen"},
+      {"--test-page", "0"},
+      {"--test-page", "40000"},
       {"--test-page", "-b", "a.vel"},
   };
   for (const auto& args : bad) {

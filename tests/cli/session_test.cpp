@@ -77,8 +77,7 @@ TEST(Session, TheObserverFollowsEachCommandFileLineByLine) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(recorder.events,
             (std::vector<std::string>{"started, no view", "opened house.vel", "1: ope 1", "2: loa walls.vel",
-                                      "opened walls.vel", "1: fin 1", "2: bar 0,0 16000,16000", "3: xyz",
-                                      "finished"}))
+                                      "opened walls.vel", "1: fin 1", "2: bar 0,0 16000,16000", "3: xyz", "finished"}))
       << "numbers count from 1 in each file; loa goes on in the file it opens";
   EXPECT_EQ(io.text_out(), "\nUnknown command\n") << "the interpreter's text where the hooks say";
   EXPECT_FALSE(TempDir::read("out.png").empty()) << "the picture written as usual";
@@ -143,9 +142,9 @@ TEST(Session, WithAViewEachPixelNamesTheLineThatPaintedItLast) {
   run_session(small("out.png"), "g.vel", true, hooks);
   std::fclose(in);
   EXPECT_EQ(asking.lines, 4);
-  EXPECT_EQ(asking.said, (std::vector<std::string>{"drawn by g.vel:4: bar 0,0 16000,32767",
-                                                   "drawn by g.vel:3: bar 0,0 32767,32767",
-                                                   "drawn by a line typed at the prompt: bar 24000,0 32767,32767"}));
+  EXPECT_EQ(asking.said,
+            (std::vector<std::string>{"drawn by g.vel:4: bar 0,0 16000,32767", "drawn by g.vel:3: bar 0,0 32767,32767",
+                                      "drawn by a line typed at the prompt: bar 24000,0 32767,32767"}));
 }
 
 }  // namespace

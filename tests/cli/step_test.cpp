@@ -13,10 +13,10 @@ TEST(StepAnswer, EachAnswerTheStopTakes) {
     long line;
   };
   const Case cases[] = {
-      {"", K::next, 0},       {"  \r", K::next, 0},   {"n 3", K::through, 3},  {" n\t12 ", K::through, 12},
-      {"c", K::to_end, 0},    {" c ", K::to_end, 0},  {"q", K::quit, 0},       {"n", K::unknown, 0},
-      {"n3", K::unknown, 0},  {"n x", K::unknown, 0}, {"n 3x", K::unknown, 0}, {"n -2", K::unknown, 0},
-      {"cq", K::unknown, 0},  {"quit", K::unknown, 0},
+      {"", K::next, 0},      {"  \r", K::next, 0},    {"n 3", K::through, 3},  {" n\t12 ", K::through, 12},
+      {"c", K::to_end, 0},   {" c ", K::to_end, 0},   {"q", K::quit, 0},       {"n", K::unknown, 0},
+      {"n3", K::unknown, 0}, {"n x", K::unknown, 0},  {"n 3x", K::unknown, 0}, {"n -2", K::unknown, 0},
+      {"cq", K::unknown, 0}, {"quit", K::unknown, 0},
   };
   for (const Case& c : cases) {
     const StepAnswer a = parse_step_answer(c.typed);

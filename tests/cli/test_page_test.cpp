@@ -77,9 +77,8 @@ TEST(TestPage, WhatTheDeviceLacksIsNamedFromItsOwnReplies) {
   const std::string page = test_page_commands(r);
   const std::vector<std::string> lines = lines_of(page);
   EXPECT_EQ(lines.front(), "ope 21");
-  for (const char* lacking : {"lty 5: not on this device", "lty 6: not on this device",
-                              "tfo 2: not on this device", "wmo 3: not on this device",
-                              "not on this device: fin 2 fst 11 to 14"}) {
+  for (const char* lacking : {"lty 5: not on this device", "lty 6: not on this device", "tfo 2: not on this device",
+                              "wmo 3: not on this device", "not on this device: fin 2 fst 11 to 14"}) {
     EXPECT_TRUE(mentions(page, lacking)) << lacking;
   }
   for (const char* never : {"lty 5", "lty 6", "tfo 2", "wmo 3", "fst 11"}) {

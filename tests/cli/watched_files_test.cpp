@@ -78,9 +78,9 @@ TEST(WatchedFiles, AMissingFileChangesWhenItAppearsAndTheFirstSightCounts) {
 TEST(WatchedFiles, WhatCouldNotBeOpenedChangesOnlyWhenReplacedOrMadeReadable) {
   struct Case {
     const char* what;
-    void (*make)();     // what stands at house.vel
-    void (*idle)();     // what is no save of it
-    void (*mend)();     // what makes it something to run
+    void (*make)();  // what stands at house.vel
+    void (*idle)();  // what is no save of it
+    void (*mend)();  // what makes it something to run
   };
   const Case cases[] = {
       {"a directory", [] { ASSERT_EQ(mkdir("house.vel", 0755), 0); },
@@ -153,8 +153,9 @@ TEST(DirectoryWatch, NamesTheFilesWrittenAndRenamedIntoTheDirectory) {
   auto woken = [&] {
     saved.clear();
     struct pollfd p = {watch.fd(), POLLIN, 0};
-    return poll(&p, 1, 5000) == 1 &&
-           watch.drain([&](const std::string& d, std::string_view name) { saved.push_back(d + "/" + std::string(name)); });
+    return poll(&p, 1, 5000) == 1 && watch.drain([&](const std::string& d, std::string_view name) {
+      saved.push_back(d + "/" + std::string(name));
+    });
   };
   TempDir::write("house.vel", "ope 1\n");
   EXPECT_TRUE(woken()) << "written and closed";

@@ -27,9 +27,9 @@ struct DrawCase {
   const char* line;
   Handler handler;
   int16_t opcode;
-  int16_t sub;      // CONTRL word 5, checked for escapes and primitives
-  int16_t count;    // CONTRL word 1
-  Words intin;      // the words the request takes
+  int16_t sub;    // CONTRL word 5, checked for escapes and primitives
+  int16_t count;  // CONTRL word 1
+  Words intin;    // the words the request takes
   Words ptsin;
 };
 
@@ -88,8 +88,8 @@ TEST(DrawingCommands, RequestsOfEachLine) {
 // left in the words their line does not fill.
 TEST(DrawingCommands, PointBufferKeepsEarlierWords) {
   InterpreterFixture f;
-  for (const char* line : {"lin 1,1 2,2 3,3 4,4", "bar 10,10", "arc 0,900 100,100 0,0 0,0 50", "lin 9,9",
-                           "bar", "bar 5,5 6", "arc 1,2 3,4"}) {
+  for (const char* line : {"lin 1,1 2,2 3,3 4,4", "bar 10,10", "arc 0,900 100,100 0,0 0,0 50", "lin 9,9", "bar",
+                           "bar 5,5 6", "arc 1,2 3,4"}) {
     f.set_line(line);
     const std::string word(line, 3);
     if (word == "lin") lin_command(f.in);
@@ -218,8 +218,8 @@ TEST(DcaCommand, LengthsOutsideTheArray) {
     int asked;       // entry prompts shown
     int16_t passed;  // CONTRL word 3
   };
-  const Case cases[] = {{"0", 0, 0}, {"-5", 0, -5}, {"10", 10, 10}, {"11", 10, 10}, {"30000", 10, 10},
-                        {"99999999999", 10, 10}, {"abc", 0, 0}};
+  const Case cases[] = {{"0", 0, 0},       {"-5", 0, -5},           {"10", 10, 10}, {"11", 10, 10},
+                        {"30000", 10, 10}, {"99999999999", 10, 10}, {"abc", 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     std::string input = std::string(c.length) + "\n1\n1\n1\n3\n0\n0\n9\n9\n";

@@ -40,8 +40,8 @@ TEST(WorkstationCommands, OpenSendsTheDeviceAndNineOnes) {
     const char* line;
     int16_t device;
   };
-  for (const Case& c : {Case{"ope 1", 1}, Case{"ope", 0}, Case{"ope 32", 32}, Case{"ope -7", -7},
-                        Case{"open 99999", 32767}}) {
+  for (const Case& c :
+       {Case{"ope 1", 1}, Case{"ope", 0}, Case{"ope 32", 32}, Case{"ope -7", -7}, Case{"open 99999", 32767}}) {
     InterpreterFixture f;
     f.set_line(c.line);
     ope_command(f.in);
@@ -129,9 +129,9 @@ TEST(WorkstationCommands, StringInputSendsLengthAndEcho) {
     const char* line;
     Words intin;
   };
-  const Case cases[] = {{"ist 20 1", {1, 20, 1}},        {"ist", {1, 0, 0}},
-                        {"ist 20", {1, 20, 0}},          {"ist 30000 257", {1, 30000, 1}},
-                        {"ist -5 255", {1, -5, -1}},     {"ist 99999999 1", {1, 32767, 1}}};
+  const Case cases[] = {{"ist 20 1", {1, 20, 1}},    {"ist", {1, 0, 0}},
+                        {"ist 20", {1, 20, 0}},      {"ist 30000 257", {1, 30000, 1}},
+                        {"ist -5 255", {1, -5, -1}}, {"ist 99999999 1", {1, 32767, 1}}};
   for (const Case& c : cases) {
     InterpreterFixture f;
     f.in.control.verbose = 1;

@@ -25,7 +25,7 @@ TEST(CommandTable, LookupFoldsEachOfTheFirstThreeCharacters) {
   const struct {
     const char* line;
     int number;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"lin 0,0 100,100", 1}, {"LIN 0,0 100,100", 1}, {"Lin 0,0", 1}, {"lIn 0,0", 1},
       {"linear", 1},          {"line 0,0 5,5", 1},     {"circle 1,1 5", 7}, {"fill 1,1", 3},
@@ -34,7 +34,7 @@ TEST(CommandTable, LookupFoldsEachOfTheFirstThreeCharacters) {
       {"app", 42},            {"dca\n", 41},           {"lty2", 12},      {" lin 0,0 1,1", 0},
       {"\tlin", 0},           {"li", 0},               {"li\n", 0},       {"\n", 0},
       {"", 0},                {"foo", 0},              {"l\0n", 0},       {"\xcc\xc9\xce", 0},
-  // clang-format on
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(lookup_command(c.line), c.number) << c.line;
   for (int k = 0; k < kCommandCount; ++k) EXPECT_EQ(lookup_command(commands[k].keyword), k + 1);

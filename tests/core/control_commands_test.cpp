@@ -106,8 +106,7 @@ TEST(ControlCommands, AFailedWriteStopsTheRecordingWithTheReason) {
   const char* argv[] = {"vel"};
   run_interpreter(f.in, 1, argv);
   const std::string err = f.streams.err_text();
-  EXPECT_EQ(err.rfind("vel: cannot write to the save file /dev/full: " + std::string(std::strerror(ENOSPC)), 0),
-            0u)
+  EXPECT_EQ(err.rfind("vel: cannot write to the save file /dev/full: " + std::string(std::strerror(ENOSPC)), 0), 0u)
       << err;
   EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
   EXPECT_EQ(f.out().find("save"), std::string::npos) << "standard output stays the program's text";
@@ -183,8 +182,7 @@ TEST(ControlCommands, SleepCounts) {
   const struct {
     const char* line;
     std::vector<int> pauses;
-  } cases[] = {{"sle 3", {3}}, {"sle 0", {}}, {"sle -1", {}}, {"sle", {}}, {"sle x", {}},
-               {"sleep 32767", {32767}}};
+  } cases[] = {{"sle 3", {3}}, {"sle 0", {}}, {"sle -1", {}}, {"sle", {}}, {"sle x", {}}, {"sleep 32767", {32767}}};
   for (const auto& c : cases) {
     InterpreterFixture f("");
     f.set_line(c.line);
@@ -197,9 +195,8 @@ TEST(ControlCommands, VerboseWords) {
   const struct {
     const char* line;
     int from, to;
-  } cases[] = {{"ver", 0, 1},       {"ver   ", 0, 1},     {"ver n", 1, 0},   {"ver no", 1, 0},
-               {"ver nothing", 1, 0}, {"ver NO", 1, 1},   {"ver off", 1, 1}, {"ver yes", 0, 0},
-               {"verbose", 0, 1}};
+  } cases[] = {{"ver", 0, 1},    {"ver   ", 0, 1},  {"ver n", 1, 0},   {"ver no", 1, 0}, {"ver nothing", 1, 0},
+               {"ver NO", 1, 1}, {"ver off", 1, 1}, {"ver yes", 0, 0}, {"verbose", 0, 1}};
   for (const auto& c : cases) {
     InterpreterFixture f("");
     f.in.control.verbose = static_cast<uint8_t>(c.from);

@@ -57,7 +57,8 @@ TEST(Files, AFailedAppendLeavesTheWholeLinesBefore) {
 TEST(Files, CommandFileReadsTheLinesFgetsReads) {
   TempDir dir;
   std::string text = "lin 0,0 1,1\n\nupd\n" + std::string(1100, 'x') + "\nab\0cd\n";
-  for (int i = 0; text.size() < 200000; ++i) text += "lin " + std::to_string(i) + ",5 " + std::string(i % 600, '7') + "\n";
+  for (int i = 0; text.size() < 200000; ++i)
+    text += "lin " + std::to_string(i) + ",5 " + std::string(i % 600, '7') + "\n";
   text += "qui";
   for (const size_t size : {size_t{512}, size_t{2}}) {
     TempDir::write("c.vel", text);
@@ -90,7 +91,7 @@ TEST(Files, SameFileByIdentityNotByName) {
   const struct {
     const char* name;
     bool same;
-  } cases[] = {{"g.vel", true},  {"./g.vel", true},    {"hard.vel", true},
+  } cases[] = {{"g.vel", true},    {"./g.vel", true},    {"hard.vel", true},
                {"soft.vel", true}, {"other.vel", false}, {"missing.vel", false}};
   for (const auto& c : cases) {
     EXPECT_EQ(same_file(c.name, g.get()), c.same) << c.name;
@@ -119,9 +120,9 @@ TEST(Files, ReadsBackTheFileOrPipeItReadsButNoDevice) {
     const char* name;
     std::FILE* input;
     bool back;
-  } cases[] = {{"g.vel", g.get(), true},           {"hard.vel", g.get(), true},
-               {"other.vel", g.get(), false},      {pipe_name.c_str(), pipe_in.get(), true},
-               {"/dev/null", null.get(), false},   {"g.vel", nullptr, false}};
+  } cases[] = {{"g.vel", g.get(), true},         {"hard.vel", g.get(), true},
+               {"other.vel", g.get(), false},    {pipe_name.c_str(), pipe_in.get(), true},
+               {"/dev/null", null.get(), false}, {"g.vel", nullptr, false}};
   for (const auto& c : cases) EXPECT_EQ(reads_back(c.name, c.input), c.back) << c.name;
   close(ends[1]);
 }

@@ -13,9 +13,7 @@ using platform::FirmwareRegisters;
 using platform::kPollKey;
 using platform::kTakeKey;
 
-FirmwareRegisters answer(int status, uint16_t key) {
-  return {key, static_cast<uint16_t>(status & 0xFF)};
-}
+FirmwareRegisters answer(int status, uint16_t key) { return {key, static_cast<uint16_t>(status & 0xFF)}; }
 
 TEST(ReadKey, StatusHandling) {
   const struct {

@@ -49,8 +49,8 @@ TEST(CliE2E, OptionsWinOverTheEnvironment) {
 }
 
 TEST(CliE2E, InputScriptOption) {
-  const ProgramRun r = run_program({.input = "ope 1\ninl\n", .args = {"-i", "answers.txt"},
-                                    .files = {{"answers.txt", "123,456 x\n"}}});
+  const ProgramRun r = run_program(
+      {.input = "ope 1\ninl\n", .args = {"-i", "answers.txt"}, .files = {{"answers.txt", "123,456 x\n"}}});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("X = 123, Y = 456"), std::string::npos) << r.out;
 }
@@ -75,10 +75,10 @@ TEST(CliE2E, HelpNamesTheHelpFile) {
 }
 
 TEST(CliE2E, BatchWritesEachPictureBesideItsFileAndNamesWhatFailed) {
-  const ProgramRun r = run_program({.input = "never read\n",
-                                    .args = {"-b", "house.vel", "missing.vel", "round.vel"},
-                                    .files = {{"house.vel", kDraw},
-                                              {"round.vel", "ope 1\ncir 16000,16000 8000\nqui\n"}}});
+  const ProgramRun r = run_program(
+      {.input = "never read\n",
+       .args = {"-b", "house.vel", "missing.vel", "round.vel"},
+       .files = {{"house.vel", kDraw}, {"round.vel", "ope 1\ncir 16000,16000 8000\nqui\n"}}});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "") << "no banner, no prompt";
   EXPECT_NE(r.err.find("missing.vel"), std::string::npos) << r.err;
@@ -98,8 +98,8 @@ TEST(CliE2E, BatchWritesEachPictureBesideItsFileAndNamesWhatFailed) {
   EXPECT_TRUE(one.has_file("named.png"));
   EXPECT_FALSE(one.has_file("a.png"));
 
-  const ProgramRun unwritable =
-      run_program({.args = {"-b", "-o", "no/such/dir/x.png", "a.vel"}, .files = {{"a.vel", kDraw}}});
+  const ProgramRun unwritable = run_program(
+      {.args = {"-b", "-o", "no/such/dir/x.png", "a.vel"}, .files = {{"a.vel", kDraw}}});
   EXPECT_EQ(unwritable.status, 2);
   EXPECT_NE(unwritable.err.find("no/such/dir/x.png"), std::string::npos) << unwritable.err;
 }
@@ -131,26 +131,40 @@ TEST(CliE2E, ARunNeverWritesOverItsOwnCommandFiles) {
     std::vector<std::string> named;  // one line of standard error each
     std::map<std::string, std::string> env = {};
   } cases[] = {
-      {"-o's extension for several files", {"-b", "-o", "pic.vel", "a.vel", "b.vel"},
-       {{"a.vel", kDraw}, {"b.vel", kDraw}}, {"to a.vel, which is the command file a.vel",
-                                              "to b.vel, which is the command file b.vel"}},
-      {"the default extension", {"-b", "cmds.png"}, {{"cmds.png", kDraw}},
+      {"-o's extension for several files",
+       {"-b", "-o", "pic.vel", "a.vel", "b.vel"},
+       {{"a.vel", kDraw}, {"b.vel", kDraw}},
+       {"to a.vel, which is the command file a.vel", "to b.vel, which is the command file b.vel"}},
+      {"the default extension",
+       {"-b", "cmds.png"},
+       {{"cmds.png", kDraw}},
        {"to cmds.png, which is the command file cmds.png"}},
-      {"another spelling", {"-b", "-o", "./a.vel", "a.vel"}, {{"a.vel", kDraw}},
+      {"another spelling",
+       {"-b", "-o", "./a.vel", "a.vel"},
+       {{"a.vel", kDraw}},
        {"to ./a.vel, which is the command file a.vel"}},
-      {"another file's picture", {"-b", "-o", "x.vel", "a.png", "a.vel"}, {{"a.vel", kDraw}, {"a.png", kDraw}},
+      {"another file's picture",
+       {"-b", "-o", "x.vel", "a.png", "a.vel"},
+       {{"a.vel", kDraw}, {"a.png", kDraw}},
        {"the picture of a.png would be written to a.vel, which is the command file a.vel",
         "the picture of a.vel would be written to a.vel"}},
       {"a hard link", {"-b", "-o", dir.path() + "/hard.vel", a}, {}, {"which is the command file " + a}},
-      {"the printer's page", {"-b", "notes.pdf"}, {{"notes.pdf", kDraw}},
+      {"the printer's page",
+       {"-b", "notes.pdf"},
+       {{"notes.pdf", kDraw}},
        {"the printer's page of notes.pdf would be written to notes.pdf"}},
-      {"the trace", {"-b", "-t", "b.vel", "a.vel", "b.vel"}, {{"a.vel", kDraw}, {"b.vel", kDraw}},
+      {"the trace",
+       {"-b", "-t", "b.vel", "a.vel", "b.vel"},
+       {{"a.vel", kDraw}, {"b.vel", kDraw}},
        {"the trace would be written to b.vel, which is the command file b.vel"}},
-      {"a session's picture", {"-o", "a.vel", "a.vel"}, {{"a.vel", kDraw}},
+      {"a session's picture",
+       {"-o", "a.vel", "a.vel"},
+       {{"a.vel", kDraw}},
        {"the picture of a.vel would be written to a.vel, which is the command file a.vel"}},
-      {"the default picture", {"vel.png"}, {{"vel.png", kDraw}}, {"would be written to vel.png"},
-       {{"VEL_OUTPUT", ""}}},
-      {"a watch's picture", {"-w", "-d", "none", "-o", "./w.vel", "w.vel"}, {{"w.vel", kDraw}},
+      {"the default picture", {"vel.png"}, {{"vel.png", kDraw}}, {"would be written to vel.png"}, {{"VEL_OUTPUT", ""}}},
+      {"a watch's picture",
+       {"-w", "-d", "none", "-o", "./w.vel", "w.vel"},
+       {{"w.vel", kDraw}},
        {"to ./w.vel, which is the command file w.vel"}},
   };
   for (const auto& c : cases) {
@@ -195,8 +209,8 @@ TEST(CliE2E, InstalledUnderAnyPrefix) {
     while (std::fgets(buf, sizeof buf, p) != nullptr) page += buf;
     pclose(p);
   }
-  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "ENVIRONMENT", "FILES", "EXIT STATUS",
-                              "EXAMPLES"}) {
+  for (const char* section :
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "ENVIRONMENT", "FILES", "EXIT STATUS", "EXAMPLES"}) {
     EXPECT_NE(page.find(section), std::string::npos) << section << "\n" << page;
   }
   std::system(("rm -rf " + prefix).c_str());

@@ -54,8 +54,7 @@ bool starts_with(const std::string& s, const std::string& p) { return s.rfind(p,
 bool contains(const std::string& s, const std::string& p) { return s.find(p) != std::string::npos; }
 
 TEST(CommandsE2E, TracedRequestsOfTheExamples) {
-  const ProgramRun r =
-      run_lines("ope 1\nlin 0,0 100,100\ncdi 900\ncir 10,20 5\ntex 100,200 /AB\nimo 2 1\n");
+  const ProgramRun r = run_lines("ope 1\nlin 0,0 100,100\ncdi 900\ncir 10,20 5\ntex 100,200 /AB\nimo 2 1\n");
   ASSERT_TRUE(r.trace_ok);
   EXPECT_EQ(r.status, 0);
   std::string raw;
@@ -94,12 +93,10 @@ TEST(CommandsE2E, VerboseReportsArePlainLinesWhenPiped) {
     int from;  // 0: INTOUT word 0, 1: PTSOUT word 0, 2: PTSOUT word 1
   };
   const Report reports[] = {
-      {"cdi 900", 13, "Direction = ", 0},  {"lty 2", 15, "Linetype = ", 0},
-      {"lwi 3", 16, "Linewidth = ", 1},    {"lco 1", 17, "Linecolor = ", 0},
-      {"mty 3", 18, "Marker = ", 0},       {"msc 1000", 19, "Markerscale = ", 2},
-      {"mco 1", 20, "Markercolor = ", 0},  {"tfo 1", 21, "Text Font = ", 0},
-      {"tco 1", 22, "Text Color = ", 0},   {"fin 1", 23, "Fill type = ", 0},
-      {"fst 1", 24, "Fill Style = ", 0},   {"fco 1", 25, "Fill color = ", 0},
+      {"cdi 900", 13, "Direction = ", 0},  {"lty 2", 15, "Linetype = ", 0},     {"lwi 3", 16, "Linewidth = ", 1},
+      {"lco 1", 17, "Linecolor = ", 0},    {"mty 3", 18, "Marker = ", 0},       {"msc 1000", 19, "Markerscale = ", 2},
+      {"mco 1", 20, "Markercolor = ", 0},  {"tfo 1", 21, "Text Font = ", 0},    {"tco 1", 22, "Text Color = ", 0},
+      {"fin 1", 23, "Fill type = ", 0},    {"fst 1", 24, "Fill Style = ", 0},   {"fco 1", 25, "Fill color = ", 0},
       {"wmo 259", 32, "Write mode = ", 0}, {"imo 2 1", 33, "Input Mode = ", 0},
   };
   std::string input = "ope 1\nver\n";
@@ -151,13 +148,15 @@ TEST(CommandsE2E, PointBufferCarriesOverBetweenLines) {
 }
 
 TEST(CommandsE2E, CellArrayFromTheConsoleAndItsRecordedLine) {
-  const ProgramRun r = run_lines("ope 1\nsav s.txt\ndca\n3\n3\n1\n3\n3\n0\n0\n100\n100\n7abc\n\n-2\nlin 0,0 1,1\nnos\n");
+  const ProgramRun r = run_lines(
+      "ope 1\nsav s.txt\ndca\n3\n3\n1\n3\n3\n0\n0\n100\n100\n7abc\n\n-2\nlin 0,0 1,1\nnos\n");
   const TraceLine& cells = only(r, 10, -1);
   EXPECT_EQ(cells.contrl.at(3), 3);
   EXPECT_EQ(cells.intin, (std::vector<int>{7, 0, -2}));
   EXPECT_EQ(cells.ptsin, (std::vector<int>{0, 0, 100, 100}));
-  EXPECT_TRUE(contains(r.out, "Upper right Y : Enter color index array : Enter color index array : "
-                              "Enter color index array : * "));
+  EXPECT_TRUE(contains(r.out,
+                       "Upper right Y : Enter color index array : Enter color index array : "
+                       "Enter color index array : * "));
   EXPECT_EQ(r.file("s.txt"), "dca\nlin 0,0 1,1\n") << "the dca line is recorded, not an answer";
   EXPECT_EQ(only(r, 6, -1).ptsin, (std::vector<int>{0, 0, 1, 1})) << "the line after the entries runs";
 }
@@ -174,17 +173,17 @@ TEST(CommandsE2E, BadInputNeverCrashes) {
   }
   const std::string digits40(40, '9');
   std::string text500(500, 'T');
-  const std::string input = "ope 1\n"
-                            "lin\nlin 1\nlin abc,def\nlin ,,,, ----\n" +
-                            sixty + "\n" +
-                            "lin " + digits40 + ",-" + digits40 + "\n" +
-                            "cir 1,1 " + digits40 + "\ncir\narc\narc x\nbar x,y\nesc\nesc " + digits40 +
-                            "\n" + "tex\ntex 1,1\ntex 1,1 /" + text500 + "\n" +
-                            "lty " + digits40 + "\nlty -" + digits40 + "\nwmo abc\nimo\ncol x\ncht\nmsc\n" +
-                            std::string(511, ',') + "\n" + std::string(600, '9') + "\n" +
-                            "ver\nlty\ncht\nope\nclo xyz\ncle\nupd 1\n"
-                            "dca\n-5\n1\n1\n1\n3\n0\n0\n9\n9\n"
-                            "dca\n30000\n" + std::string(3000, '5') + "\n";
+  const std::string input =
+      "ope 1\n"
+      "lin\nlin 1\nlin abc,def\nlin ,,,, ----\n" +
+      sixty + "\n" + "lin " + digits40 + ",-" + digits40 + "\n" + "cir 1,1 " + digits40 +
+      "\ncir\narc\narc x\nbar x,y\nesc\nesc " + digits40 + "\n" + "tex\ntex 1,1\ntex 1,1 /" + text500 + "\n" + "lty " +
+      digits40 + "\nlty -" + digits40 + "\nwmo abc\nimo\ncol x\ncht\nmsc\n" + std::string(511, ',') + "\n" +
+      std::string(600, '9') + "\n" +
+      "ver\nlty\ncht\nope\nclo xyz\ncle\nupd 1\n"
+      "dca\n-5\n1\n1\n1\n3\n0\n0\n9\n9\n"
+      "dca\n30000\n" +
+      std::string(3000, '5') + "\n";
   const ProgramRun r = run_lines(input);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.trace_ok);

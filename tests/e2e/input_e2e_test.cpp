@@ -46,9 +46,9 @@ TEST(InputE2E, WithoutInputTheLocatorEndsTheProgramAtOnce) {
     std::string printed;
   };
   const Case cases[] = {
-      {"", false, ""},                                 // no script at all
-      {"", true, ""},                                  // an empty script
-      {"1,2 x\n", true, "X = 1, Y = 2\n"},             // used up by the first inl
+      {"", false, ""},                      // no script at all
+      {"", true, ""},                       // an empty script
+      {"1,2 x\n", true, "X = 1, Y = 2\n"},  // used up by the first inl
   };
   for (const auto& c : cases) {
     const ProgramRun r = run("ope 1\ninl\ninl\nqui\n", c.use_script ? &c.script : nullptr);

@@ -180,8 +180,7 @@ TEST(OutputFilesE2E, AFailedTraceOrAnUnreadableScriptIsSaidOnceWithTheReason) {
   };
   const Case cases[] = {
       {{{"VEL_TRACE", "/dev/full"}}, "vel: cannot write the trace to /dev/full: " + std::string(std::strerror(ENOSPC))},
-      {{{"VEL_INPUT", dir.path()}},
-       "vel: can't open the input script " + dir.path() + ": " + std::strerror(EISDIR)},
+      {{{"VEL_INPUT", dir.path()}}, "vel: can't open the input script " + dir.path() + ": " + std::strerror(EISDIR)},
   };
   for (const Case& c : cases) {
     const ProgramRun r = run("ope 1\nbar 0,0 9000,9000\nupd\ncle\nupd\n", c.env);
@@ -240,14 +239,26 @@ TEST(OutputFilesE2E, AFileSizeLimitStopsOnlyTheOutputThatMeetsIt) {
     std::string file, said, ends_with;  // ends_with "": the file is not left
   };
   const Case cases[] = {
-      {"the save file", "sav s.vel\n" + recorded, {}, "s.vel",
-       "vel: cannot write to the save file s.vel: " + too_large + "; recording stopped", "\n"},
-      {"the picture", "ope 1\nfin 3\nfst 1\nbar 0,0 32767,32767\nupd\n", {"-o", "pic.png"}, "pic.png",
-       "vel: cannot write the picture: pic.png: " + too_large, ""},
+      {"the save file",
+       "sav s.vel\n" + recorded,
+       {},
+       "s.vel",
+       "vel: cannot write to the save file s.vel: " + too_large + "; recording stopped",
+       "\n"},
+      {"the picture",
+       "ope 1\nfin 3\nfst 1\nbar 0,0 32767,32767\nupd\n",
+       {"-o", "pic.png"},
+       "pic.png",
+       "vel: cannot write the picture: pic.png: " + too_large,
+       ""},
       {"the printer", "ope 21\n" + drawn + "clo\n", {"-o", "pic.png"}, "pic.pdf", "pic.pdf", "%%EOF\n"},
       {"the metafile", "ope 31\n" + drawn + "clo\n", {"-o", "pic.png"}, "pic.svg", "pic.svg", "</svg>\n"},
-      {"the trace", "ope 1\n" + drawn, {"-o", "/dev/null", "-t", "t.txt"}, "t.txt",
-       "vel: cannot write the trace to t.txt: " + too_large, "\n"},
+      {"the trace",
+       "ope 1\n" + drawn,
+       {"-o", "/dev/null", "-t", "t.txt"},
+       "t.txt",
+       "vel: cannot write the trace to t.txt: " + too_large,
+       "\n"},
   };
   for (const Case& c : cases) {
     ProgramOptions o;

@@ -161,7 +161,8 @@ TEST(RecordingE2E, AFullDiskLeavesWholeLinesAndStopsTheRecording) {
 
 TEST(RecordingE2E, AFileSizeLimitLeavesWholeLinesAndStopsTheRecording) {
   TempDir dir;
-  expect_recording_stops_at_the_failure("s.vel", EFBIG, [] {}, 1000);
+  expect_recording_stops_at_the_failure(
+      "s.vel", EFBIG, [] {}, 1000);
 }
 
 // Loading the file being recorded, directly or from a command file, or
@@ -254,7 +255,10 @@ TEST(RecordingE2E, AppAfterACutLastLineStartsOnALineOfItsOwn) {
       {"a whole last line", {{"s.vel", "lin 1,1 2,2\n"}}, 0, "lin 1,1 2,2\nlin 5,5 6,6\nver\n", ""},
       {"an empty file", {{"s.vel", ""}}, 0, "lin 5,5 6,6\nver\n", ""},
       {"no file yet", {}, 0, "lin 5,5 6,6\nver\n", ""},
-      {"no room for the line end", {{"s.vel", kCut}}, kCut.size(), kCut,
+      {"no room for the line end",
+       {{"s.vel", kCut}},
+       kCut.size(),
+       kCut,
        "vel: cannot write to the save file s.vel: " + std::string(std::strerror(EFBIG)) + "; recording stopped\n"},
   };
   for (const auto& c : cases) {

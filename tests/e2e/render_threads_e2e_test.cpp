@@ -41,7 +41,8 @@ int pixels_unlike(const RgbImage& a, const RgbImage& b) {
   if (a.width != b.width || a.height != b.height) return -1;
   int n = 0;
   for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) n += a.at(x, y)[0] != b.at(x, y)[0] || a.at(x, y)[1] != b.at(x, y)[1] || a.at(x, y)[2] != b.at(x, y)[2];
+    for (int x = 0; x < a.width; ++x)
+      n += a.at(x, y)[0] != b.at(x, y)[0] || a.at(x, y)[1] != b.at(x, y)[1] || a.at(x, y)[2] != b.at(x, y)[2];
   return n;
 }
 

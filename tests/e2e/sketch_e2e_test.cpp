@@ -50,8 +50,7 @@ std::vector<Shape> shapes(const ProgramRun& r) {
   std::vector<Shape> out;
   for (const TraceLine& t : r.trace) {
     if (t.op != 6 && t.op != 8 && t.op != 9 && t.op != 11) continue;
-    out.emplace_back(t.op, t.op == 11 ? t.sub() : 0, std::vector<int>{t.contrl[1], t.contrl[3]},
-                     t.ptsin, t.intin);
+    out.emplace_back(t.op, t.op == 11 ? t.sub() : 0, std::vector<int>{t.contrl[1], t.contrl[3]}, t.ptsin, t.intin);
   }
   return out;
 }
@@ -135,8 +134,7 @@ TEST(SketchE2E, BundledExampleReproducesItsSaveFileAndReplays) {
 
   ProgramOptions again;
   again.args = {"replay.vel"};
-  again.files = {{"replay.vel", source_file("examples/sketch/replay.vel")},
-                 {"sketch.sav", committed}};
+  again.files = {{"replay.vel", source_file("examples/sketch/replay.vel")}, {"sketch.sav", committed}};
   const ProgramRun replayed = run_program(again);
   ASSERT_TRUE(replayed.trace_ok);
   EXPECT_EQ(shapes(replayed), shapes(drawn));

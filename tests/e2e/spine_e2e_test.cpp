@@ -39,8 +39,8 @@ TEST(SpineE2E, AnyBytesNeverCrash) {
     seed = seed * 1103515245u + 12345u;
     junk += static_cast<char>(1 + (seed >> 16) % 255);
   }
-  junk += std::string("\0\0lin\0 1,1\n", 11) + std::string(10000, 'z') + "\nsav\nloa " +
-          std::string(300, 'z') + "\nhel\n";
+  junk += std::string("\0\0lin\0 1,1\n", 11) + std::string(10000, 'z') + "\nsav\nloa " + std::string(300, 'z') +
+          "\nhel\n";
   const ProgramRun r = run_program({.input = junk, .timeout_seconds = 30});
   EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
   EXPECT_TRUE(r.trace_ok);
@@ -67,8 +67,7 @@ TEST(SpineE2E, VersionAndHelpOptions) {
 }
 
 TEST(SpineE2E, CommandFileNamedOnTheCommandLineRunsFirst) {
-  const ProgramRun r =
-      run_program({.input = "foo\n", .args = {"c.vel"}, .files = {{"c.vel", "foo\n\nver"}}});
+  const ProgramRun r = run_program({.input = "foo\n", .args = {"c.vel"}, .files = {{"c.vel", "foo\n\nver"}}});
   EXPECT_EQ(r.out, std::string(kBanner) + "\nUnknown command\n\nUnknown command\n* \nUnknown command\n* ");
   const ProgramRun missing = run_program({.input = "ver\n", .args = {"nosuch.vel"}});
   EXPECT_EQ(missing.out, std::string(kBanner) + "can't open file nosuch.vel");

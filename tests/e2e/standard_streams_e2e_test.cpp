@@ -156,13 +156,16 @@ TEST(StandardStreamsE2E, CursorTextSendsTheTerminalOnlyText) {
   TempDir::write("c.vel", "ope 1\ntex 100,100 /A\x1b[31mB\x7f\xc3\xa9\nesc 12\n");
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  const pid_t pid = start(dir.path(), {}, [&] {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(slave, 1);
-    dup2(null, 2);
-    closefrom(3);
-  }, "c.vel");
+  const pid_t pid = start(
+      dir.path(), {},
+      [&] {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(slave, 1);
+        dup2(null, 2);
+        closefrom(3);
+      },
+      "c.vel");
   close(slave);
   std::string screen;
   read_until(master, screen, [] { return false; });  // to the end, when the slave's last holder closes it

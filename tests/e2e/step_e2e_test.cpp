@@ -31,7 +31,8 @@ std::string slurp(const std::string& path) {
 }
 
 std::string picture_of(const std::string& file) {
-  const ProgramRun r = run_program({.args = {"-b", "-s", "64x48", "-o", "ref.png", "f.vel"}, .files = {{"f.vel", file}}});
+  const ProgramRun r = run_program(
+      {.args = {"-b", "-s", "64x48", "-o", "ref.png", "f.vel"}, .files = {{"f.vel", file}}});
   EXPECT_EQ(r.status, 0) << r.err;
   return r.file("ref.png");
 }
@@ -46,8 +47,7 @@ TEST(StepE2E, ThroughLineThreeThenOnToTheEnd) {
   EXPECT_FALSE(TempDir::read("out.png").size()) << "nothing has run";
 
   vel.type("n 3\n");
-  ASSERT_TRUE(vel.wait_until([&] { return vel.text.find("steps.vel:4: fco 2\r\n") != std::string::npos; }))
-      << vel.text;
+  ASSERT_TRUE(vel.wait_until([&] { return vel.text.find("steps.vel:4: fco 2\r\n") != std::string::npos; })) << vel.text;
   EXPECT_EQ(vel.count("step> "), 2u) << "no stop at lines 2 and 3";
   EXPECT_EQ(slurp("out.png"), picture_of("ope 1\nfin 1\nbar 0,0 16000,16000\n"))
       << "at the stop, the picture of the first three lines";
@@ -66,8 +66,7 @@ TEST(StepE2E, ReturnRunsOneLineAndQEndsTheProgram) {
   LiveProgram vel(dir.path(), kStep, LiveProgram::Streams::terminal);
   ASSERT_TRUE(vel.wait_until([&] { return vel.count("step> ") == 1; })) << vel.text;
   vel.type("\n");
-  ASSERT_TRUE(vel.wait_until([&] { return vel.text.find("steps.vel:2: fin 1\r\n") != std::string::npos; }))
-      << vel.text;
+  ASSERT_TRUE(vel.wait_until([&] { return vel.text.find("steps.vel:2: fin 1\r\n") != std::string::npos; })) << vel.text;
   vel.type("what\n");
   ASSERT_TRUE(vel.wait_until([&] { return vel.count("step> ") == 3; })) << vel.text;
   EXPECT_NE(vel.text.find("what\r\nReturn runs the line"), std::string::npos) << "an answer it does not know: the keys";
@@ -85,8 +84,7 @@ TEST(StepE2E, ALateTerminalAnswerAtAStopIsNotTyped) {
   LiveProgram vel(dir.path(), kStep, LiveProgram::Streams::terminal);
   ASSERT_TRUE(vel.wait_until([&] { return vel.count("step> ") == 1; })) << vel.text;
   vel.type("\x1b[?62;4;6c\n");
-  ASSERT_TRUE(vel.wait_until([&] { return vel.text.find("steps.vel:2: fin 1\r\n") != std::string::npos; }))
-      << vel.text;
+  ASSERT_TRUE(vel.wait_until([&] { return vel.text.find("steps.vel:2: fin 1\r\n") != std::string::npos; })) << vel.text;
   vel.type("\x1b\n");
   EXPECT_EQ(vel.finish(), 0) << vel.text;
   EXPECT_EQ(slurp("out.png"), picture_of("ope 1\n"));

@@ -42,10 +42,9 @@ struct Waiting {
   std::string shown;     // on the screen while the request waits
 };
 
-const Waiting kPrompt = {"the prompt", true, "sav s.txt\rope 1\rbar 0,0 9999,9999\r",
-                         "ope 1\nbar 0,0 9999,9999\n", ""};
-const Waiting kLocator = {"inl", false, "sav s.txt\rope 1\rbar 0,0 9999,9999\rinl\r",
-                          "ope 1\nbar 0,0 9999,9999\n", "locator 16000,16000"};
+const Waiting kPrompt = {"the prompt", true, "sav s.txt\rope 1\rbar 0,0 9999,9999\r", "ope 1\nbar 0,0 9999,9999\n", ""};
+const Waiting kLocator = {"inl", false, "sav s.txt\rope 1\rbar 0,0 9999,9999\rinl\r", "ope 1\nbar 0,0 9999,9999\n",
+                          "locator 16000,16000"};
 
 // Types the lines and waits until they ran and the request holds the
 // terminal in its raw mode.
@@ -53,7 +52,8 @@ void bring_to(TerminalJob& job, const Waiting& w) {
   job.type(w.typed);
   ASSERT_TRUE(job.wait_until([&] {
     return holds("s.txt", w.recorded) && job.raw() && job.screen.find(w.shown) != std::string::npos;
-  })) << w.name << ": the request never waited in raw mode; screen: " << job.screen;
+  })) << w.name
+      << ": the request never waited in raw mode; screen: " << job.screen;
 }
 
 TEST(TerminalSignalsE2E, QuitAndHangUpEndInOrderWithTheTerminalAsFound) {
@@ -107,13 +107,14 @@ TEST(TerminalSignalsE2E, StopAndContinueGiveTheWaitingRequestItsModeBack) {
       // Echoed once, by the request, and edited by it.
       {{"ist", false, "sav s.txt\rope 1\rist 20 1\r", "ope 1\n", ""},
        [](TerminalJob& j, size_t mark) {
-         j.type("abx\x7f" "c\r");
+         j.type(
+             "abx\x7f"
+             "c\r");
          // The line is recorded when the request has ended; its echo may reach
          // the terminal a moment later.
          const std::string echoed = "abx\b \bc\r\r\n";  // "\r\n", its "\n" sent as "\r\n"
-         ASSERT_TRUE(j.wait_until([&] {
-           return holds("s.txt", "ope 1\nist 20 1\n") && j.screen.size() >= mark + echoed.size();
-         }));
+         ASSERT_TRUE(j.wait_until(
+             [&] { return holds("s.txt", "ope 1\nist 20 1\n") && j.screen.size() >= mark + echoed.size(); }));
          EXPECT_EQ(j.screen.substr(mark), echoed);
          EXPECT_EQ(string_reply(), (std::vector<int>{'a', 'b', 'c'}));
          j.type("qui\r");

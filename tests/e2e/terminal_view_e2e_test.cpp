@@ -60,10 +60,10 @@ std::string why_no_terminal_view() {
   return "";
 }
 
-#define SKIP_WITHOUT_TERMINAL_VIEW()                                        \
-  do {                                                                      \
-    static const std::string why = why_no_terminal_view();                  \
-    if (!why.empty()) GTEST_SKIP() << why;                                  \
+#define SKIP_WITHOUT_TERMINAL_VIEW()                       \
+  do {                                                     \
+    static const std::string why = why_no_terminal_view(); \
+    if (!why.empty()) GTEST_SKIP() << why;                 \
   } while (0)
 
 // A tmux pane running a command, 100 columns by 30 rows, on a tmux server of
@@ -95,8 +95,8 @@ class Pane {
 };
 
 std::string vel_in(const TempDir& dir, const std::string& settings, const std::string& args) {
-  return "cd " + dir.path() + " && VEL_DISPLAY=terminal VEL_TERMINAL=symbols " + settings + " " + VEL_BINARY +
-         " " + args;
+  return "cd " + dir.path() + " && VEL_DISPLAY=terminal VEL_TERMINAL=symbols " + settings + " " + VEL_BINARY + " " +
+         args;
 }
 
 // The house of the example in the 16 colours: the roof red, the sun and the
@@ -109,8 +109,11 @@ TEST(TerminalViewE2E, TheHouseInBlockSymbols) {
   Pane pane(vel_in(dir, "", std::string(VEL_SOURCE_DIR) + "/examples/demo.vel") + "; sleep 10");
   ASSERT_TRUE(wait_until([&] { return pane.screen().find("\n*") != std::string::npos; })) << pane.screen();
   const std::string screen = pane.screen(true);
-  for (const auto& [name, fg, bg] : {std::tuple{"red", "91m", "101m"}, {"yellow", "93m", "103m"},
-                                     {"blue", "94m", "104m"}, {"cyan", "96m", "106m"}, {"black", "30m", "40m"}}) {
+  for (const auto& [name, fg, bg] : {std::tuple{"red", "91m", "101m"},
+                                     {"yellow", "93m", "103m"},
+                                     {"blue", "94m", "104m"},
+                                     {"cyan", "96m", "106m"},
+                                     {"black", "30m", "40m"}}) {
     EXPECT_TRUE(screen.find(std::string("\x1b[") + fg) != std::string::npos ||
                 screen.find(std::string("\x1b[") + bg) != std::string::npos)
         << name;
@@ -132,8 +135,8 @@ TEST(TerminalViewE2E, TheHouseInBlockSymbols) {
     ASSERT_LT(r + 1, rows.size()) << "no prompt under the picture";
   }
   pane.keys("qui Enter");
-  ASSERT_TRUE(wait_until([&] { return pane.flags("#{scroll_region_lower}") == "29" &&
-                                      pane.flags("#{scroll_region_upper}") == "0"; }));
+  ASSERT_TRUE(wait_until(
+      [&] { return pane.flags("#{scroll_region_lower}") == "29" && pane.flags("#{scroll_region_upper}") == "0"; }));
 }
 
 // The locator: the keys move the crosshair and Return ends it; a click ends
@@ -275,9 +278,7 @@ TEST(TerminalViewE2E, SixelImageIsThePicture) {
   ASSERT_NE(start, std::string::npos);
   const size_t end = run.out.find("\x1b\\", start);
   ASSERT_NE(end, std::string::npos);
-  {
-    std::ofstream(run.dir + "/shown.six", std::ios::binary) << run.out.substr(start, end + 2 - start);
-  }
+  { std::ofstream(run.dir + "/shown.six", std::ios::binary) << run.out.substr(start, end + 2 - start); }
   ASSERT_EQ(std::system(("convert sixel:" + run.dir + "/shown.six png:" + run.dir + "/shown.png").c_str()), 0);
   RgbImage shown, picture;
   ASSERT_TRUE(read_png_rgb(run.dir + "/shown.png", shown));
@@ -319,8 +320,10 @@ TEST(TerminalViewE2E, SixelImageIsThePicture) {
   EXPECT_EQ(differ, 0);
 
   const std::string size = std::to_string(shown.width) + "x" + std::to_string(shown.height) + "!";
-  ASSERT_EQ(std::system(("convert " + run.dir + "/.screen.png -filter point -resize " + size + " " + run.dir +
-                         "/resized.png").c_str()), 0);
+  ASSERT_EQ(std::system(
+                ("convert " + run.dir + "/.screen.png -filter point -resize " + size + " " + run.dir + "/resized.png")
+                    .c_str()),
+            0);
   RgbImage resized;
   ASSERT_TRUE(read_png_rgb(run.dir + "/resized.png", resized));
   int same = 0;
@@ -329,7 +332,9 @@ TEST(TerminalViewE2E, SixelImageIsThePicture) {
       const uint8_t* s = shown.at(x, y);
       const uint8_t* r = resized.at(x, y);
       same += std::abs(s[0] - r[0]) <= kSixelStep && std::abs(s[1] - r[1]) <= kSixelStep &&
-                      std::abs(s[2] - r[2]) <= kSixelStep ? 1 : 0;
+                      std::abs(s[2] - r[2]) <= kSixelStep
+                  ? 1
+                  : 0;
     }
   }
   EXPECT_GE(same, shown.width * shown.height * 97 / 100);

@@ -167,13 +167,13 @@ void exchange(const std::string& a, const std::string& b) {
 TEST(WatchE2E, AFileThatCannotBeOpenedFailsOnceAndWaitsToBeMended) {
   struct Case {
     const char* what;
-    std::string house;             // house.vel, "" for none
-    std::function<void()> make;    // what cannot be opened
-    std::function<void()> mend;    // then
-    size_t good_before = 0;        // runs that went well before it was made
-    const char* said;              // the failure, once
-    bool loads = false;            // the files mended are house.vel loading walls.vel
-    bool unreadable = false;       // shown only to a user that mode 000 stops
+    std::string house;           // house.vel, "" for none
+    std::function<void()> make;  // what cannot be opened
+    std::function<void()> mend;  // then
+    size_t good_before = 0;      // runs that went well before it was made
+    const char* said;            // the failure, once
+    bool loads = false;          // the files mended are house.vel loading walls.vel
+    bool unreadable = false;     // shown only to a user that mode 000 stops
   };
   const Case cases[] = {
       {"the file is a directory", "", [] { ASSERT_EQ(mkdir("house.vel", 0755), 0); },
@@ -188,8 +188,8 @@ TEST(WatchE2E, AFileThatCannotBeOpenedFailsOnceAndWaitsToBeMended) {
          exchange("house.vel.new", "house.vel");
        },
        [] { exchange("house.vel.new", "house.vel"); }, 1, "vel: house.vel: can't open file house.vel\n"},
-      {"the file is a socket", "", [] { make_socket("house.vel"); },
-       [] { write_and_rename("house.vel", bar(2)); }, 0, "vel: house.vel: can't open file house.vel\n"},
+      {"the file is a socket", "", [] { make_socket("house.vel"); }, [] { write_and_rename("house.vel", bar(2)); }, 0,
+       "vel: house.vel: can't open file house.vel\n"},
       {"a file it loads is a directory", "ope 1\nloa walls.vel\n", [] { ASSERT_EQ(mkdir("walls.vel", 0755), 0); },
        [] {
          TempDir::write("walls.vel.new", bar(6));
@@ -197,8 +197,7 @@ TEST(WatchE2E, AFileThatCannotBeOpenedFailsOnceAndWaitsToBeMended) {
        },
        0, "vel: house.vel:2: can't open file walls.vel: loa walls.vel\n", true},
       {"the user may not read it", bar(2), [] { ASSERT_EQ(chmod("house.vel", 0), 0); },
-       [] { ASSERT_EQ(chmod("house.vel", 0644), 0); }, 0, "vel: house.vel: can't open file house.vel\n", false,
-       true},
+       [] { ASSERT_EQ(chmod("house.vel", 0644), 0); }, 0, "vel: house.vel: can't open file house.vel\n", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -220,8 +219,8 @@ TEST(WatchE2E, AFileThatCannotBeOpenedFailsOnceAndWaitsToBeMended) {
     // drawn, a watch that ran again and again would run many times.
     TempDir::write("other.vel", bar(9));
     using Files = std::map<std::string, std::string>;
-    const std::string mended =
-        picture_of(c.loads ? Files{{"house.vel", c.house}, {"walls.vel", bar(6)}} : Files{{"house.vel", bar(2)}});
+    const std::string mended = picture_of(c.loads ? Files{{"house.vel", c.house}, {"walls.vel", bar(6)}}
+                                                  : Files{{"house.vel", bar(2)}});
     c.mend();
     ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", c.good_before + 1)) << vel.text;
     EXPECT_EQ(vel.count("failed at"), 1u) << vel.text.substr(0, 2000);

@@ -28,7 +28,8 @@ TEST(WatchWindowE2E, OneWindowFromRunToRunAndEscapeEndsTheWatch) {
                   {display, "VEL_DISPLAY=window", "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
   ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", 1)) << vel.text;
   const std::string id = server.x("xdotool search --name '^vel -w house.vel: ran at' | head -n 1");
-  ASSERT_FALSE(id.empty()) << "titled with the file and the time: " << server.x("xdotool search --name vel getwindowname");
+  ASSERT_FALSE(id.empty()) << "titled with the file and the time: "
+                           << server.x("xdotool search --name vel getwindowname");
 
   // The file now closes its workstation at the end; the window stays.
   TempDir::write("house.new", bar(3) + "clo\n");
@@ -40,7 +41,8 @@ TEST(WatchWindowE2E, OneWindowFromRunToRunAndEscapeEndsTheWatch) {
   TempDir::write("house.new", "ope 1\nfin 1\nfco 4\nbar 0,0 32000,32000\nnonsense\n");
   ASSERT_EQ(std::rename("house.new", "house.vel"), 0);
   ASSERT_TRUE(vel.wait_for_count("house.vel: failed at", 1)) << vel.text;
-  EXPECT_TRUE(wait_until([&] { return server.x("xdotool getwindowname " + id).find("line 5 failed at") != std::string::npos; }));
+  EXPECT_TRUE(wait_until(
+      [&] { return server.x("xdotool getwindowname " + id).find("line 5 failed at") != std::string::npos; }));
   RgbImage picture, shot;
   ASSERT_TRUE(read_png_rgb("out.png", picture));
   const bool shown = wait_until([&] {

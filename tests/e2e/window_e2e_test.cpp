@@ -195,8 +195,8 @@ TEST_F(XServer, ASketchDrawnWithTheMouseIsRecorded) {
       << "no hints when standard error is not a terminal";
   char want[256];
   std::snprintf(want, sizeof want, "bar %d,%d %d,%d\nline %d,%d %d,%d %d,%d \n", device_x(40), device_y(200),
-                device_x(100), device_y(150), device_x(10), device_y(10), device_x(20), device_y(30),
-                device_x(60), device_y(20));
+                device_x(100), device_y(150), device_x(10), device_y(10), device_x(20), device_y(30), device_x(60),
+                device_y(20));
   EXPECT_EQ(TempDir::read("s.txt"), want);
 }
 
@@ -591,8 +591,8 @@ TEST_F(XServer, ASketchShowsItsShapeOnTheWayInTheWindowOnly) {
   EXPECT_TRUE(black(picture.at(35, 15))) << "the line drawn";
   EXPECT_TRUE(white(picture.at(105, 55))) << "the line on its way was not";
   char want[256];
-  std::snprintf(want, sizeof want, "line %d,%d %d,%d \nbar %d,%d %d,%d\n", device_x(10), device_y(10),
-                device_x(60), device_y(20), device_x(40), device_y(200), device_x(100), device_y(150));
+  std::snprintf(want, sizeof want, "line %d,%d %d,%d \nbar %d,%d %d,%d\n", device_x(10), device_y(10), device_x(60),
+                device_y(20), device_x(40), device_y(200), device_x(100), device_y(150));
   EXPECT_EQ(TempDir::read("s.txt"), want);
 }
 
@@ -676,7 +676,8 @@ TEST_F(XServer, AClickOutsideTheRequestsNamesTheLineThatDrewThePixel) {
     });
   };
   x("xdotool mousemove --window " + id + " 160 120 keydown ctrl click 1 keyup ctrl");
-  EXPECT_TRUE(answered("drawn by draw.vel:7: bar 8000,8000 24000,24000")) << title(id) << "\n" << TempDir::read("err.txt");
+  EXPECT_TRUE(answered("drawn by draw.vel:7: bar 8000,8000 24000,24000")) << title(id) << "\n"
+                                                                          << TempDir::read("err.txt");
   x("xdotool mousemove --window " + id + " 20 220 click 2");
   EXPECT_TRUE(answered("drawn by draw.vel:4: bar 0,0 16000,16000")) << title(id) << "\n" << TempDir::read("err.txt");
   close(input[1]);

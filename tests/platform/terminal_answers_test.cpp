@@ -206,7 +206,9 @@ TEST(TerminalAnswers, AQueryFindsItsAnswerAmongOthersAndLeavesWhatFollows) {
   const CursorAwaited none(false);
   {
     FakeTerminal t;
-    t.send("typed\x1b[4;600;800t\x1b[?62;4c" "after");
+    t.send(
+        "typed\x1b[4;600;800t\x1b[?62;4c"
+        "after");
     char answer[64];
     ASSERT_EQ(ask_terminal(t.program(), TerminalQuery::device_attributes, 1000, answer, sizeof answer), 8u);
     EXPECT_STREQ(answer, "\x1b[?62;4c");

@@ -28,9 +28,9 @@ TEST(TerminalKeys, Decoding) {
   const Case cases[] = {
       {"a", false, 1, 'a', 0, 0, false},
       {"ab", false, 1, 'a', 0, 0, false},
-      {"\n", false, 1, 13, 0, 0, false},      // Return through ICRNL
+      {"\n", false, 1, 13, 0, 0, false},  // Return through ICRNL
       {"\r", false, 1, 13, 0, 0, false},
-      {"\x7f", false, 1, 8, 0, 0, false},     // Backspace
+      {"\x7f", false, 1, 8, 0, 0, false},  // Backspace
       {" ", false, 1, 32, 0, 0, false},
       {"\xe9", false, 1, 0xE9, 0, 0, false},
       {"\x1b[A", false, 3, 0, 0, 1, false},
@@ -39,9 +39,9 @@ TEST(TerminalKeys, Decoding) {
       {"\x1b[D", false, 3, 0, -1, 0, false},
       {"\x1bOA", false, 3, 0, 0, 1, false},
       {"\x1b[Ax", false, 3, 0, 0, 1, false},
-      {"\x1b[1;2A", false, 6, 0, 0, 1, true},  // Shift
-      {"\x1b[1;5D", false, 6, 0, -1, 0, true}, // Ctrl
-      {"\x1b[1;3C", false, 6, 0, 1, 0, true},  // Alt
+      {"\x1b[1;2A", false, 6, 0, 0, 1, true},   // Shift
+      {"\x1b[1;5D", false, 6, 0, -1, 0, true},  // Ctrl
+      {"\x1b[1;3C", false, 6, 0, 1, 0, true},   // Alt
       {"\x1b[2~", false, 4, F(0x4A), 0, 0, false},
       {"\x1bOP", false, 3, F(0x05), 0, 0, false},
       {"\x1b[[A", false, 4, F(0x05), 0, 0, false},
@@ -63,8 +63,8 @@ TEST(TerminalKeys, Decoding) {
   for (const auto& c : cases) {
     TerminalKey k;
     k.word = 999;
-    const size_t taken = next_terminal_key(reinterpret_cast<const unsigned char*>(c.bytes.data()),
-                                           c.bytes.size(), c.complete, k);
+    const size_t taken = next_terminal_key(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(),
+                                           c.complete, k);
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
     EXPECT_EQ(taken, c.taken);
     if (taken == 0) continue;
@@ -77,8 +77,7 @@ TEST(TerminalKeys, Decoding) {
 
 std::vector<uint16_t> firmware_words(const std::string& bytes) {
   uint16_t words[64];
-  const size_t n = firmware_key_words(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                      bytes.size(), words, 64);
+  const size_t n = firmware_key_words(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), words, 64);
   return {words, words + n};
 }
 
@@ -117,12 +116,8 @@ TEST(TerminalKeys, FirmwareWordsLeaveASequenceCutOff) {
     std::vector<uint16_t> words;
     size_t taken;
   } cases[] = {
-      {"a\x1b[?62;4", false, {'a'}, 1},
-      {"\x1b[?62;4;6cb", false, {'b'}, 11},
-      {"\x1b", false, {}, 0},
-      {"\x1b", true, {27}, 1},
-      {"q\x1b[1;5", false, {'q'}, 1},
-      {"\x1b[Ax", false, {F(0x32), 'x'}, 4},
+      {"a\x1b[?62;4", false, {'a'}, 1}, {"\x1b[?62;4;6cb", false, {'b'}, 11}, {"\x1b", false, {}, 0},
+      {"\x1b", true, {27}, 1},          {"q\x1b[1;5", false, {'q'}, 1},       {"\x1b[Ax", false, {F(0x32), 'x'}, 4},
   };
   for (const auto& c : cases) {
     uint16_t words[16];

@@ -28,8 +28,8 @@ TEST(ShapeCapture, CircleSequenceWithMovesDuringThePicks) {
   s.script.at(1, 1, 'c').at(50, 50, 'x').at(60, 60, 'b').at(100, 200, kReturn);
   s.script.at(300, 250, kSpace).at(0, 0, 'x');
   run_sketch(s.in());
-  EXPECT_EQ(s.requests(), concat({{"mtype 3", "mscale 0,1000", "locator 16000,16000",
-                                   "locator 1,1", "locator 50,50", "locator 60,60"},
+  EXPECT_EQ(s.requests(), concat({{"mtype 3", "mscale 0,1000", "locator 16000,16000", "locator 1,1", "locator 50,50",
+                                   "locator 60,60"},
                                   toggle(100, 200),
                                   {"locator 100,200"},
                                   toggle(300, 250),
@@ -175,9 +175,7 @@ TEST(ShapeCapture, RectangleIsAFiveVertexOutlineInPickOrder) {
     s.record(true);
     s.script.at(5, 5, 'r').at(c.x1, c.y1, kReturn).at(c.x2, c.y2, kReturn).at(0, 0, 'x');
     run_sketch(s.in());
-    const auto at = [](int x, int y) {
-      return "locator " + std::to_string(x) + "," + std::to_string(y);
-    };
+    const auto at = [](int x, int y) { return "locator " + std::to_string(x) + "," + std::to_string(y); };
     EXPECT_EQ(s.after_entry(), concat({{"locator 16000,16000", "locator 5,5"},
                                        toggle(c.x1, c.y1),
                                        {at(c.x1, c.y1)},
@@ -202,7 +200,7 @@ TEST(ShapeCapture, LongCaptureEndsAtItsLimitWithMatchingRecordAndRequest) {
     int16_t opcode;
     Point (*point)(int i);
     int vertices;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       // 9 pieces of 4 characters, then 6: the record limit comes first.
       {"growing", 'l', "line ", 6, [](int i) { return Point{i, i}; }, 43},
@@ -262,8 +260,7 @@ TEST(ShapeCapture, LongCaptureEndsAtItsLimitWithMatchingRecordAndRequest) {
     // The next request is run_sketch's, from the last accepted point.
     ASSERT_GT(all.size(), shape_at + 1);
     EXPECT_EQ(describe(all[shape_at + 1]),
-              "locator " + std::to_string(c.point(c.vertices).x) + "," +
-                  std::to_string(c.point(c.vertices).y));
+              "locator " + std::to_string(c.point(c.vertices).x) + "," + std::to_string(c.point(c.vertices).y));
   }
 }
 

@@ -47,11 +47,19 @@ TEST(SketchLoop, FoldKeyTakesTheLowByteAndLowersOnlyAToZ) {
     int word;
     char key;
   } cases[] = {
-      {'A', 'a'},   {'Z', 'z'},   {'C', 'c'},          {'x', 'x'},
-      {'@', '@'},   {'[', '['},   {0x0141, 'a'},       {0x7F63, 'c'},
+      {'A', 'a'},
+      {'Z', 'z'},
+      {'C', 'c'},
+      {'x', 'x'},
+      {'@', '@'},
+      {'[', '['},
+      {0x0141, 'a'},
+      {0x7F63, 'c'},
       {-191, 'a'},  // 0xFF41
-      {0xC1, static_cast<char>(0xC1)},  {0xE3, static_cast<char>(0xE3)},
-      {13, 13},     {0, 0},
+      {0xC1, static_cast<char>(0xC1)},
+      {0xE3, static_cast<char>(0xE3)},
+      {13, 13},
+      {0, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fold_key(static_cast<int16_t>(c.word)), c.key) << c.word;
@@ -80,8 +88,8 @@ TEST(SketchLoop, UpperCaseKeysActLikeLowerCase) {
 }
 
 TEST(SketchLoop, KeysOutsideTheTableOnlyMoveTheCursor) {
-  const int words[] = {kReturn, kSpace, '0', '9', 'a', 'q', 'z', 'Q', 27, 0, 127,
-                       0x80 | 'c', 0x80 | 'x', 0x80 | 'C', 0x80 | 'X', -1, 0x7F00};
+  const int words[] = {kReturn, kSpace, '0',        '9',        'a',        'q',        'z', 'Q',   27,
+                       0,       127,    0x80 | 'c', 0x80 | 'x', 0x80 | 'C', 0x80 | 'X', -1,  0x7F00};
   for (const int word : words) {
     SketchFixture s;
     s.record(true);
@@ -108,9 +116,8 @@ TEST(SketchLoop, TextIsAskedForDrawnAtTheCursorAndRecorded) {
   s.record(true);
   s.script.at(120, 340, 't').string("Hello there").stay('T').string("").at(0, 0, 'x');
   run_sketch(s.in());
-  EXPECT_EQ(s.after_entry(),
-            (Lines{"locator 16000,16000", "string 1,80,1", "text 120,340 /Hello there",
-                   "locator 120,340", "string 1,80,1", "text 120,340 /", "locator 120,340"}));
+  EXPECT_EQ(s.after_entry(), (Lines{"locator 16000,16000", "string 1,80,1", "text 120,340 /Hello there",
+                                    "locator 120,340", "string 1,80,1", "text 120,340 /", "locator 120,340"}));
   EXPECT_EQ(s.saved(), "text 120,340 /Hello there\ntext 120,340 /\n");
   const auto texts = s.f.driver.with(8);
   ASSERT_EQ(texts.size(), 2u);

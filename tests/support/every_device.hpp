@@ -30,8 +30,8 @@ inline void PrintTo(const DeviceKind& k, std::ostream* os) { *os << k.name; }
 // output: the picture's path; paper writes beside it under its own
 // extension. nullptr when the build has no paper.
 inline std::unique_ptr<driver::Workstation> make_device(const DeviceKind& kind, const std::string& output, int width,
-                                                       int height, const std::string& stroke_font_path,
-                                                       std::FILE* diagnostics = nullptr) {
+                                                        int height, const std::string& stroke_font_path,
+                                                        std::FILE* diagnostics = nullptr) {
   driver::Settings s;
   s.width = width;
   s.height = height;

@@ -74,7 +74,7 @@ class FakeDriver final : public vdi::Driver {
   }
 
   std::vector<RecordedRequest> requests;
-  std::deque<ScriptedReply> replies;                             // used in order
+  std::deque<ScriptedReply> replies;                               // used in order
   std::function<ScriptedReply(const RecordedRequest&)> responder;  // used instead when set
 };
 

@@ -96,7 +96,7 @@ class FakeView final : public driver::View {
   bool echoing = false;
   bool overlaid = false;
   std::vector<driver::Overlay> overlays;  // each one set, in order
-  bool closed = false;      // what idle reports
+  bool closed = false;                    // what idle reports
   int opens = 0, shown_now = 0, flushes = 0, idles = 0, discards = 0;
 
  private:

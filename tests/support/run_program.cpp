@@ -105,7 +105,7 @@ void prepare_child(size_t file_size_limit, size_t address_space_limit) {
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   if (address_space_limit != 0) {
-    const struct rlimit limit{static_cast<rlim_t>(address_space_limit), static_cast<rlim_t>(address_space_limit)};
+    const struct rlimit limit { static_cast<rlim_t>(address_space_limit), static_cast<rlim_t>(address_space_limit) };
     setrlimit(RLIMIT_AS, &limit);
   }
 }

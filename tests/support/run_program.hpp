@@ -31,12 +31,12 @@ struct ProgramRun {
 };
 
 struct ProgramOptions {
-  std::string input;                          // standard input
-  std::string input_file;                     // a file of files instead, as "< file"
-  std::vector<std::string> args;              // after the program name
-  std::map<std::string, std::string> files;   // written into the directory first
-  std::map<std::string, std::string> env;     // VEL_* settings (VEL_TRACE is set)
-  std::string input_script;                   // VEL_INPUT contents, when not empty
+  std::string input;                         // standard input
+  std::string input_file;                    // a file of files instead, as "< file"
+  std::vector<std::string> args;             // after the program name
+  std::map<std::string, std::string> files;  // written into the directory first
+  std::map<std::string, std::string> env;    // VEL_* settings (VEL_TRACE is set)
+  std::string input_script;                  // VEL_INPUT contents, when not empty
   bool use_input_script = false;
   int timeout_seconds = 20;
   // The limit on the size of each file the program writes (RLIMIT_FSIZE),

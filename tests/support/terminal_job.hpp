@@ -134,8 +134,8 @@ class TerminalJob {
     return status_;
   }
 
-  std::string screen;  // everything the terminal was sent
-  std::string output;  // standard output, when it is not the terminal
+  std::string screen;         // everything the terminal was sent
+  std::string output;         // standard output, when it is not the terminal
   struct termios found = {};  // the terminal's mode before the program started
 
  private:

@@ -42,10 +42,8 @@ Answer ask(Device& device, void (Receiver::*entry)(const driver::Request&, drive
   q.sub = q.contrl[5];
   q.intin = intin;
   q.ptsin = ptsin;
-  if constexpr (std::is_base_of_v<Receiver, Device>)
-    (device.*entry)(q, reply);
-  else
-    (device.attributes().*entry)(q, reply);
+  if constexpr (std::is_base_of_v<Receiver, Device>) (device.*entry)(q, reply);
+  else (device.attributes().*entry)(q, reply);
   Answer a;
   a.intout.assign(reply.intout().begin(), reply.intout().end());
   a.ptsout.assign(reply.ptsout().begin(), reply.ptsout().end());

@@ -220,8 +220,8 @@ TEST(BindingRequests, EachOperationWritesExactlyItsWords) {
 TEST(BindingRequests, CallerArraysArePassedAsPtsin) {
   BindingFixture f;
   const std::vector<std::function<void()>> calls = {
-      [&] { f.b.polyline(2, kLine); },       [&] { f.b.polymarker(2, kLine); },
-      [&] { f.b.fill_area(2, kLine); },      [&] { f.b.draw_bar(kLine); },
+      [&] { f.b.polyline(2, kLine); },         [&] { f.b.polymarker(2, kLine); },
+      [&] { f.b.fill_area(2, kLine); },        [&] { f.b.draw_bar(kLine); },
       [&] { f.b.draw_arc(0, 1, kArcPoints); }, [&] { f.b.cell_array(0, 0, 0, 0, 0, kLine, kIndices); },
   };
   const int16_t* expected[] = {kLine, kLine, kLine, kLine, kArcPoints, kLine};
@@ -236,8 +236,8 @@ TEST(BindingRequests, EightBitArgumentsAreCutAndWidened) {
     int given;
     int16_t sent;
   };
-  const Cut cuts[] = {{3, 3},     {255, -1}, {259, 3},  {128, -128}, {127, 127},
-                      {-1, -1},   {256, 0},  {32767, -1}, {-32768, 0}, {-129, 127}};
+  const Cut cuts[] = {{3, 3},   {255, -1}, {259, 3},    {128, -128}, {127, 127},
+                      {-1, -1}, {256, 0},  {32767, -1}, {-32768, 0}, {-129, 127}};
   for (const Cut& c : cuts) {
     SCOPED_TRACE(c.given);
     BindingFixture f;
@@ -258,10 +258,9 @@ TEST(BindingRequests, DirectionWords) {
   struct Angle {
     int16_t a, cosine, sine;
   };
-  const Angle angles[] = {{0, 100, 0},      {450, 70, 70},     {900, 0, 99},      {1800, -99, 0},
-                          {2700, 0, -99},   {-900, 0, -99},    {3600, 99, 0},     {1350, -70, 70},
-                          {2250, -70, -70}, {-450, 70, -70},   {300, 86, 49},     {600, 50, 86},
-                          {1, 99, 0},       {32767, 80, 59},   {-32768, 80, -59}};
+  const Angle angles[] = {{0, 100, 0},    {450, 70, 70}, {900, 0, 99},    {1800, -99, 0},   {2700, 0, -99},
+                          {-900, 0, -99}, {3600, 99, 0}, {1350, -70, 70}, {2250, -70, -70}, {-450, 70, -70},
+                          {300, 86, 49},  {600, 50, 86}, {1, 99, 0},      {32767, 80, 59},  {-32768, 80, -59}};
   for (const Angle& t : angles) {
     BindingFixture f;
     f.b.set_character_direction(t.a);
@@ -568,8 +567,8 @@ TEST(BindingStrings, NoReplyCountWritesPastTheBuffer) {
     int16_t count;
     size_t length;
   };
-  const Case cases[] = {{-1, 0},    {-32768, 0}, {0, 0},      {3, 3},      {50, 50},
-                        {131, 131}, {132, 131},  {500, 131},  {32767, 131}};
+  const Case cases[] = {{-1, 0},    {-32768, 0}, {0, 0},     {3, 3},      {50, 50},
+                        {131, 131}, {132, 131},  {500, 131}, {32767, 131}};
   for (const Case& c : cases) {
     CountingDriver driver;
     Binding b(driver);

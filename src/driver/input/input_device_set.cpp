@@ -67,8 +67,8 @@ void InputDeviceSet::choice(const Request& q, Reply& r) { read_number(DeviceClas
 void InputDeviceSet::string(const Request& q, Reply& r) {
   if (q.word(0) != kDevice || sampling(DeviceClass::string)) return;
   const int asked = q.word(1);
-  const size_t limit = std::min({asked <= 0 ? size_t{0} : static_cast<size_t>(asked),
-                                 r.word_capacity(), kLongestString});
+  const size_t limit = std::min(
+      {asked <= 0 ? size_t{0} : static_cast<size_t>(asked), r.word_capacity(), kLongestString});
   const bool echo = q.word(2) != 0;
   const std::span<unsigned char> text(text_, limit);
   size_t length = 0;

@@ -56,8 +56,7 @@ class InputDeviceSet : public InputDevices {
 
   std::FILE* err_;
   std::vector<InputSource*> sources_;
-  InputMode modes_[4] = {InputMode::request, InputMode::request, InputMode::request,
-                         InputMode::request};
+  InputMode modes_[4] = {InputMode::request, InputMode::request, InputMode::request, InputMode::request};
   int16_t x_ = kLocatorStart, y_ = kLocatorStart;
   int16_t value_ = 0;
   int16_t choice_ = 1;

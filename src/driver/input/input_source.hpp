@@ -36,9 +36,7 @@ class InputSource {
   virtual bool string(std::span<unsigned char> text, bool echo, size_t& length) = 0;
   // A locator in sample mode: the position now, and a key if one is waiting
   // (has_key). False for a source that cannot be sampled.
-  virtual bool sample_locator(int16_t& /*x*/, int16_t& /*y*/, int16_t& /*key*/, bool& /*has_key*/) {
-    return false;
-  }
+  virtual bool sample_locator(int16_t& /*x*/, int16_t& /*y*/, int16_t& /*key*/, bool& /*has_key*/) { return false; }
   // What the locator is wanted for from its next request on, with the points
   // picked so far (x, y pairs); a source without a picture to draw it over
   // ignores it.

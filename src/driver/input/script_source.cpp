@@ -70,8 +70,8 @@ void ScriptSource::misfit(DeviceClass device, const char* form, std::string_view
     shown[n] = c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
   }
   shown[n] = '\0';
-  std::fprintf(err_, "vel: input script line %ld does not fit the %s request (%s): \"%s%s\"\n",
-               line_number_, device_name(device), form, shown, line.size() > n ? "..." : "");
+  std::fprintf(err_, "vel: input script line %ld does not fit the %s request (%s): \"%s%s\"\n", line_number_,
+               device_name(device), form, shown, line.size() > n ? "..." : "");
   std::fflush(err_);
   throw ProgramExit{0};
 }

@@ -18,8 +18,12 @@ namespace {
 // The locator shows its position after whatever the line already holds (a
 // prompt, say): the cursor place is saved once, and each redraw goes back
 // there and clears the rest of the line.
-constexpr const char* kSavePlace = "\x1b" "7";
-constexpr const char* kBackToPlace = "\x1b" "8\x1b[K";
+constexpr const char* kSavePlace =
+    "\x1b"
+    "7";
+constexpr const char* kBackToPlace =
+    "\x1b"
+    "8\x1b[K";
 
 // The terminal's line-editing keys besides Return and Backspace.
 constexpr uint16_t kEndOfInputKey = 4;  // Ctrl-D
@@ -83,8 +87,7 @@ bool TerminalSource::locator(int16_t& x, int16_t& y, int16_t& key) {
   put(kSavePlace);
   for (;;) {
     char shown[96];
-    std::snprintf(shown, sizeof shown, "%slocator %d,%d  (cursor keys move, any other key ends)",
-                  kBackToPlace, px, py);
+    std::snprintf(shown, sizeof shown, "%slocator %d,%d  (cursor keys move, any other key ends)", kBackToPlace, px, py);
     put(shown);
     if (!next_key(k)) break;
     if (!k.moves()) {

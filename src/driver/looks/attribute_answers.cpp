@@ -64,7 +64,7 @@ void AttributeAnswers::answer_open(Reply& r) const {
   r.word(traits_.choices);                        // 42 choice devices
   r.word(traits_.strings);                        // 43 string devices
   // clang-format on
-  r.word(input ? 2 : 0);                          // 44 input and output, or output only
+  r.word(input ? 2 : 0);  // 44 input and output, or output only
   // Minimum and maximum character, line and marker sizes, in x and y units.
   const int64_t min_char = fonts == 2 ? kMinStrokeHeight : 7;
   const int64_t min_char_width = fonts == 2 ? (kMinStrokeHeight * 16 + 10) / 21 : 5;

@@ -18,9 +18,9 @@ namespace vel::driver::looks {
 
 // A set of writing modes: bit m for mode m.
 constexpr uint8_t mode_bit(WritingMode m) { return static_cast<uint8_t>(1u << static_cast<unsigned>(m)); }
-inline constexpr uint8_t kEveryMode =
-    static_cast<uint8_t>(mode_bit(WritingMode::kReplace) | mode_bit(WritingMode::kTransparent) |
-                         mode_bit(WritingMode::kXor) | mode_bit(WritingMode::kReverseTransparent));
+inline constexpr uint8_t kEveryMode = static_cast<uint8_t>(
+    mode_bit(WritingMode::kReplace) | mode_bit(WritingMode::kTransparent) | mode_bit(WritingMode::kXor) |
+    mode_bit(WritingMode::kReverseTransparent));
 
 struct DeviceTraits {
   int first_id, last_id;          // the device ids that open it
@@ -66,9 +66,7 @@ class AttributeAnswers {
   // font's whole-number scale, the stroke height in pixels, and the
   // direction (any with the stroke font, else the nearest quarter turn).
   bool stroke_font_selected() const { return attr_.font == 2 && font_.loaded(); }
-  int64_t bitmap_scale() const {
-    return std::max<int64_t>(1, map_.y_pixels(attr_.height_request) / kGlyphBaseline);
-  }
+  int64_t bitmap_scale() const { return std::max<int64_t>(1, map_.y_pixels(attr_.height_request) / kGlyphBaseline); }
   int64_t stroke_height() const {
     return std::clamp<int64_t>(map_.y_pixels(attr_.height_request), kMinStrokeHeight, map_.height);
   }

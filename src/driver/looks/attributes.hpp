@@ -19,7 +19,7 @@ struct Attributes {
   int marker_color = 1;
   int font = 1;
   int text_color = 1;
-  int16_t height_request = 0;   // y units, as last asked; 0: the smallest
+  int16_t height_request = 0;     // y units, as last asked; 0: the smallest
   int16_t direction_request = 0;  // tenths of a degree, as last asked
   int interior = 0;
   int style = 1;
@@ -36,8 +36,6 @@ inline int select_style(int interior, int s) {
   const int most = interior == 3 ? kHatchStyles : kPatternStyles;
   return s >= 1 && s <= most ? s : 1;
 }
-inline WritingMode select_mode(int m) {
-  return m >= 1 && m <= 4 ? static_cast<WritingMode>(m) : WritingMode::kReplace;
-}
+inline WritingMode select_mode(int m) { return m >= 1 && m <= 4 ? static_cast<WritingMode>(m) : WritingMode::kReplace; }
 
 }  // namespace vel::driver::looks

@@ -24,8 +24,6 @@ inline uint8_t level_from_thousandths(int v) {
   v = v < 0 ? 0 : v > 1000 ? 1000 : v;
   return static_cast<uint8_t>((v * 255 + 500) / 1000);
 }
-inline int16_t thousandths_from_level(uint8_t level) {
-  return static_cast<int16_t>((level * 1000 + 127) / 255);
-}
+inline int16_t thousandths_from_level(uint8_t level) { return static_cast<int16_t>((level * 1000 + 127) / 255); }
 
 }  // namespace vel::driver::looks

@@ -87,8 +87,8 @@ constexpr std::array<Tile, kHatchStyles> kHatches = tiles_of_hatches();
 static_assert(sizeof kPatterns / sizeof kPatterns[0] == kPatternStyles);
 static_assert(sizeof kHatchLines / sizeof kHatchLines[0] == kHatchStyles);
 
-const Tile kSolid = {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-                      0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
+const Tile kSolid = {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                      0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
 
 constexpr std::array<uint16_t, kLineTypes> masks_of_types() {
   std::array<uint16_t, kLineTypes> m{};
@@ -104,7 +104,9 @@ uint16_t line_type_mask(int type) {
   return kLineTypeMasks[type - 1];
 }
 
-const Tile& pattern_tile(int style) { return style >= 1 && style <= kPatternStyles ? kPatterns[style - 1] : kPatterns[0]; }
+const Tile& pattern_tile(int style) {
+  return style >= 1 && style <= kPatternStyles ? kPatterns[style - 1] : kPatterns[0];
+}
 const Tile& hatch_tile(int style) { return style >= 1 && style <= kHatchStyles ? kHatches[style - 1] : kHatches[0]; }
 const Tile& solid_tile() { return kSolid; }
 const Hatch& hatch_lines(int style) {

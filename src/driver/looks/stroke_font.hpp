@@ -23,7 +23,7 @@ class StrokeFont {
     bool pen_up;  // lift the pen before this vertex
   };
   struct Glyph {
-    int8_t left = 0, right = 0;  // advance = right - left
+    int8_t left = 0, right = 0;     // advance = right - left
     uint32_t first = 0, count = 0;  // into vertices()
   };
 

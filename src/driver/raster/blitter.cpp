@@ -113,9 +113,15 @@ constexpr bool paints(bool ink) {
 template <WritingMode M, class B>
 inline void put_pixel(uint8_t& px, bool ink, const B& b) {
   if constexpr (M == WritingMode::kReplace) px = ink ? b.color : 0;
-  if constexpr (M == WritingMode::kTransparent) { if (ink) px = b.color; }
-  if constexpr (M == WritingMode::kXor) { if (ink) px ^= b.flip; }
-  if constexpr (M == WritingMode::kReverseTransparent) { if (!ink) px = b.color; }
+  if constexpr (M == WritingMode::kTransparent) {
+    if (ink) px = b.color;
+  }
+  if constexpr (M == WritingMode::kXor) {
+    if (ink) px ^= b.flip;
+  }
+  if constexpr (M == WritingMode::kReverseTransparent) {
+    if (!ink) px = b.color;
+  }
   if constexpr (B::kMarks) {
     if (paints<M>(ink)) b.mark(&px);
   }
@@ -302,7 +308,13 @@ class DirectRuns {
       : t_(t), b_(b), width_(width), height_(height), top_(band.top), bottom_(band.bottom) {}
   // Where kGapsKeepingInk keeps the ink: [kept, end).
   DirectRuns(Target t, const Brush& b, int width, int height, Band band, uint32_t* kept, uint32_t* end)
-      : t_(t), b_(b), width_(width), height_(height), top_(band.top), bottom_(band.bottom), kept_(kept),
+      : t_(t),
+        b_(b),
+        width_(width),
+        height_(height),
+        top_(band.top),
+        bottom_(band.bottom),
+        kept_(kept),
         kept_end_(end) {}
   // The end of the ink kept, or nullptr when it did not fit.
   uint32_t* kept() const { return overflow_ ? nullptr : kept_; }
@@ -403,8 +415,12 @@ class DirectRuns {
       return;
     }
     switch (c) {
-      case Coverage::kInk: if constexpr (changes_pixels<M, Coverage::kInk>()) put_row<M, Coverage::kInk>(t_, y, from, to, b_); break;
-      case Coverage::kGap: if constexpr (changes_pixels<M, Coverage::kGap>()) put_row<M, Coverage::kGap>(t_, y, from, to, b_); break;
+      case Coverage::kInk:
+        if constexpr (changes_pixels<M, Coverage::kInk>()) put_row<M, Coverage::kInk>(t_, y, from, to, b_);
+        break;
+      case Coverage::kGap:
+        if constexpr (changes_pixels<M, Coverage::kGap>()) put_row<M, Coverage::kGap>(t_, y, from, to, b_);
+        break;
       case Coverage::kPattern: put_row<M, Coverage::kPattern>(t_, y, from, to, b_); break;
     }
   }
@@ -419,8 +435,12 @@ class DirectRuns {
       return;
     }
     switch (c) {
-      case Coverage::kInk: if constexpr (changes_pixels<M, Coverage::kInk>()) put_column<M, Coverage::kInk>(t_, x, from, to, b_); break;
-      case Coverage::kGap: if constexpr (changes_pixels<M, Coverage::kGap>()) put_column<M, Coverage::kGap>(t_, x, from, to, b_); break;
+      case Coverage::kInk:
+        if constexpr (changes_pixels<M, Coverage::kInk>()) put_column<M, Coverage::kInk>(t_, x, from, to, b_);
+        break;
+      case Coverage::kGap:
+        if constexpr (changes_pixels<M, Coverage::kGap>()) put_column<M, Coverage::kGap>(t_, x, from, to, b_);
+        break;
       case Coverage::kPattern: put_column<M, Coverage::kPattern>(t_, x, from, to, b_); break;
     }
   }
@@ -654,8 +674,8 @@ Blitter::Written Blitter::draw(const Shape& shape, const Paint& paint, SpanList&
     if constexpr (M == WritingMode::kReplace) {
       if (overlap == Overlap::kMixed) {
         if (!kept_ink_) kept_ink_.reset(new uint32_t[kKeptInk]);  // not cleared: only what is kept is read
-        DirectRuns<M, Pass::kGapsKeepingInk> gaps(t, b, surface_.width, surface_.height, band_rows,
-                                                 kept_ink_.get(), kept_ink_.get() + kKeptInk);
+        DirectRuns<M, Pass::kGapsKeepingInk> gaps(t, b, surface_.width, surface_.height, band_rows, kept_ink_.get(),
+                                                  kept_ink_.get() + kKeptInk);
         shape(gaps);
         written = gaps.written();
         if (const uint32_t* end = gaps.kept()) {

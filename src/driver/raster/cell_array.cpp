@@ -8,8 +8,8 @@ namespace vel::driver::raster {
 
 using namespace looks;  // the vocabulary every workstation draws in
 
-void draw_cell_array(Blitter& blitter, const Surface& surface, const CellGrid& grid, int64_t x0, int64_t y0,
-                     int64_t x1, int64_t y1, WritingMode mode, std::vector<int64_t>& column_map) {
+void draw_cell_array(Blitter& blitter, const Surface& surface, const CellGrid& grid, int64_t x0, int64_t y0, int64_t x1,
+                     int64_t y1, WritingMode mode, std::vector<int64_t>& column_map) {
   if (grid.columns <= 0 || grid.rows <= 0 || grid.count == 0) return;
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);

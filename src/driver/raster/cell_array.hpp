@@ -21,7 +21,7 @@ struct CellGrid {
 
 // Draws the grid into the pixels [x0, x1] x [y0, y1] (inclusive, any order).
 // column_map is scratch space kept by the caller.
-void draw_cell_array(Blitter& blitter, const Surface& surface, const CellGrid& grid, int64_t x0, int64_t y0,
-                     int64_t x1, int64_t y1, WritingMode mode, std::vector<int64_t>& column_map);
+void draw_cell_array(Blitter& blitter, const Surface& surface, const CellGrid& grid, int64_t x0, int64_t y0, int64_t x1,
+                     int64_t y1, WritingMode mode, std::vector<int64_t>& column_map);
 
 }  // namespace vel::driver::raster

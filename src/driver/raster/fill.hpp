@@ -25,8 +25,8 @@ using namespace looks;  // the vocabulary every workstation draws in
 // scratch is kept by the caller between polygons.
 struct PolygonScratch {
   struct Edge {
-    int64_t r0, r1;      // rows (counted up) whose centres it crosses: [r0, r1]
-    int64_t x, rem;      // x at the current row: exactly x + rem / den
+    int64_t r0, r1;  // rows (counted up) whose centres it crosses: [r0, r1]
+    int64_t x, rem;  // x at the current row: exactly x + rem / den
     int64_t step_q, step_rem, den;
   };
   std::vector<Edge> edges;
@@ -38,8 +38,8 @@ void fill_polygon(Out& out, const ScaledPoint* points, size_t n, Coverage covera
 // The pixels [x0, x1] x [y0, y1] (inclusive, any order). With a rim, the
 // outermost ring is rim and the rest interior; the two are disjoint.
 template <class Out>
-void fill_rectangle(Out& out, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Coverage interior,
-                    bool with_rim, Coverage rim);
+void fill_rectangle(Out& out, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Coverage interior, bool with_rim,
+                    Coverage rim);
 
 // The disc of the given radius around a pixel, rim and interior as for the
 // rectangle.
@@ -145,8 +145,7 @@ void fill_polygon(Out& out, const ScaledPoint* p, size_t n, Coverage coverage, P
   };
   if (fill_detail::first_centre_at_or_after(x_lo) >= 0 && fill_detail::first_centre_at_or_after(x_hi) <= width)
     toggle([](int64_t c) { return c; });
-  else
-    toggle([&](int64_t c) { return std::clamp<int64_t>(c, c_lo, c_hi); });
+  else toggle([&](int64_t c) { return std::clamp<int64_t>(c, c_lo, c_hi); });
 
   // The set bits of a row, left to right, are where runs start and end.
   const uint64_t* row = bits.data();
@@ -167,8 +166,8 @@ void fill_polygon(Out& out, const ScaledPoint* p, size_t n, Coverage coverage, P
 }
 
 template <class Out>
-void fill_rectangle(Out& out, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Coverage interior,
-                    bool with_rim, Coverage rim) {
+void fill_rectangle(Out& out, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Coverage interior, bool with_rim,
+                    Coverage rim) {
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
   const int64_t top = std::max<int64_t>(y0, 0), bottom = std::min<int64_t>(y1, out.height() - 1);

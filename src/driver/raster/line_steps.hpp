@@ -52,9 +52,7 @@ inline void walk(const LineSteps& s, uint8_t* base, ptrdiff_t w, int band_top, i
   const int64_t row_along = s.x_major ? 0 : s.sm, row_up = s.x_major ? s.sc : 0;
   const int64_t row_across = s.x_major ? 1 : 0;
   const uint64_t top = static_cast<uint64_t>(band_top), rows = static_cast<uint64_t>(band_bottom - band_top);
-  auto in_band = [&](int64_t j) {
-    return !kBanded || static_cast<uint64_t>(row + j * row_across) - top < rows;
-  };
+  auto in_band = [&](int64_t j) { return !kBanded || static_cast<uint64_t>(row + j * row_across) - top < rows; };
   uint16_t bits = s.bits;
   for (int64_t k = s.count; k > 0; --k) {
     const bool ink = kSolid || (bits & 1u) != 0;
@@ -81,12 +79,15 @@ inline void walk(const LineSteps& s, uint8_t* base, ptrdiff_t w, int band_top, i
 template <bool kBanded, class Pixel>
 inline void walk_any(const LineSteps& s, uint8_t* base, ptrdiff_t w, int top, int bottom, Pixel& pixel) {
   const bool solid = s.bits == 0xFFFF;
-  if (s.half == 0) solid ? walk<0, true, kBanded>(s, base, w, top, bottom, pixel)
-                         : walk<0, false, kBanded>(s, base, w, top, bottom, pixel);
-  else if (s.half == 1) solid ? walk<1, true, kBanded>(s, base, w, top, bottom, pixel)
-                              : walk<1, false, kBanded>(s, base, w, top, bottom, pixel);
-  else solid ? walk<-1, true, kBanded>(s, base, w, top, bottom, pixel)
-             : walk<-1, false, kBanded>(s, base, w, top, bottom, pixel);
+  if (s.half == 0)
+    solid ? walk<0, true, kBanded>(s, base, w, top, bottom, pixel)
+          : walk<0, false, kBanded>(s, base, w, top, bottom, pixel);
+  else if (s.half == 1)
+    solid ? walk<1, true, kBanded>(s, base, w, top, bottom, pixel)
+          : walk<1, false, kBanded>(s, base, w, top, bottom, pixel);
+  else
+    solid ? walk<-1, true, kBanded>(s, base, w, top, bottom, pixel)
+          : walk<-1, false, kBanded>(s, base, w, top, bottom, pixel);
 }
 
 }  // namespace line_steps_detail

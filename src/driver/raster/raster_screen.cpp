@@ -62,10 +62,8 @@ void map_points(const Mapping& map, const int16_t* ptsin, size_t n, Point* out) 
   }
 #endif
   for (; i < n; ++i) {
-    if constexpr (kPixels)
-      out[i] = map.pixel(ptsin[2 * i], ptsin[2 * i + 1]);
-    else
-      out[i] = map.scaled(ptsin[2 * i], ptsin[2 * i + 1]);
+    if constexpr (kPixels) out[i] = map.pixel(ptsin[2 * i], ptsin[2 * i + 1]);
+    else out[i] = map.scaled(ptsin[2 * i], ptsin[2 * i + 1]);
   }
 }
 
@@ -155,7 +153,8 @@ void RasterScreen::hard_copy(const Request&, Reply&) {
 void RasterScreen::place_graphic_cursor(const Request& q, Reply&) {
   cursor_ = map_.pixel(q.x(0), q.y(0));
   cursor_shown_ = true;
-  if (view_ != nullptr) view_->set_crosshair(Crosshair::cursor, true, {static_cast<int>(cursor_.x), static_cast<int>(cursor_.y)});
+  if (view_ != nullptr)
+    view_->set_crosshair(Crosshair::cursor, true, {static_cast<int>(cursor_.x), static_cast<int>(cursor_.y)});
 }
 
 void RasterScreen::remove_graphic_cursor(const Request&, Reply&) {
@@ -181,8 +180,8 @@ void RasterScreen::shut_down() {
     timespec own{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own);
     const double other = threads.primitives == 0 ? total - render - encode
-                                               : static_cast<double>(own.tv_sec) + 1e-9 * static_cast<double>(own.tv_nsec) -
-                                                     inline_render - encode;
+                                                 : static_cast<double>(own.tv_sec) +
+                                                       1e-9 * static_cast<double>(own.tv_nsec) - inline_render - encode;
     std::fprintf(diagnostics_,
                  "vel profile: total %.6f s, render %.6f s (%llu primitives), png %.6f s (%llu pictures), "
                  "other %.6f s; %llu spans, %llu pixels\n",
@@ -245,12 +244,10 @@ void RasterScreen::finish_primitive(Blitter::Written written) {
   }
 }
 
-Paint RasterScreen::line_paint() const {
-  return Paint{static_cast<uint8_t>(attr_.line_color), attr_.mode, nullptr};
-}
+Paint RasterScreen::line_paint() const { return Paint{static_cast<uint8_t>(attr_.line_color), attr_.mode, nullptr}; }
 
 Paint RasterScreen::fill_paint() const {
-  const Tile* tile = attr_.interior == 2 ? &pattern_tile(attr_.style)
+  const Tile* tile = attr_.interior == 2   ? &pattern_tile(attr_.style)
                      : attr_.interior == 3 ? &hatch_tile(attr_.style)
                                            : nullptr;
   return Paint{static_cast<uint8_t>(attr_.fill_color), attr_.mode, tile};
@@ -275,8 +272,7 @@ void RasterScreen::polyline(const Request& q, Reply&) {
   const size_t n = q.point_count();
   pixel_points_.resize(n);
   map_points<true>(map_, q.ptsin.data(), n, pixel_points_.data());
-  draw(PolylineShape{pixel_points_.data(), n, Pen{attr_.line_width, line_type_mask(attr_.line_type)}},
-       line_paint());
+  draw(PolylineShape{pixel_points_.data(), n, Pen{attr_.line_width, line_type_mask(attr_.line_type)}}, line_paint());
 }
 
 void RasterScreen::polymarker(const Request& q, Reply&) {
@@ -297,8 +293,7 @@ void RasterScreen::text_shape(const int16_t* codes, size_t n, PixelPoint origin,
   const AttributeAnswers& a = answers_;
   if (a.stroke_font_selected())
     f(StrokeTextShape{&stroke_font_, codes, n, origin, a.stroke_height(), a.selected_direction()}, paint);
-  else
-    f(BitmapTextShape{codes, n, origin, a.bitmap_scale(), a.selected_direction() / 900}, paint);
+  else f(BitmapTextShape{codes, n, origin, a.bitmap_scale(), a.selected_direction() / 900}, paint);
 }
 
 void RasterScreen::draw_text(const Request& q, const int16_t* codes, size_t n) {

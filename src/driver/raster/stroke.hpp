@@ -27,7 +27,7 @@ namespace vel::driver::raster {
 using namespace looks;  // the vocabulary every workstation draws in
 
 struct Pen {
-  int width = 1;          // odd, 1..kMaxLineWidth
+  int width = 1;           // odd, 1..kMaxLineWidth
   uint16_t mask = 0xFFFF;  // line type: bit i ink at step i
 };
 
@@ -84,10 +84,10 @@ namespace stroke_detail {
 // Bresenham's line in closed form. The closed form lets the clipper find the
 // first and last visible step directly, so a segment costs its visible pixels.
 struct Steps {
-  int64_t m0, c0;    // start, major and minor coordinate
-  int64_t sm, sc;    // directions, +1 or -1
+  int64_t m0, c0;  // start, major and minor coordinate
+  int64_t sm, sc;  // directions, +1 or -1
   int64_t dmaj, dmin;
-  int64_t n;         // last step
+  int64_t n;  // last step
 
   int64_t t(int64_t i) const { return dmaj == 0 ? 0 : (2 * i * dmin + dmaj) / (2 * dmaj); }
 
@@ -95,7 +95,8 @@ struct Steps {
   int64_t first_t_at_least(int64_t v, int64_t lo, int64_t hi) const {
     while (lo <= hi) {
       const int64_t mid = lo + (hi - lo) / 2;
-      if (t(mid) >= v) hi = mid - 1; else lo = mid + 1;
+      if (t(mid) >= v) hi = mid - 1;
+      else lo = mid + 1;
     }
     return lo;
   }
@@ -103,7 +104,8 @@ struct Steps {
   int64_t last_t_at_most(int64_t v, int64_t lo, int64_t hi) const {
     while (lo <= hi) {
       const int64_t mid = lo + (hi - lo) / 2;
-      if (t(mid) <= v) lo = mid + 1; else hi = mid - 1;
+      if (t(mid) <= v) lo = mid + 1;
+      else hi = mid - 1;
     }
     return hi;
   }
@@ -111,8 +113,8 @@ struct Steps {
 
 // The visible steps [first, last] of s for major in [mlo, mhi] and minor in
 // [clo, chi]; first > last when none is.
-inline void clip_steps(const Steps& s, int64_t from, int64_t mlo, int64_t mhi, int64_t clo, int64_t chi,
-                int64_t& first, int64_t& last) {
+inline void clip_steps(const Steps& s, int64_t from, int64_t mlo, int64_t mhi, int64_t clo, int64_t chi, int64_t& first,
+                       int64_t& last) {
   int64_t a = from, b = s.n;
   if (s.sm > 0) {
     a = std::max(a, mlo - s.m0);
@@ -242,9 +244,7 @@ class SegmentWriter {
 
     // The minor offsets of the first and last visible steps; unclipped, the
     // common case, without a division.
-    const int64_t t_first = first == 0   ? 0
-                            : first == 1 ? static_cast<int64_t>(2 * s.dmin >= s.dmaj)
-                                         : s.t(first);
+    const int64_t t_first = first == 0 ? 0 : first == 1 ? static_cast<int64_t>(2 * s.dmin >= s.dmaj) : s.t(first);
     const int64_t t_last = last == s.n ? s.dmin : s.t(last);
     if constexpr (requires(const LineSteps& l) { out_.line_steps(l); }) {
       if (half == 0 || inside) {

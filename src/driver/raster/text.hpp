@@ -40,8 +40,7 @@ static_assert(kCellRows == kGlyphRows + 1, "one leading row above the glyph");
 // A block [u0, u1) x [v0, v1) of the text's own frame (u along the baseline,
 // v up from it, the origin pixel at u = 0, v = 0) onto the raster.
 template <class Out>
-void add_block(Out& out, PixelPoint o, int quarter, int64_t u0, int64_t u1, int64_t v0, int64_t v1,
-               Coverage c) {
+void add_block(Out& out, PixelPoint o, int quarter, int64_t u0, int64_t u1, int64_t v0, int64_t v1, Coverage c) {
   switch (quarter) {
     case 0: out.rect(o.x + u0, o.y - v1 + 1, o.x + u1, o.y - v0 + 1, c); break;
     case 1: out.rect(o.x - v1 + 1, o.y - u1 + 1, o.x - v0 + 1, o.y - u0 + 1, c); break;
@@ -100,8 +99,8 @@ void add_bitmap_text(Out& out, const int16_t* codes, size_t n, PixelPoint o, int
 }
 
 template <class Out>
-void add_stroke_text(Out& out, const StrokeFont& font, const int16_t* codes, size_t n, PixelPoint o,
-                     int64_t height, int angle_tenths) {
+void add_stroke_text(Out& out, const StrokeFont& font, const int16_t* codes, size_t n, PixelPoint o, int64_t height,
+                     int angle_tenths) {
   const double a = angle_tenths * std::numbers::pi / 1800.0;
   const double s = static_cast<double>(height) / kHersheyCapHeight;
   const double cs = std::cos(a), sn = std::sin(a);

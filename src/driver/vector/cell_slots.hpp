@@ -10,11 +10,11 @@
 namespace vel::driver::vector {
 
 struct CellSlots {
-  int64_t count = 0;       // slots; 0: nothing shows
-  double origin = 0;       // where the first starts, in pixels
-  double step = 1;         // the size of each, in pixels
-  bool per_pixel = false;  // slots are pixels, not cells
-  int64_t first = 0;       // the first slot's cell, or per pixel its pixel
+  int64_t count = 0;                      // slots; 0: nothing shows
+  double origin = 0;                      // where the first starts, in pixels
+  double step = 1;                        // the size of each, in pixels
+  bool per_pixel = false;                 // slots are pixels, not cells
+  int64_t first = 0;                      // the first slot's cell, or per pixel its pixel
   int64_t from = 0, span = 1, cells = 1;  // the array's pixels [from, from + span) and its cells
 
   // The cell slot i shows.

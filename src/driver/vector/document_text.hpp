@@ -18,8 +18,15 @@ inline constexpr size_t kGathered = 32 * 1024;
 // What tells one design from another, colours included.
 using DesignKey = std::array<int, 9>;
 inline DesignKey key_of(const Design& d) {
-  return {d.hatch, d.style, d.ink.r, d.ink.g, d.ink.b, d.with_gap, d.with_gap ? d.gap.r : 0,
-          d.with_gap ? d.gap.g : 0, d.with_gap ? d.gap.b : 0};
+  return {d.hatch,
+          d.style,
+          d.ink.r,
+          d.ink.g,
+          d.ink.b,
+          d.with_gap,
+          d.with_gap ? d.gap.r : 0,
+          d.with_gap ? d.gap.g : 0,
+          d.with_gap ? d.gap.b : 0};
 }
 
 inline void put_int(std::string& out, uint64_t v) {

@@ -12,7 +12,8 @@ PageSize page_size(int width, int height) {
   p.width_points = width * p.points_per_pixel;
   p.height_points = height * p.points_per_pixel;
   // A reply word: the pixels of the smallest screens are wider than it holds.
-  p.micrometres_per_pixel = static_cast<int>(std::min<long>(32767, std::lround(kLongSideMillimetres * 1000.0 / longer)));
+  p.micrometres_per_pixel = static_cast<int>(
+      std::min<long>(32767, std::lround(kLongSideMillimetres * 1000.0 / longer)));
   return p;
 }
 

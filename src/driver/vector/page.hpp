@@ -14,7 +14,7 @@ inline constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 
 struct PageSize {
   double width_points, height_points;
-  double points_per_pixel;   // one screen pixel on the page
+  double points_per_pixel;    // one screen pixel on the page
   int micrometres_per_pixel;  // the same, rounded, as the open reply states it
 };
 

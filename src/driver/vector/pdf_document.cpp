@@ -200,8 +200,12 @@ class PdfDocument final : public Document {
       const int64_t tenk = (static_cast<int64_t>(level) * 10000 + 127) / 255;
       put_int(out, static_cast<uint64_t>(tenk / 10000));
       if (tenk % 10000 != 0) {
-        char digits[6] = {'.', static_cast<char>('0' + tenk / 1000 % 10), static_cast<char>('0' + tenk / 100 % 10),
-                          static_cast<char>('0' + tenk / 10 % 10), static_cast<char>('0' + tenk % 10), 0};
+        char digits[6] = {'.',
+                          static_cast<char>('0' + tenk / 1000 % 10),
+                          static_cast<char>('0' + tenk / 100 % 10),
+                          static_cast<char>('0' + tenk / 10 % 10),
+                          static_cast<char>('0' + tenk % 10),
+                          0};
         int n = 5;
         while (digits[n - 1] == '0') --n;
         out.append(digits, static_cast<size_t>(n));
@@ -233,9 +237,7 @@ class PdfDocument final : public Document {
           put_xy(out, e.p[2]);
           out += "c\n";
           break;
-        case Path::Op::kClose:
-          out += "h\n";
-          break;
+        case Path::Op::kClose: out += "h\n"; break;
         case Path::Op::kRectangle:
           put_xy(out, e.p[0]);
           put_xy(out, e.p[1]);
@@ -377,8 +379,9 @@ int PdfDocument::design_name(const Design& d) {
   // Pattern space is the page's own, in points from its bottom left: the
   // matrix makes it page pixels, y down, so that tiles line up with the
   // screen's.
-  std::string dictionary = "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 16 16] "
-                           "/XStep 16 /YStep 16 /Resources << >> /Matrix [";
+  std::string dictionary =
+      "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 16 16] "
+      "/XStep 16 /YStep 16 /Resources << >> /Matrix [";
   const double m[6] = {size_.points_per_pixel, 0, 0, -size_.points_per_pixel, 0, size_.height_points};
   put_matrix(dictionary, m);
   dictionary += "]";

@@ -88,12 +88,12 @@ bool Spool::copy_to(int fd) {
     const ssize_t n = copy_file_range(fd_, &from, fd, nullptr, flushed_ - static_cast<uint64_t>(from), 0);
     if (n > 0) continue;
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)
-      break;
+    if (n == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) break;
     return false;
   }
   while (static_cast<uint64_t>(from) < flushed_) {
-    const ssize_t n = pread(fd_, buffer_.data(), std::min<uint64_t>(kBuffer, flushed_ - static_cast<uint64_t>(from)), from);
+    const ssize_t n = pread(fd_, buffer_.data(), std::min<uint64_t>(kBuffer, flushed_ - static_cast<uint64_t>(from)),
+                            from);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;

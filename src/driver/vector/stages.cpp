@@ -179,8 +179,12 @@ void PolylineSteps::take_dashed(uint16_t mask, int min_runs, std::vector<DashedS
     // across along its minor axis.
     const double per_step = (s.x_major ? s.b.y - s.a.y : s.b.x - s.a.x) / s.steps;
     const double sign = (s.x_major ? s.b.x - s.a.x : s.b.y - s.a.y) < 0 ? -1 : 1;
-    const double m[6] = {s.x_major ? sign : per_step, s.x_major ? per_step : sign, s.x_major ? 0.0 : 1.0,
-                         s.x_major ? 1.0 : 0.0, s.a.x, s.a.y};
+    const double m[6] = {s.x_major ? sign : per_step,
+                         s.x_major ? per_step : sign,
+                         s.x_major ? 0.0 : 1.0,
+                         s.x_major ? 1.0 : 0.0,
+                         s.a.x,
+                         s.a.y};
     std::copy(m, m + 6, d.m);
     d.u0 = u0 - s.from;
     d.u1 = u1 - s.from;
@@ -310,8 +314,7 @@ double add_hatch_lines(Path& path, const looks::HatchLines& h, Box box) {
 double add_design_tile(Path& path, bool hatch, int style, int family) {
   if (!hatch) {
     const looks::Tile& tile = looks::pattern_tile(style);
-    for (int y = 0; y < 16; ++y)
-      for_runs(tile.rows[y], 16, [&](int x0, int x1) { path.rectangle(x0, y, x1 - x0, 1); });
+    for (int y = 0; y < 16; ++y) for_runs(tile.rows[y], 16, [&](int x0, int x1) { path.rectangle(x0, y, x1 - x0, 1); });
     return 0;
   }
   // Lines across the tile and its neighbours, so that none ends inside it.
@@ -369,8 +372,8 @@ void add_bitmap_cells(Path& path, size_t n, Point o, int64_t scale, int quarter,
                  (looks::kGlyphBaseline - looks::kGlyphRows) * k, (looks::kGlyphBaseline + 1) * k, page);
 }
 
-void add_stroke_text(Path& path, const looks::StrokeFont& font, const int16_t* codes, size_t n, Point o,
-                     double height, int angle_tenths, Box page) {
+void add_stroke_text(Path& path, const looks::StrokeFont& font, const int16_t* codes, size_t n, Point o, double height,
+                     int angle_tenths, Box page) {
   const double a = angle_tenths * std::numbers::pi / 1800.0;
   const double s = height / looks::kHersheyCapHeight;
   const double cs = std::cos(a), sn = std::sin(a);

@@ -147,8 +147,8 @@ inline constexpr Box kGlyphFrame{0, -2, 5, 7};  // u0 v0 u1 v1: every glyph's in
 // degree), the baseline's left end at o, as the strokes' path; a lone vertex
 // is a zero-length stroke, a dot under a round cap. Glyphs off the page are
 // left out.
-void add_stroke_text(Path& path, const looks::StrokeFont& font, const int16_t* codes, size_t n, Point o,
-                     double height, int angle_tenths, Box page);
+void add_stroke_text(Path& path, const looks::StrokeFont& font, const int16_t* codes, size_t n, Point o, double height,
+                     int angle_tenths, Box page);
 
 template <typename Line>
 void add_line_type(Path& path, const Line& line, uint16_t mask) {
@@ -167,7 +167,8 @@ void add_line_type(Path& path, const Line& line, uint16_t mask) {
     }
     int64_t run_end = k;
     while (run_end + 1 <= last && ((mask >> ((run_end + 1) & 15)) & 1u) != 0) ++run_end;
-    line.add_span(path, std::max(begin, static_cast<double>(k) - 0.5), std::min(end, static_cast<double>(run_end) + 0.5));
+    line.add_span(path, std::max(begin, static_cast<double>(k) - 0.5),
+                  std::min(end, static_cast<double>(run_end) + 0.5));
     k = run_end + 1;
   }
 }

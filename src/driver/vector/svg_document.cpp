@@ -185,8 +185,9 @@ class SvgDocument final : public Document {
   bool write(const std::string& path, Rgb1000 background, std::string& error) override {
     spool_.put(text_);
     text_.clear();
-    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                       "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"";
+    std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"";
     put_number(head, size_.width_points);
     head += "pt\" height=\"";
     put_number(head, size_.height_points);
@@ -197,8 +198,9 @@ class SvgDocument final : public Document {
     put_number(head, h);
     // Every element says how it is filled; a stroke has round joins and round
     // caps, or butt caps where it says so.
-    head += "\" fill=\"none\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n"
-            "<style>.b{stroke-linecap:butt}</style>\n<rect width=\"";
+    head +=
+        "\" fill=\"none\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n"
+        "<style>.b{stroke-linecap:butt}</style>\n<rect width=\"";
     put_number(head, w);
     head += "\" height=\"";
     put_number(head, h);
@@ -225,22 +227,14 @@ class SvgDocument final : public Document {
     int starts = 0, lines = 0, arcs = 0;
     for (const Path::Element& e : path.elements()) {
       switch (e.op) {
-        case Path::Op::kMove:
-          ++starts;
-          break;
+        case Path::Op::kMove: ++starts; break;
         case Path::Op::kRectangle:
           starts += 2;  // a subpath that is not the lines' and arcs' kind
           break;
-        case Path::Op::kLine:
-          ++lines;
-          break;
-        case Path::Op::kArc:
-          ++arcs;
-          break;
-        case Path::Op::kCurve:
-          return true;
-        case Path::Op::kClose:
-          break;
+        case Path::Op::kLine: ++lines; break;
+        case Path::Op::kArc: ++arcs; break;
+        case Path::Op::kCurve: return true;
+        case Path::Op::kClose: break;
       }
     }
     if (starts == 2 && lines == 0 && arcs == 0 && path.elements().size() == 1) return false;  // one rectangle

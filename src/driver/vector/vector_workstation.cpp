@@ -300,9 +300,7 @@ void VectorWorkstation::out_of_memory() {
 // in the background colour.
 void VectorWorkstation::fill_interior(Path& path) {
   switch (attr_.interior) {
-    case 1:
-      document_->fill(path, Rule::kEvenOdd, rgb(attr_.fill_color));
-      break;
+    case 1: document_->fill(path, Rule::kEvenOdd, rgb(attr_.fill_color)); break;
     case 2:
     case 3:
       document_->fill(path, Rule::kEvenOdd,
@@ -364,7 +362,8 @@ void VectorWorkstation::draw_text(const Request& q) {
       document_->fill(path, Rule::kNonzero, rgb(0));
     }
     glyphs_.resize(n);
-    const size_t placed = place_bitmap_glyphs(q.intin.data(), n, o, a.bitmap_scale(), quarter, page_box(), glyphs_.data());
+    const size_t placed = place_bitmap_glyphs(q.intin.data(), n, o, a.bitmap_scale(), quarter, page_box(),
+                                              glyphs_.data());
     document_->glyphs(glyphs_.data(), placed, rgb(attr_.text_color));
   });
 }
@@ -487,8 +486,8 @@ void VectorWorkstation::cell_array(const Request& q, Reply&) {
     for (int64_t j = 0; j < ys.count; ++j)
       for (int64_t i = 0; i < xs.count; ++i) {
         const int64_t index = ys.cell(j) * stride + xs.cell(i);
-        cells_[static_cast<size_t>(j * xs.count + i)] =
-            static_cast<int8_t>(index < count ? looks::select_color(q.intin[static_cast<size_t>(index)]) : -1);
+        cells_[static_cast<size_t>(j * xs.count + i)] = static_cast<int8_t>(
+            index < count ? looks::select_color(q.intin[static_cast<size_t>(index)]) : -1);
       }
     document_->cells({cells_.data(), xs.count, ys.count, {xs.origin, ys.origin}, {xs.step, ys.step}}, palette_.data());
   });
@@ -523,12 +522,12 @@ void VectorWorkstation::inquire_color_representation(const Request& q, Reply& r)
 }  // namespace
 
 std::unique_ptr<Workstation> make_printer(const driver::Settings& screen, std::FILE* diagnostics,
-                                     std::string stroke_font_path) {
+                                          std::string stroke_font_path) {
   return std::make_unique<VectorWorkstation>(kPrinter, screen, diagnostics, std::move(stroke_font_path));
 }
 
 std::unique_ptr<Workstation> make_metafile(const driver::Settings& screen, std::FILE* diagnostics,
-                                      std::string stroke_font_path) {
+                                           std::string stroke_font_path) {
   return std::make_unique<VectorWorkstation>(kMetafile, screen, diagnostics, std::move(stroke_font_path));
 }
 

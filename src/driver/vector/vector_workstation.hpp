@@ -29,8 +29,8 @@ inline constexpr const char* kVectorLacking = "this build has no printer or meta
 // extension becomes .pdf or .svg. Write failures are said on diagnostics.
 // stroke_font_path: the Hershey file, read at the first open; "" for none.
 std::unique_ptr<Workstation> make_printer(const driver::Settings& screen, std::FILE* diagnostics,
-                                     std::string stroke_font_path = looks::default_stroke_font_path());
+                                          std::string stroke_font_path = looks::default_stroke_font_path());
 std::unique_ptr<Workstation> make_metafile(const driver::Settings& screen, std::FILE* diagnostics,
-                                      std::string stroke_font_path = looks::default_stroke_font_path());
+                                           std::string stroke_font_path = looks::default_stroke_font_path());
 
 }  // namespace vel::driver::vector

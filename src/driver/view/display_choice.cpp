@@ -12,8 +12,8 @@ bool is(const char* v, const char* name) { return v != nullptr && std::strcmp(v,
 }  // namespace
 
 DisplayEnvironment DisplayEnvironment::of_process() {
-  return {std::getenv("VEL_DISPLAY"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-          std::getenv("SDL_VIDEODRIVER"), std::getenv("TERM"), isatty(0) == 1 && isatty(1) == 1};
+  return {std::getenv("VEL_DISPLAY"),     std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+          std::getenv("SDL_VIDEODRIVER"), std::getenv("TERM"),    isatty(0) == 1 && isatty(1) == 1};
 }
 
 DisplayDecision decide_display(const DisplayEnvironment& env) {
@@ -28,8 +28,9 @@ DisplayDecision decide_display(const DisplayEnvironment& env) {
   if (is(env.vel_display, "window")) {
     d.insisted = true;
     if (!display && !set(env.sdl_videodriver)) {
-      d.problem = "no window: VEL_DISPLAY=window, but neither DISPLAY nor WAYLAND_DISPLAY is set; "
-                  "carrying on without a display";
+      d.problem =
+          "no window: VEL_DISPLAY=window, but neither DISPLAY nor WAYLAND_DISPLAY is set; "
+          "carrying on without a display";
       return d;
     }
     d.view = ViewKind::window;

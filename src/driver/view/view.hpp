@@ -16,12 +16,12 @@ enum class NamedKey : uint8_t { none, left, right, up, down, f1, f2, f3, f4, f5,
 struct ViewEvent {
   enum class Kind : uint8_t { key, move, press, close };
   Kind kind = Kind::key;
-  uint16_t code = 0;              // key: the character code, 0 for a named key
+  uint16_t code = 0;  // key: the character code, 0 for a named key
   NamedKey named = NamedKey::none;
   bool shift = false;
   bool ctrl = false;
-  int button = 0;                 // press: 1 left, 2 middle, 3 right
-  PicturePoint at;                // move, press: the pixel under the pointer
+  int button = 0;   // press: 1 left, 2 middle, 3 right
+  PicturePoint at;  // move, press: the pixel under the pointer
 };
 
 // Lines laid over the picture like the crosshairs while the locator waits:

@@ -135,10 +135,8 @@ TEST(InputDeviceSet, StringRepliesNeverExceedTheLimits) {
     size_t words;
   };
   const Case cases[] = {
-      {20, 132, 20},     {131, 132, 131},    {132, 132, 131},
-      {30000, 132, 131}, {32767, 300, 131},  {1, 132, 1},
-      {200, 50, 50},     {0, 132, 0},        {-5, 132, 0},
-      {-32768, 132, 0},  {20, 0, 0},
+      {20, 132, 20}, {131, 132, 131}, {132, 132, 131}, {30000, 132, 131}, {32767, 300, 131}, {1, 132, 1},
+      {200, 50, 50}, {0, 132, 0},     {-5, 132, 0},    {-32768, 132, 0},  {20, 0, 0},
   };
   for (const auto& c : cases) {
     Scripted s(long_line + "\nabc\n");
@@ -176,10 +174,9 @@ TEST(InputDeviceSet, SetInputModeAnswersTheModeSelected) {
   };
   // In order, on one device set.
   const Step steps[] = {
-      {1, 2, 2}, {1, 1, 1}, {1, 2, 2},
-      {1, 3, 2}, {1, 0, 2}, {1, -1, 2}, {1, 258, 2},  // unknown modes keep the mode
-      {2, 2, 2}, {3, 2, 2}, {4, 2, 2},  {4, 1, 1},
-      {0, 2, 1}, {5, 2, 1}, {-1, 2, 1}, {0, 1, 1},    // unknown classes change nothing
+      {1, 2, 2}, {1, 1, 1}, {1, 2, 2}, {1, 3, 2}, {1, 0, 2}, {1, -1, 2}, {1, 258, 2},  // unknown modes keep the mode
+      {2, 2, 2}, {3, 2, 2}, {4, 2, 2}, {4, 1, 1}, {0, 2, 1}, {5, 2, 1},  {-1, 2, 1},
+      {0, 1, 1},  // unknown classes change nothing
   };
   Scripted s("");
   for (const auto& st : steps) {

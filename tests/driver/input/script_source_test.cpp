@@ -112,12 +112,8 @@ TEST(ScriptSource, ALineLongerThanTheBoundFitsNoRequestAndIsNotReadToItsEnd) {
   };
   const std::string longest(kLongestScriptLine, '7');
   const Case cases[] = {
-      {longest + "\n", true},
-      {longest + "\r\n", true},
-      {longest, true},
-      {longest + "7\n", false},
-      {longest + "\r7\n", false},
-      {longest + std::string(100000, '7') + "\n", false},
+      {longest + "\n", true},   {longest + "\r\n", true},   {longest, true},
+      {longest + "7\n", false}, {longest + "\r7\n", false}, {longest + std::string(100000, '7') + "\n", false},
   };
   for (const auto& c : cases) {
     MemoryConsole io("1\n" + c.line);
@@ -139,8 +135,7 @@ TEST(ScriptSource, ALineLongerThanTheBoundFitsNoRequestAndIsNotReadToItsEnd) {
       continue;
     }
     EXPECT_EQ(status, 0) << c.line.size();
-    EXPECT_NE(err.find("line 2 does not fit the valuator request (a line of at most 4096 bytes)"),
-              std::string::npos)
+    EXPECT_NE(err.find("line 2 does not fit the valuator request (a line of at most 4096 bytes)"), std::string::npos)
         << err;
     EXPECT_LE(std::ftell(io.in()), static_cast<long>(2 + kLongestScriptLine + 2)) << c.line.size();
   }
@@ -155,8 +150,8 @@ TEST(ScriptSource, AFileThatCannotBeOpenedIsReportedAndGivesNoSource) {
   for (const auto& c : cases) {
     MemoryConsole io;
     EXPECT_EQ(ScriptSource::open(c.path, io.err()), nullptr);
-    EXPECT_EQ(io.err_text(), std::string("vel: can't open the input script ") + c.path + ": " +
-                                 std::strerror(c.reason) + "\n");
+    EXPECT_EQ(io.err_text(),
+              std::string("vel: can't open the input script ") + c.path + ": " + std::strerror(c.reason) + "\n");
   }
 }
 

@@ -82,9 +82,9 @@ TEST(TerminalSource, CursorKeysMoveTheLocatorAndAnyOtherKeyEndsIt) {
       {{" "}, 5, 6, 5, 6, 32},
       {{"Q"}, 5, 6, 5, 6, 'Q'},
       {{"\r"}, 5, 6, 5, 6, 13},
-      {{"\x1b", ""}, 5, 6, 5, 6, 27},                     // a lone ESC is the Escape key
+      {{"\x1b", ""}, 5, 6, 5, 6, 27},                          // a lone ESC is the Escape key
       {{"\x1b", "[A", "q"}, 16000, 16000, 16000, 17000, 'q'},  // a sequence split across reads
-      {{"\x1bOP"}, 5, 6, 5, 6, 0x105},                    // a function key ends it too
+      {{"\x1bOP"}, 5, 6, 5, 6, 0x105},                         // a function key ends it too
       // The position stays within 0..32767.
       {{kRight, kRight, kUp, "c"}, 32000, 32500, 32767, 32767, 'c'},
       {{kLeft, kDown, kDown, "c"}, 500, 999, 0, 0, 'c'},
@@ -106,7 +106,9 @@ TEST(TerminalSource, LocatorShowsItsPositionOnTheTerminalAndErasesItAfter) {
   locate(t, 100, 200);
   EXPECT_NE(t.shown.find("locator 100,200"), std::string::npos) << t.shown;
   EXPECT_NE(t.shown.find("locator 100,1200"), std::string::npos) << t.shown;
-  const std::string erase = "\x1b" "8\x1b[K";
+  const std::string erase =
+      "\x1b"
+      "8\x1b[K";
   EXPECT_EQ(t.shown.compare(t.shown.size() - erase.size(), erase.size(), erase), 0) << t.shown;
 }
 
@@ -218,12 +220,8 @@ TEST(TerminalSource, NumbersAreTypedAtAPrompt) {
     int prompts;
   };
   const Case cases[] = {
-      {"42\n", 0, 42, 1},
-      {"-7\n", 0, -7, 1},
-      {"\n", 7, 7, 1},             // Return keeps the initial value
-      {"  \n", 7, 7, 1},
-      {"99999\n", 0, 32767, 1},
-      {"abc\n12\n", 5, 12, 2},     // not a number: asked again
+      {"42\n", 0, 42, 1},   {"-7\n", 0, -7, 1},       {"\n", 7, 7, 1},          // Return keeps the initial value
+      {"  \n", 7, 7, 1},    {"99999\n", 0, 32767, 1}, {"abc\n12\n", 5, 12, 2},  // not a number: asked again
       {"1 2\n\n", 5, 5, 2},
   };
   for (const auto& c : cases) {

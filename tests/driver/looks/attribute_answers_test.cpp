@@ -74,29 +74,35 @@ struct OpenReply {
 // input devices, 44 input and output (2) or output only; then the smallest
 // and largest character, line width and marker.
 const OpenReply kOpenReplies[] = {
-    {"screen", false,
-     {639, 479, 1, 265, 265, 68, 6, 20, 6, 0, 1, 14, 8, 16, 5, 1, 2, 3, 4, 5, -1, -1, -1, -1, -1, 3, 0, 3, 3, 2,
-      -1, -1, -1, -1, -1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 2},
+    {"screen",
+     false,
+     {639, 479, 1, 265, 265, 68, 6, 20, 6,  0,  1,  14, 8, 16, 5, 1, 2, 3, 4, 5, -1, -1, -1,
+      -1,  -1,  3, 0,   3,   3,  2, -1, -1, -1, -1, -1, 1, 1,  1, 1, 0, 1, 1, 1, 1,  2},
      {256, 478, 32767, 32767, 51, 0, 1997, 0, 51, 68, 32767, 32767}},
-    {"screen", true,
-     {639, 479, 1, 265, 265, 0, 6, 20, 6, 0, 2, 14, 8, 16, 5, 1, 2, 3, 4, 5, -1, -1, -1, -1, -1, 3, 0, 3, 3, 2,
-      -1, -1, -1, -1, -1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 2},
+    {"screen",
+     true,
+     {639, 479, 1, 265, 265, 0, 6, 20, 6,  0,  2,  14, 8, 16, 5, 1, 2, 3, 4, 5, -1, -1, -1,
+      -1,  -1,  3, 0,   3,   3, 2, -1, -1, -1, -1, -1, 1, 1,  1, 1, 0, 1, 1, 1, 1,  2},
      {154, 273, 32767, 32767, 51, 0, 1997, 0, 51, 68, 32767, 32767}},
-    {"printer", false,
-     {639, 479, 0, 464, 464, 68, 6, 39, 6, 0, 1, 14, 8, 16, 5, 1, 2, 3, 4, 5, -1, -1, -1, -1, -1, 3, 0, 3, 3, 2,
-      -1, -1, -1, -1, -1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+    {"printer",
+     false,
+     {639, 479, 0, 464, 464, 68, 6, 39, 6,  0,  1,  14, 8, 16, 5, 1, 2, 3, 4, 5, -1, -1, -1,
+      -1,  -1,  3, 0,   3,   3,  2, -1, -1, -1, -1, -1, 1, 1,  1, 1, 0, 0, 0, 0, 0,  0},
      {256, 478, 32767, 32767, 51, 0, 1997, 0, 51, 68, 32767, 32767}},
-    {"printer", true,
-     {639, 479, 0, 464, 464, 0, 6, 39, 6, 0, 2, 14, 8, 16, 5, 1, 2, 3, 4, 5, -1, -1, -1, -1, -1, 3, 0, 3, 3, 2,
-      -1, -1, -1, -1, -1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+    {"printer",
+     true,
+     {639, 479, 0, 464, 464, 0, 6, 39, 6,  0,  2,  14, 8, 16, 5, 1, 2, 3, 4, 5, -1, -1, -1,
+      -1,  -1,  3, 0,   3,   3, 2, -1, -1, -1, -1, -1, 1, 1,  1, 1, 0, 0, 0, 0, 0,  0},
      {154, 273, 32767, 32767, 51, 0, 1997, 0, 51, 68, 32767, 32767}},
-    {"metafile", false,
-     {639, 479, 0, 464, 464, 68, 6, 39, 6, 0, 1, 14, 8, 16, 5, 1, 2, 3, 4, 5, -1, -1, -1, -1, -1, 3, 0, 3, 3, 2,
-      -1, -1, -1, -1, -1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+    {"metafile",
+     false,
+     {639, 479, 0, 464, 464, 68, 6, 39, 6,  0,  1,  14, 8, 16, 5, 1, 2, 3, 4, 5, -1, -1, -1,
+      -1,  -1,  3, 0,   3,   3,  2, -1, -1, -1, -1, -1, 1, 1,  1, 1, 0, 0, 0, 0, 0,  0},
      {256, 478, 32767, 32767, 51, 0, 1997, 0, 51, 68, 32767, 32767}},
-    {"metafile", true,
-     {639, 479, 0, 464, 464, 0, 6, 39, 6, 0, 2, 14, 8, 16, 5, 1, 2, 3, 4, 5, -1, -1, -1, -1, -1, 3, 0, 3, 3, 2,
-      -1, -1, -1, -1, -1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+    {"metafile",
+     true,
+     {639, 479, 0, 464, 464, 0, 6, 39, 6,  0,  2,  14, 8, 16, 5, 1, 2, 3, 4, 5, -1, -1, -1,
+      -1,  -1,  3, 0,   3,   3, 2, -1, -1, -1, -1, -1, 1, 1,  1, 1, 0, 0, 0, 0, 0,  0},
      {154, 273, 32767, 32767, 51, 0, 1997, 0, 51, 68, 32767, 32767}},
 };
 
@@ -125,8 +131,7 @@ TEST_P(Answers, OpenRefusesTheIdsOfOtherDevices) {
 
 struct Initial {
   std::vector<int16_t> words_1_to_9;  // after the device id
-  int line_type, line_color, marker_type, marker_color, font, font_with_stroke, text_color, interior, style,
-      fill_color;
+  int line_type, line_color, marker_type, marker_color, font, font_with_stroke, text_color, interior, style, fill_color;
 };
 
 // The words open does not give are the defaults; each out of range falls back.
@@ -327,7 +332,11 @@ const Step kSteps[] = {
     {&kCharacterHeight, {0, -956}, {{512, 956, 614, 1365}, -956}, {}, {{563, 956, 666, 1434}, -956}},
     {&kCharacterHeight, {0, 2000}, {{1024, 1911, 1229, 2731}, 2000}, {}, {{1126, 1980, 1434, 3004}, 2000}},
     {&kCharacterHeight, {0, 32767}, {{17408, 32495, 20890, 32767}, 32767}, {}, {{18739, 32767, 23398, 32767}, 32767}},
-    {&kCharacterHeight, {0, -32768}, {{17408, 32495, 20890, 32767}, -32768}, {}, {{18739, 32767, 23398, 32767}, -32768}},
+    {&kCharacterHeight,
+     {0, -32768},
+     {{17408, 32495, 20890, 32767}, -32768},
+     {},
+     {{18739, 32767, 23398, 32767}, -32768}},
     {&kCharacterDirection, {0, 0, 0}, {{0}, 0}},
     {&kCharacterDirection, {449, 0, 0}, {{0}, 449}, {}, {{449}, 449}},
     {&kCharacterDirection, {450, 0, 0}, {{900}, 450}, {}, {{450}, 450}},
@@ -349,9 +358,9 @@ const Step kSteps[] = {
 
 TEST_P(Answers, EverySettingAnswersAndKeepsTheValueSelected) {
   for (const Step& step : kSteps) {
-    const Expect& want = GetParam().kind.paper && !step.on_paper.reply.empty() ? step.on_paper
+    const Expect& want = GetParam().kind.paper && !step.on_paper.reply.empty()            ? step.on_paper
                          : GetParam().stroke_font && !step.with_stroke_font.reply.empty() ? step.with_stroke_font
-                                                                                           : step.answer;
+                                                                                          : step.answer;
     const Setter& s = *step.setter;
     const Answer got = s.points ? ask(*device, s.entry, {}, step.asked) : ask(*device, s.entry, step.asked);
     const std::string at = std::string(s.name) + " " + ::testing::PrintToString(step.asked);

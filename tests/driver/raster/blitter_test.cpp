@@ -79,9 +79,15 @@ void reference_write(Surface& s, const SpanList& list, const Paint& paint, std::
     uint8_t& px = s.pixels[at];
     switch (paint.mode) {
       case WritingMode::kReplace: px = ink ? paint.color : 0; break;
-      case WritingMode::kTransparent: if (ink) px = paint.color; break;
-      case WritingMode::kXor: if (ink) px ^= paint.color != 0 ? paint.color : 0x0F; break;
-      case WritingMode::kReverseTransparent: if (!ink) px = paint.color; break;
+      case WritingMode::kTransparent:
+        if (ink) px = paint.color;
+        break;
+      case WritingMode::kXor:
+        if (ink) px ^= paint.color != 0 ? paint.color : 0x0F;
+        break;
+      case WritingMode::kReverseTransparent:
+        if (!ink) px = paint.color;
+        break;
     }
     const bool painted = paint.mode == WritingMode::kReplace || (paint.mode == WritingMode::kReverseTransparent) != ink;
     if (origins != nullptr && painted) (*origins)[at] = origin;
@@ -219,9 +225,7 @@ class RandomShapes {
         f(RectangleShape{a.x, a.y, b.x, b.y, static_cast<Coverage>(r(0, 2)), r(0, 1) == 0});
         break;
       }
-      default:
-        f(DiscShape{point(), r(0, 60), static_cast<Coverage>(r(0, 2)), r(0, 1) == 0});
-        break;
+      default: f(DiscShape{point(), r(0, 60), static_cast<Coverage>(r(0, 2)), r(0, 1) == 0}); break;
     }
   }
 
@@ -308,8 +312,8 @@ TEST(Blitter, BandsTogetherDrawWhatOneBlitterDraws) {
       bands[k].set_band(cuts[k], cuts[k + 1]);
       bands[k].draw(shape, paint, spans);
     }
-    ASSERT_EQ(banded.pixels, whole.pixels) << "round " << round << " mode " << static_cast<int>(paint.mode)
-                                           << ", " << n << " bands";
+    ASSERT_EQ(banded.pixels, whole.pixels)
+        << "round " << round << " mode " << static_cast<int>(paint.mode) << ", " << n << " bands";
   };
   for (int round = 0; round < 3000; ++round) {
     Paint paint = random_paint(g);

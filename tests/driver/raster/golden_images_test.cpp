@@ -134,8 +134,7 @@ TEST_P(GoldenImage, MatchesTheReference) {
     detail = std::to_string(differing) + " pixels differ";
   }
   ADD_FAILURE() << g.feature << "/" << g.name << ": " << detail << "\n  expected " << expected.string()
-                << "\n  actual   " << actual_copy.string() << "\n  diff     " << diff_file.string() << "\n  "
-                << how;
+                << "\n  actual   " << actual_copy.string() << "\n  diff     " << diff_file.string() << "\n  " << how;
 }
 
 std::string case_name(const ::testing::TestParamInfo<Golden>& info) {

@@ -45,8 +45,8 @@ bool read_indices(const std::string& path, int& width, int& height, std::vector<
   }
   png_init_io(png, f);
   png_read_info(png, info);
-  const bool four_bit_palette =
-      png_get_bit_depth(png, info) == 4 && png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+  const bool four_bit_palette = png_get_bit_depth(png, info) == 4 &&
+                                png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
   png_set_packing(png);
   png_read_update_info(png, info);
   width = static_cast<int>(png_get_image_width(png, info));
@@ -103,7 +103,8 @@ void note_signal(int) {
 TEST(RasterPicture, SignalsDuringAWriteReachTheWritingThread) {
   TempDir dir;
   writing_thread = pthread_self();
-  struct sigaction action{}, saved{};
+  struct sigaction action {
+  }, saved{};
   action.sa_handler = note_signal;
   sigaction(SIGUSR1, &action, &saved);
   std::atomic<bool> done{false};

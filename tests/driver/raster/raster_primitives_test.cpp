@@ -149,9 +149,8 @@ TEST_F(Primitives, PatternsAreAnchoredToTheRaster) {
 TEST_F(Primitives, FillAreaUsesTheEvenOddRule) {
   ask(s, &A::set_fill_interior, {1});
   // A square inside a square, one polygon: the inner one is a hole.
-  ask(s, &RS::fill_area, {},
-      {ux(10), uy(10), ux(70), uy(10), ux(70), uy(70), ux(10), uy(70), ux(10), uy(10), ux(30), uy(30), ux(50),
-       uy(30), ux(50), uy(50), ux(30), uy(50), ux(30), uy(30)});
+  ask(s, &RS::fill_area, {}, {ux(10), uy(10), ux(70), uy(10), ux(70), uy(70), ux(10), uy(70), ux(10), uy(10),
+                              ux(30), uy(30), ux(50), uy(30), ux(50), uy(50), ux(30), uy(50), ux(30), uy(30)});
   EXPECT_EQ(s.surface().at(20, 20), 1);
   EXPECT_EQ(s.surface().at(40, 40), 0);
 }
@@ -193,10 +192,10 @@ TEST_F(Primitives, CellArrayScalesItsGridIntoTheRectangle) {
   c[7] = 2;  // rows
   c[8] = 1;
   ask(s, &RS::cell_array, {2, 3, 4, 99}, {ux(0), uy(39), ux(40), uy(0)}, c);
-  EXPECT_EQ(s.surface().at(5, 5), 2);     // first row at the top
+  EXPECT_EQ(s.surface().at(5, 5), 2);  // first row at the top
   EXPECT_EQ(s.surface().at(35, 5), 3);
   EXPECT_EQ(s.surface().at(5, 35), 4);
-  EXPECT_EQ(s.surface().at(35, 35), 1);   // a colour out of range is 1
+  EXPECT_EQ(s.surface().at(35, 35), 1);  // a colour out of range is 1
   EXPECT_EQ(s.surface().at(45, 5), 0);
 }
 

@@ -121,7 +121,8 @@ std::vector<int> coverage(const SpanList& list) {
   std::vector<int> count(static_cast<size_t>(list.width()) * list.height(), 0);
   for (const Span& s : list.spans())
     for (int i = s.from; i < s.to; ++i)
-      ++count[s.vertical ? static_cast<size_t>(i) * list.width() + s.line : static_cast<size_t>(s.line) * list.width() + i];
+      ++count[s.vertical ? static_cast<size_t>(i) * list.width() + s.line
+                         : static_cast<size_t>(s.line) * list.width() + i];
   return count;
 }
 
@@ -164,7 +165,8 @@ TEST(RasterProperties, TrianglesSharingEdgesLeaveNoGapsAndNoDoublePixels) {
   for (int round = 0; round < 40; ++round) {
     SpanList list;
     list.begin(m.width, m.height);
-    const ScaledPoint centre = m.scaled(static_cast<int16_t>(16000 + jitter(g)), static_cast<int16_t>(16000 + jitter(g)));
+    const ScaledPoint centre = m.scaled(static_cast<int16_t>(16000 + jitter(g)),
+                                        static_cast<int16_t>(16000 + jitter(g)));
     const int64_t W = static_cast<int64_t>(32768) * m.width, H = static_cast<int64_t>(32768) * m.height;
     std::vector<ScaledPoint> rim;
     const int per_side = 5;

@@ -51,7 +51,7 @@ TEST(RasterScreen, OpenReplyHas45WordsAndSixPointsTellingTheRasterSize) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(a.intout[15 + i], i + 1);
   EXPECT_EQ(a.intout[20], -1);
   EXPECT_EQ(a.intout[44], 2);
-  EXPECT_GT(a.ptsout[1], 0);    // minimum character height
+  EXPECT_GT(a.ptsout[1], 0);            // minimum character height
   EXPECT_GT(a.ptsout[6], a.ptsout[4]);  // maximum line width above the minimum
   EXPECT_TRUE(s.is_open());
   EXPECT_TRUE(all_pixels(s.surface(), 0));
@@ -118,14 +118,14 @@ TEST(RasterScreen, AttributeRequestsAnswerTheValueSelected) {
   RS s(small_settings());
   open_screen(s);
   const Fallback cases[] = {
-      {&A::set_line_type, 4, 4},       {&A::set_line_type, 7, 1},       {&A::set_line_type, -3, 1},
-      {&A::set_line_color, 15, 15},    {&A::set_line_color, 16, 1},     {&A::set_line_color, 0, 0},
-      {&A::set_marker_type, 6, 6},     {&A::set_marker_type, 0, 3},     {&A::set_marker_type, 9, 3},
-      {&A::set_marker_color, -1, 1},   {&A::set_text_color, 7, 7},      {&A::set_text_color, 99, 1},
-      {&A::set_fill_interior, 3, 3},   {&A::set_fill_interior, 4, 0},   {&A::set_fill_interior, -1, 0},
-      {&A::set_fill_color, 12, 12},    {&A::set_fill_color, 32767, 1},  {&A::set_writing_mode, 3, 3},
-      {&A::set_writing_mode, 5, 1},    {&A::set_writing_mode, -1, 1},   {&A::set_writing_mode, 4, 4},
-      {&A::set_text_font, 7, 1},       {&A::set_text_font, 1, 1},
+      {&A::set_line_type, 4, 4},     {&A::set_line_type, 7, 1},      {&A::set_line_type, -3, 1},
+      {&A::set_line_color, 15, 15},  {&A::set_line_color, 16, 1},    {&A::set_line_color, 0, 0},
+      {&A::set_marker_type, 6, 6},   {&A::set_marker_type, 0, 3},    {&A::set_marker_type, 9, 3},
+      {&A::set_marker_color, -1, 1}, {&A::set_text_color, 7, 7},     {&A::set_text_color, 99, 1},
+      {&A::set_fill_interior, 3, 3}, {&A::set_fill_interior, 4, 0},  {&A::set_fill_interior, -1, 0},
+      {&A::set_fill_color, 12, 12},  {&A::set_fill_color, 32767, 1}, {&A::set_writing_mode, 3, 3},
+      {&A::set_writing_mode, 5, 1},  {&A::set_writing_mode, -1, 1},  {&A::set_writing_mode, 4, 4},
+      {&A::set_text_font, 7, 1},     {&A::set_text_font, 1, 1},
   };
   for (const Fallback& c : cases) {
     const Answer a = ask(s, c.entry, {c.asked});
@@ -216,8 +216,8 @@ TEST(RasterScreen, ColourRepresentationIsSetAndInquiredInThousandths) {
 TEST(RasterScreen, DefaultPaletteIsTheConventionalOne) {
   RS s(small_settings());
   open_screen(s);
-  const std::vector<int16_t> want[8] = {{0, 1000, 1000, 1000}, {1, 0, 0, 0},       {2, 1000, 0, 0},
-                                        {3, 0, 1000, 0},       {4, 0, 0, 1000},    {5, 0, 1000, 1000},
+  const std::vector<int16_t> want[8] = {{0, 1000, 1000, 1000}, {1, 0, 0, 0},      {2, 1000, 0, 0},
+                                        {3, 0, 1000, 0},       {4, 0, 0, 1000},   {5, 0, 1000, 1000},
                                         {6, 1000, 1000, 0},    {7, 1000, 0, 1000}};
   for (int16_t i = 0; i < 8; ++i) EXPECT_EQ(ask(s, &RS::inquire_color_representation, {i, 0}).intout, want[i]);
 }

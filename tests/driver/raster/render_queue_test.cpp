@@ -58,7 +58,9 @@ TEST(RenderQueue, DrawsWhatTheBlitterDrawsInOrder) {
     const int n = large ? 40000 : r(2, 12);
     for (int i = 0; i < n; ++i) points.push_back({r(-20, width + 20), r(-20, height + 20)});
     switch (large ? 1 : r(0, 6)) {
-      case 0: both(PolylineShape{points.data(), points.size(), Pen{2 * r(0, 3) + 1, line_type_mask(r(1, 6))}}, paint); break;
+      case 0:
+        both(PolylineShape{points.data(), points.size(), Pen{2 * r(0, 3) + 1, line_type_mask(r(1, 6))}}, paint);
+        break;
       case 1: both(MarkersShape{points.data(), points.size(), r(1, 6), r(1, 20)}, paint); break;
       case 2: {
         codes.assign(static_cast<size_t>(r(0, 20)), static_cast<int16_t>(r(32, 126)));
@@ -90,9 +92,7 @@ TEST(RenderQueue, DrawsWhatTheBlitterDrawsInOrder) {
           both(StrokeTextShape{&font, codes.data(), codes.size(), points[0], r(4, 40), r(0, 3599)}, paint);
         break;
       }
-      default:
-        both(DiscShape{points[0], r(0, 40), static_cast<Coverage>(r(0, 2)), r(0, 1) == 0}, paint);
-        break;
+      default: both(DiscShape{points[0], r(0, 40), static_cast<Coverage>(r(0, 2)), r(0, 1) == 0}, paint); break;
     }
     std::fill(points.begin(), points.end(), PixelPoint{width / 2, height / 2});
     std::fill(scaled.begin(), scaled.end(), ScaledPoint{0, 0});

@@ -71,8 +71,7 @@ Kinds by_steps(const std::vector<PixelPoint>& p, const Pen& pen, int width, int 
       const int64_t radius = (pen.width - 1) / 2;
       for (int64_t ry = -radius; ry <= radius; ++ry) {
         const int64_t w = disc_half_width(radius, ry);
-        for (int64_t rx = -w; rx <= w; ++rx)
-          mark(k, width, height, b.x + rx, b.y + ry, at_end);
+        for (int64_t rx = -w; rx <= w; ++rx) mark(k, width, height, b.x + rx, b.y + ry, at_end);
       }
     }
   }

@@ -17,14 +17,14 @@ TEST(Page, LongerSideIs297MillimetresInTheScreensAspect) {
   } cases[] = {
       {1024, 768, 297, 222.75, 290},  // A4 landscape cut to 4:3
       {768, 1024, 222.75, 297, 290},  // portrait
-      {160, 120, 297, 222.75, 1856},
-      {4096, 4096, 297, 297, 73},
+      {160, 120, 297, 222.75, 1856}, {4096, 4096, 297, 297, 73},
       {8, 8, 297, 297, 32767},  // wider than the reply word holds
   };
   for (const auto& c : cases) {
     const auto p = page_size(c.width, c.height);
     EXPECT_NEAR(p.width_points / driver::vector::kPointsPerMillimetre, c.width_mm, 1e-9) << c.width << "x" << c.height;
-    EXPECT_NEAR(p.height_points / driver::vector::kPointsPerMillimetre, c.height_mm, 1e-9) << c.width << "x" << c.height;
+    EXPECT_NEAR(p.height_points / driver::vector::kPointsPerMillimetre, c.height_mm, 1e-9)
+        << c.width << "x" << c.height;
     EXPECT_NEAR(p.points_per_pixel * c.width, p.width_points, 1e-9);
     EXPECT_EQ(p.micrometres_per_pixel, c.micrometres) << c.width << "x" << c.height;
   }

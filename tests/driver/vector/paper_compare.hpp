@@ -28,10 +28,10 @@ inline const char* renderer_of(const std::string& file) {
 // The file rendered at width x height pixels; false when it cannot be.
 inline bool render_file(const std::string& file, int width, int height, RgbImage& out) {
   const std::string w = std::to_string(width), h = std::to_string(height);
-  const std::string command =
-      std::string(renderer_of(file)) == "pdftoppm"
-          ? "pdftoppm -png -scale-to-x " + w + " -scale-to-y " + h + " -singlefile '" + file + "' rendered 2>&1"
-          : "rsvg-convert -w " + w + " -h " + h + " -o rendered.png '" + file + "' 2>&1";
+  const std::string command = std::string(renderer_of(file)) == "pdftoppm"
+                                  ? "pdftoppm -png -scale-to-x " + w + " -scale-to-y " + h + " -singlefile '" + file +
+                                        "' rendered 2>&1"
+                                  : "rsvg-convert -w " + w + " -h " + h + " -o rendered.png '" + file + "' 2>&1";
   command_output(command);
   return read_png_rgb("rendered.png", out) && out.width == width && out.height == height;
 }

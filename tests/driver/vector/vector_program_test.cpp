@@ -40,7 +40,7 @@ pid_t start_program(const std::string& dir, const std::string& script, const std
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int s : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM}) signal(s, SIG_DFL);
-    const struct rlimit limit{address_space, address_space};
+    const struct rlimit limit { address_space, address_space };
     if (address_space != RLIM_INFINITY) setrlimit(RLIMIT_AS, &limit);
     dup2(in, 0);
     dup2(in, 1);
@@ -98,8 +98,7 @@ bool program_has_paper() {
 TEST(PaperProgram, TwoPagesThatPdfinfoReads) {
   if (!program_has_paper()) GTEST_SKIP() << "the program opens no printer";
   if (!have_tool("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
-  const ProgramRun r =
-      run_program({.input = std::string("ope 21\n") + kDrawing + "cle\ncir 16000,16000 6000\nclo\n"});
+  const ProgramRun r = run_program({.input = std::string("ope 21\n") + kDrawing + "cle\ncir 16000,16000 6000\nclo\n"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(pdf_pages(r.dir + "/.screen.pdf"), 2);
@@ -246,7 +245,8 @@ TEST(PaperProgram, DashesAndGapsAlongLongLinesAreTheScreens) {
   struct Line {
     int x0, y0, x1, y1;  // pixels, y up
   };
-  const Line lines[] = {{5, 240, 240, 240}, {250, 5, 250, 230}, {10, 10, 111, 85}, {120, 10, 150, 111}, {160, 20, 241, 53}};
+  const Line lines[] = {
+      {5, 240, 240, 240}, {250, 5, 250, 230}, {10, 10, 111, 85}, {120, 10, 150, 111}, {160, 20, 241, 53}};
   std::string drawing = "lco 2\n";
   auto at = [](int px, int py) { return std::to_string(px * 128 + 64) + "," + std::to_string(py * 128 + 64); };
   for (const Line& l : lines) drawing += "lin " + at(l.x0, l.y0) + " " + at(l.x1, l.y1) + "\n";
@@ -293,8 +293,8 @@ TEST(PaperProgram, DashesAndGapsAlongLongLinesAreTheScreens) {
         if (type > 1) {
           ASSERT_NE(expected.find('0'), std::string::npos) << "line type " << type << " has no gap";
         }
-        EXPECT_EQ(steps_of(paper, l), expected) << "line type " << type << " on " << k.extension << " from " << l.x0
-                                                << "," << l.y0;
+        EXPECT_EQ(steps_of(paper, l), expected)
+            << "line type " << type << " on " << k.extension << " from " << l.x0 << "," << l.y0;
       }
     }
   }

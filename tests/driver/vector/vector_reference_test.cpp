@@ -70,13 +70,13 @@ TEST_P(PaperMatchesScreen, AwayFromEdges) {
 
 std::vector<Case> cases() {
   std::vector<Case> out;
-  for (const char* f : {"line_types/six_types", "line_types/pattern_across_vertices", "line_widths/odd_widths",
-                        "line_widths/wide_joints_and_types", "markers/six_types_three_heights",
-                        "fonts/bitmap_and_stroke", "heights/bitmap_scales", "heights/stroke_heights",
-                        "directions/stroke_angles", "directions/bitmap_quarter_turns",
-                        "interiors/hollow_solid_pattern_hatch", "interiors/hatch_styles", "interiors/pattern_styles",
-                        "interiors/neighbours_line_up", "gdps/arcs_and_circles", "palette/default_sixteen",
-                        "cell_arrays/grid_scaled", "clipping/outside_the_raster"})
+  for (const char* f :
+       {"line_types/six_types", "line_types/pattern_across_vertices", "line_widths/odd_widths",
+        "line_widths/wide_joints_and_types", "markers/six_types_three_heights", "fonts/bitmap_and_stroke",
+        "heights/bitmap_scales", "heights/stroke_heights", "directions/stroke_angles",
+        "directions/bitmap_quarter_turns", "interiors/hollow_solid_pattern_hatch", "interiors/hatch_styles",
+        "interiors/pattern_styles", "interiors/neighbours_line_up", "gdps/arcs_and_circles", "palette/default_sixteen",
+        "cell_arrays/grid_scaled", "clipping/outside_the_raster"})
     for (int16_t device : {21, 31}) out.push_back({f, device});
   return out;
 }

@@ -32,8 +32,9 @@ TEST(VectorStack, ThreeClearsGiveFourPages) {
   TempDir dir;
   VectorStack stack(vector_settings("vel.png"));
   if (!stack.printer) GTEST_SKIP() << "built without cairo";
-  TempDir::write("four.vel", "ope 21\nlin 0,0 9000,9000\ncle\nbar 0,0 9000,9000\ncle\ntex 100,100 /3\ncle\n"
-                             "cir 9000,9000 900\n");
+  TempDir::write("four.vel",
+                 "ope 21\nlin 0,0 9000,9000\ncle\nbar 0,0 9000,9000\ncle\ntex 100,100 /3\ncle\n"
+                 "cir 9000,9000 900\n");
   stack.run("four.vel");  // the end of the program finishes the document
   EXPECT_EQ(pdf_pages("vel.pdf"), 4);
 }

@@ -69,7 +69,7 @@ class PaperTest : public ::testing::TestWithParam<Device> {
     if (!GetParam().make(vector_settings("probe.png"), nullptr, "")) GTEST_SKIP() << "built without cairo";
   }
   std::unique_ptr<driver::Workstation> make(const std::string& output, int w = 160, int h = 120,
-                                       std::string font = driver::looks::default_stroke_font_path()) {
+                                            std::string font = driver::looks::default_stroke_font_path()) {
     return GetParam().make(vector_settings(output, w, h), diagnostics.file(), font);
   }
   std::string file(const std::string& stem) const { return stem + GetParam().extension; }
@@ -113,10 +113,10 @@ TEST_P(PaperTest, AttributeRepliesAreTheScreensButLineWidthsAndModesPaperCannotD
   open_device(screen, 1);
   open_device(*paper, GetParam().id);
   // Every attribute request the screen answers, with values in and out of range.
-  const AttributeEntry word_entries[] = {&A::set_line_type,     &A::set_line_color,  &A::set_marker_type,
-                                &A::set_marker_color,  &A::set_text_font,   &A::set_text_color,
-                                &A::set_fill_interior, &A::set_fill_style,  &A::set_fill_color,
-                                &A::set_character_direction};
+  const AttributeEntry word_entries[] = {&A::set_line_type,          &A::set_line_color, &A::set_marker_type,
+                                         &A::set_marker_color,       &A::set_text_font,  &A::set_text_color,
+                                         &A::set_fill_interior,      &A::set_fill_style, &A::set_fill_color,
+                                         &A::set_character_direction};
   for (AttributeEntry e : word_entries)
     for (int16_t v : {-32768, -1, 0, 1, 2, 3, 4, 6, 7, 8, 9, 14, 15, 16, 450, 900, 2700, 32767}) {
       const Answer want = ask(screen, e, {v, 0, 0}), got = ask(*paper, e, {v, 0, 0});
@@ -133,8 +133,8 @@ TEST_P(PaperTest, AttributeRepliesAreTheScreensButLineWidthsAndModesPaperCannotD
       }
   }
   // Widths are whole pixels, even ones too (32 x units a pixel), up to 39.
-  const std::pair<int16_t, int16_t> widths[] = {{0, 32},     {1, 32},     {96, 96},      {128, 128},
-                                                {144, 160},  {-128, 128}, {1248, 1248},  {32767, 1248}};
+  const std::pair<int16_t, int16_t> widths[] = {{0, 32},    {1, 32},     {96, 96},     {128, 128},
+                                                {144, 160}, {-128, 128}, {1248, 1248}, {32767, 1248}};
   for (const auto& [asked, answered] : widths)
     EXPECT_EQ(ask(*paper, &A::set_line_width, {}, {asked, 0}).ptsout, (std::vector<int16_t>{answered, 0})) << asked;
   // XOR and reverse transparent need the picture underneath: replace.
@@ -150,8 +150,7 @@ TEST_P(PaperTest, ColoursAreRealizedAsSet) {
   open_device(*paper, GetParam().id);
   ask(*paper, &S::set_color_representation, {5, 123, 1456, -7});
   for (int16_t flag : {0, 1})
-    EXPECT_EQ(ask(*paper, &S::inquire_color_representation, {5, flag}).intout,
-              (std::vector<int16_t>{5, 123, 1000, 0}));
+    EXPECT_EQ(ask(*paper, &S::inquire_color_representation, {5, flag}).intout, (std::vector<int16_t>{5, 123, 1000, 0}));
   EXPECT_EQ(ask(*paper, &S::inquire_color_representation, {16, 0}).intout, (std::vector<int16_t>{-1}));
   // A new open starts from the default palette.
   open_device(*paper, GetParam().id);
@@ -279,7 +278,8 @@ TEST_P(PaperTest, LongDashedLinesTakeNoMoreThanShortOnes) {
     for (int16_t i = 0; i < 40; ++i) {
       const int16_t x = 500, y = static_cast<int16_t>(1000 + i * 700);
       ask(*paper, &S::polyline, {},
-          {x, y, static_cast<int16_t>(x + length / 2), static_cast<int16_t>(y + 300), static_cast<int16_t>(x + length), y});
+          {x, y, static_cast<int16_t>(x + length / 2), static_cast<int16_t>(y + 300), static_cast<int16_t>(x + length),
+           y});
     }
     ask(*paper, &S::close_workstation);
     return TempDir::read(file("dots")).size();

@@ -62,11 +62,11 @@ bool load_chafa(std::string& why) {
   }
   Library l;
   bool all = true;
-#define VEL_CHAFA_LOOKUP(name)                                                \
-  l.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));          \
-  if (l.name == nullptr && all) {                                             \
-    why = std::string(kLibraryName) + " has no " #name;                       \
-    all = false;                                                              \
+#define VEL_CHAFA_LOOKUP(name)                                        \
+  l.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
+  if (l.name == nullptr && all) {                                     \
+    why = std::string(kLibraryName) + " has no " #name;               \
+    all = false;                                                      \
   }
   VEL_CHAFA_FUNCTIONS(VEL_CHAFA_LOOKUP)
 #undef VEL_CHAFA_LOOKUP
@@ -120,8 +120,8 @@ const std::string& ChafaEncoder::encode(const uint8_t* rgba, int width, int heig
     c.chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
     c.chafa_canvas_config_set_pixel_mode(config, pixel_mode(format_));
     // Images carry the picture's own colours; symbols take the palette's 16.
-    c.chafa_canvas_config_set_canvas_mode(
-        config, format_ == Format::symbols ? CHAFA_CANVAS_MODE_INDEXED_16 : CHAFA_CANVAS_MODE_TRUECOLOR);
+    c.chafa_canvas_config_set_canvas_mode(config, format_ == Format::symbols ? CHAFA_CANVAS_MODE_INDEXED_16
+                                                                             : CHAFA_CANVAS_MODE_TRUECOLOR);
     c.chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
     c.chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
     c.chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);

@@ -9,8 +9,7 @@ namespace vel::driver::terminal {
 namespace {
 
 // The firmware codes the key decoder gives F1 to F10, in order.
-constexpr std::array<uint8_t, 10> kFunctionKeyCodes = {0x05, 0x07, 0x09, 0x0B, 0x0D,
-                                                       0x0F, 0x11, 0x13, 0x15, 0x17};
+constexpr std::array<uint8_t, 10> kFunctionKeyCodes = {0x05, 0x07, 0x09, 0x0B, 0x0D, 0x0F, 0x11, 0x13, 0x15, 0x17};
 
 // The SGR button word: the low two bits the button (3: none), then Shift,
 // Meta, Ctrl, motion, and the wheel and extra buttons above.

@@ -19,8 +19,8 @@
 namespace vel::driver::terminal {
 
 struct TerminalEvent {
-  bool wanted = false;   // false for what the view passes over
-  bool mouse = false;    // event.at is a cell (column and row from 0), not yet a pixel
+  bool wanted = false;  // false for what the view passes over
+  bool mouse = false;   // event.at is a cell (column and row from 0), not yet a pixel
   ViewEvent event;
 };
 

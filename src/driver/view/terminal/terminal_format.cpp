@@ -41,8 +41,8 @@ bool parse_format(std::string_view word, Format& format) {
   constexpr struct {
     std::string_view word;
     Format format;
-  } kWords[] = {{"symbols", Format::symbols}, {"sixel", Format::sixel}, {"kitty", Format::kitty},
-                {"iterm", Format::iterm}};
+  } kWords[] = {
+      {"symbols", Format::symbols}, {"sixel", Format::sixel}, {"kitty", Format::kitty}, {"iterm", Format::iterm}};
   for (const auto& w : kWords) {
     if (w.word == word) {
       format = w.format;

@@ -17,14 +17,14 @@ bool parse_format(std::string_view word, Format& format);
 
 // What is known of the terminal when the view is made.
 struct FormatClues {
-  const char* forced = nullptr;        // VEL_TERMINAL
+  const char* forced = nullptr;  // VEL_TERMINAL
   // The terminal database's entry for the environment has these images.
   bool known_kitty = false, known_iterm = false, known_sixel = false;
   const char* kitty_window_id = nullptr;
   const char* term_program = nullptr;
   const char* term = nullptr;
-  const char* tmux = nullptr;          // TMUX: a multiplexer stands between
-  const char* attributes = nullptr;    // the answer to CSI c, nullptr when none came
+  const char* tmux = nullptr;        // TMUX: a multiplexer stands between
+  const char* attributes = nullptr;  // the answer to CSI c, nullptr when none came
 };
 
 // Whether the clues without a device-attributes answer already decide.

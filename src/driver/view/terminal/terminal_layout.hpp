@@ -19,12 +19,12 @@ struct TerminalGeometry {
 
 // Rows (and columns) count from 1, as the terminal's cursor addresses do.
 struct Layout {
-  int rows = 0, columns = 0;             // the terminal
+  int rows = 0, columns = 0;                  // the terminal
   int picture_columns = 0, picture_rows = 0;  // the cells the picture covers
   int pixel_width = 0, pixel_height = 0;      // the picture as it is handed to the encoder
   int cell_width = 0, cell_height = 0;        // pixels of a cell, as assumed
   int status_row = 0;
-  int console_top = 0;                   // the console scrolls in console_top..rows
+  int console_top = 0;  // the console scrolls in console_top..rows
   bool operator==(const Layout&) const = default;
 };
 

@@ -21,15 +21,22 @@ namespace {
 
 // A terminal takes far longer than a window to take in a picture.
 constexpr int64_t kFrameNs = 33'000'000;
-constexpr int kAnswerWaitMs = 200;   // how long the terminal may take to answer a query
+constexpr int kAnswerWaitMs = 200;  // how long the terminal may take to answer a query
 
-constexpr const char* kSaveCursor = "\x1b" "7";
-constexpr const char* kRestoreCursor = "\x1b" "8";
+constexpr const char* kSaveCursor =
+    "\x1b"
+    "7";
+constexpr const char* kRestoreCursor =
+    "\x1b"
+    "8";
 // Button presses and drags, reported in SGR form; and the text cursor hidden.
 constexpr char kBeginInput[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?25l";
 constexpr char kEndInput[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?25h";
 // The whole terminal scrolls again; the cursor stays where the console left it.
-constexpr char kWholeScreen[] = "\x1b" "7\x1b[r\x1b" "8";
+constexpr char kWholeScreen[] =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8";
 constexpr const char* kDeleteKittyImages = "\x1b_Ga=d\x1b\\";
 
 // Where a terminating signal puts the terminal back: the mouse, the cursor

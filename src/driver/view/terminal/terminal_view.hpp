@@ -33,10 +33,10 @@ namespace vel::driver::terminal {
 class ChafaEncoder;
 
 struct TerminalSetup {
-  std::FILE* out = nullptr;      // where the picture is drawn
-  int input = -1;                // where keys and mouse reports come from; -1 for nowhere
+  std::FILE* out = nullptr;  // where the picture is drawn
+  int input = -1;            // where keys and mouse reports come from; -1 for nowhere
   Format format = Format::symbols;
-  bool basic_blocks = false;     // see ChafaEncoder
+  bool basic_blocks = false;  // see ChafaEncoder
   // out is the terminal a person looks at: mouse reports are asked for and
   // the text cursor is hidden while input waits.
   bool interactive = false;
@@ -107,14 +107,14 @@ class TerminalView final : public EventView {
   int width_ = 0, height_ = 0;
   Picture picture_;
   const Picture* echo_ = nullptr;
-  bool dirty_ = false;     // something besides the picture changed (crosshair, echo)
+  bool dirty_ = false;  // something besides the picture changed (crosshair, echo)
   uint64_t shown_changes_ = ~uint64_t{0};
   int64_t last_present_ns_ = 0;
   CrosshairMark marks_[2];
   std::string title_;
   bool title_dirty_ = false;
 
-  bool placed_ = false;    // the picture's rows are set apart from the console's
+  bool placed_ = false;  // the picture's rows are set apart from the console's
   Layout layout_;
   std::vector<uint8_t> rgba_;
   std::string bytes_;

@@ -29,9 +29,9 @@ struct vel_window {
   SDL_Renderer* renderer;
   SDL_Texture* texture;
   int width, height;
-  Uint32* argb;           /* the picture as last presented, crosshairs and overlay inverted */
-  unsigned char* marked;  /* what the overlay and the crosshairs invert, each pixel once */
-  Uint32 background;      /* colour index 0 as last presented */
+  Uint32* argb;          /* the picture as last presented, crosshairs and overlay inverted */
+  unsigned char* marked; /* what the overlay and the crosshairs invert, each pixel once */
+  Uint32 background;     /* colour index 0 as last presented */
   /* The picture shrunk for a window smaller than it, and whether argb has
      changed since it was made. */
   SDL_Texture* small;
@@ -158,8 +158,8 @@ static void watch_x11(struct vel_window* w) {
   ErrorHandler (*set_error)(ErrorHandler) = (ErrorHandler(*)(ErrorHandler))dlsym(x11, "XSetErrorHandler");
   IOErrorHandler (*set_io_error)(IOErrorHandler) = (IOErrorHandler(*)(IOErrorHandler))dlsym(x11, "XSetIOErrorHandler");
   /* libX11 1.7 and later */
-  void (*set_io_exit)(Display*, IOErrorExitHandler, void*) =
-      (void (*)(Display*, IOErrorExitHandler, void*))dlsym(x11, "XSetIOErrorExitHandler");
+  void (*set_io_exit)(Display*, IOErrorExitHandler,
+                      void*) = (void (*)(Display*, IOErrorExitHandler, void*))dlsym(x11, "XSetIOErrorExitHandler");
   if (set_error == NULL || set_io_error == NULL) return;
   x_error_text = (int (*)(Display*, int, char*, int))dlsym(x11, "XGetErrorText");
   x_sync = (int (*)(Display*, Bool))dlsym(x11, "XSync");
@@ -505,9 +505,7 @@ static int modifiers(Uint16 mod) {
 static int translate(struct vel_window* w, const SDL_Event* e, vel_window_event* out) {
   memset(out, 0, sizeof *out);
   switch (e->type) {
-    case SDL_QUIT:
-      out->kind = VEL_WINDOW_EVENT_CLOSE;
-      return 1;
+    case SDL_QUIT: out->kind = VEL_WINDOW_EVENT_CLOSE; return 1;
     case SDL_WINDOWEVENT:
       if (e->window.event == SDL_WINDOWEVENT_CLOSE) {
         out->kind = VEL_WINDOW_EVENT_CLOSE;
@@ -524,8 +522,10 @@ static int translate(struct vel_window* w, const SDL_Event* e, vel_window_event*
       return 1;
     case SDL_MOUSEBUTTONDOWN:
       out->kind = VEL_WINDOW_EVENT_PRESS;
-      out->button = e->button.button == SDL_BUTTON_LEFT ? 1 : e->button.button == SDL_BUTTON_MIDDLE ? 2
-                    : e->button.button == SDL_BUTTON_RIGHT ? 3 : 0;
+      out->button = e->button.button == SDL_BUTTON_LEFT     ? 1
+                    : e->button.button == SDL_BUTTON_MIDDLE ? 2
+                    : e->button.button == SDL_BUTTON_RIGHT  ? 3
+                                                            : 0;
       out->modifiers = modifiers((Uint16)SDL_GetModState());
       picture_point(w, e->button.x, e->button.y, &out->x, &out->y);
       return out->button != 0;
@@ -546,8 +546,7 @@ static int translate(struct vel_window* w, const SDL_Event* e, vel_window_event*
     case SDL_SYSWMEVENT:
       if (destroyed_from_outside(w, e)) lose("it was destroyed from outside");
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

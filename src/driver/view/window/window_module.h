@@ -79,8 +79,8 @@ typedef struct vel_window_api {
      and the overlay (NULL for none) over them. A window smaller than the
      picture shows each box of pixels as the box's colour farthest from
      colour index 0's; a larger one shows each pixel as a block. */
-  void (*present)(vel_window* w, const unsigned char* indices, const unsigned int* colors, int width,
-                  int height, const int* cross_xy, int cross_count, const vel_window_overlay* overlay);
+  void (*present)(vel_window* w, const unsigned char* indices, const unsigned int* colors, int width, int height,
+                  const int* cross_xy, int cross_count, const vel_window_overlay* overlay);
   /* Stores the next event and returns 1, waiting at most timeout_ms for it
      (0: not at all); returns 0 when none came. A window uncovered or resized
      is redrawn here from what was last presented. */

@@ -65,8 +65,7 @@ ViewEvent view_event(const vel_window_event& e) {
 
 }  // namespace
 
-WindowView::WindowView(const vel_window_api& api, vel_window* window, const char* video, std::FILE* hints,
-                       Clock clock)
+WindowView::WindowView(const vel_window_api& api, vel_window* window, const char* video, std::FILE* hints, Clock clock)
     : EventView(clock), api_(api), window_(window), video_(video), hints_(hints) {}
 
 WindowView::~WindowView() { api_.destroy(window_); }
@@ -175,7 +174,11 @@ void WindowView::set_overlay(const Overlay* overlay) {
       overlay_xy_[2 * i] = overlay->path[i].x;
       overlay_xy_[2 * i + 1] = overlay->path[i].y;
     }
-    overlay_ = {overlay_xy_, n, overlay->closed ? 1 : 0, overlay->centre.x, overlay->centre.y,
+    overlay_ = {overlay_xy_,
+                n,
+                overlay->closed ? 1 : 0,
+                overlay->centre.x,
+                overlay->centre.y,
                 overlay->circle ? overlay->radius : -1};
   }
   dirty_ = true;
@@ -227,8 +230,10 @@ std::unique_ptr<View> make_window_view(const DisplayDecision& decision, std::FIL
   const vel_window_api* api = entry != nullptr ? entry() : nullptr;
   if (api == nullptr || api->abi != VEL_WINDOW_ABI) {
     if (decision.insisted) {
-      std::fputs("vel: no window: this build has no window module (SDL2 was missing when it was built); "
-                 "carrying on without a display\n", err);
+      std::fputs(
+          "vel: no window: this build has no window module (SDL2 was missing when it was built); "
+          "carrying on without a display\n",
+          err);
     }
     return nullptr;
   }

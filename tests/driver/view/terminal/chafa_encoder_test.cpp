@@ -14,8 +14,8 @@ namespace {
 std::vector<uint8_t> solid(int width, int height, uint32_t rgb) {
   std::vector<uint8_t> rgba;
   for (int i = 0; i < width * height; ++i) {
-    rgba.insert(rgba.end(), {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
-                             static_cast<uint8_t>(rgb), 0xFF});
+    rgba.insert(rgba.end(),
+                {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb), 0xFF});
   }
   return rgba;
 }
@@ -81,8 +81,7 @@ TEST_F(ChafaEncoderTest, SymbolsInTheSixteenColours) {
     uint32_t rgb;
     std::set<int> fg_or_bg;  // either number does: the symbol may be a space or a full block
   } cases[] = {
-      {0xFF0000, {91, 101}}, {0x0000FF, {94, 104}}, {0x00FFFF, {96, 106}},
-      {0x000000, {30, 40}},  {0xFFFFFF, {97, 107}},
+      {0xFF0000, {91, 101}}, {0x0000FF, {94, 104}}, {0x00FFFF, {96, 106}}, {0x000000, {30, 40}}, {0xFFFFFF, {97, 107}},
   };
   for (const auto& c : cases) {
     ChafaEncoder encoder(Format::symbols, false);

@@ -87,12 +87,10 @@ TEST(PictureScaler, CrosshairsInvertTheirRowAndColumn) {
 // In symbol cells the lines go along the left and bottom edges of the cell
 // that holds the centre, a quarter of a cell thick.
 TEST(PictureScaler, CrosshairsOnCellEdges) {
-  const TestPicture t({"00000000", "00000000", "00000000", "00000000",
-                       "00000000", "00000000", "00000000", "00000000"});
+  const TestPicture t({"00000000", "00000000", "00000000", "00000000", "00000000", "00000000", "00000000", "00000000"});
   const CrosshairMark marks[2] = {{true, {6, 1}}, {}};
   EXPECT_EQ(scaled(t.picture, {8, 8, 1, 4}, marks),
-            (Rows{"00001000", "00001000", "00001000", "11111111", "00001000", "00001000", "00001000",
-                  "00001000"}));
+            (Rows{"00001000", "00001000", "00001000", "11111111", "00001000", "00001000", "00001000", "00001000"}));
 }
 
 TEST(PictureScaler, NoPixelsDrawsNothing) {

@@ -48,9 +48,12 @@ TEST(TerminalFormat, SixelInTheDeviceAttributes) {
     const char* answer;
     bool sixel;
   } cases[] = {
-      {"\x1b[?62;4c", true},       {"\x1b[?64;1;2;4;6;9;15;22c", true}, {"\x1b[?4;1c", false},  // 4 as the class
-      {"\x1b[?1;2c", false},       {"\x1b[?62;14c", false},             {"\x1b[?62;4", false},  // cut off
-      {"junk\x1b[?62;4c", true},   {"", false},                         {"\x1b[62;4c", false},
+      {"\x1b[?62;4c", true},     {"\x1b[?64;1;2;4;6;9;15;22c", true},
+      {"\x1b[?4;1c", false},  // 4 as the class
+      {"\x1b[?1;2c", false},     {"\x1b[?62;14c", false},
+      {"\x1b[?62;4", false},  // cut off
+      {"junk\x1b[?62;4c", true}, {"", false},
+      {"\x1b[62;4c", false},
   };
   for (const auto& c : cases) EXPECT_EQ(reports_sixel(c.answer), c.sixel) << c.answer + 1;
 }

@@ -7,8 +7,8 @@ namespace vel::driver::terminal {
 
 void PrintTo(const Layout& l, std::ostream* os) {
   *os << l.rows << "x" << l.columns << " picture " << l.picture_columns << "x" << l.picture_rows << " cells "
-      << l.pixel_width << "x" << l.pixel_height << " px, cell " << l.cell_width << "x" << l.cell_height
-      << ", status " << l.status_row << ", console from " << l.console_top;
+      << l.pixel_width << "x" << l.pixel_height << " px, cell " << l.cell_width << "x" << l.cell_height << ", status "
+      << l.status_row << ", console from " << l.console_top;
 }
 
 namespace {
@@ -25,7 +25,11 @@ TEST(TerminalLayout, PictureAtTheTopConsoleBelow) {
       {"80x24 symbols", {24, 80, 0, 0}, Format::symbols, 1024, 768, {24, 80, 45, 17, 360, 136, 10, 20, 18, 19}},
       // Sixel images are whole bands of 6 pixels: 340 rounds down to 336.
       {"80x24 sixel", {24, 80, 0, 0}, Format::sixel, 1024, 768, {24, 80, 45, 17, 450, 336, 10, 20, 18, 19}},
-      {"kitty, cells as reported", {50, 200, 9, 18}, Format::kitty, 1024, 768,
+      {"kitty, cells as reported",
+       {50, 200, 9, 18},
+       Format::kitty,
+       1024,
+       768,
        {50, 200, 99, 37, 891, 666, 9, 18, 38, 39}},
       // A wide picture is as wide as the terminal.
       {"wide", {24, 80, 0, 0}, Format::symbols, 1000, 100, {24, 80, 80, 4, 640, 32, 10, 20, 18, 19}},
@@ -45,11 +49,10 @@ TEST(TerminalLayout, CellsToPictureUnder) {
     bool inside;
     int x, y;
   } cases[] = {
-      {0, 0, true, 11, 22},          // the middle of the first cell
-      {44, 16, true, 1012, 745},     // of the last
-      {22, 8, true, 512, 384},
-      {45, 0, false, 0, 0},          // beside the picture
-      {0, 17, false, 0, 0},          // on the status row
+      {0, 0, true, 11, 22},                             // the middle of the first cell
+      {44, 16, true, 1012, 745},                        // of the last
+      {22, 8, true, 512, 384},   {45, 0, false, 0, 0},  // beside the picture
+      {0, 17, false, 0, 0},                             // on the status row
       {-1, 3, false, 0, 0},
   };
   for (const auto& c : cases) {

@@ -81,12 +81,17 @@ TEST_F(TerminalViewTest, FirstPictureSetsTheConsoleUnderIt) {
   v.show(picture_, true);
   const std::string out = written();
   EXPECT_TRUE(out.starts_with("\x1b[999;1H\n\n")) << out.substr(0, 20);
-  EXPECT_NE(out.find("\x1b[19;24r\x1b[19;1H\x1b" "7"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[19;24r\x1b[19;1H\x1b"
+                     "7"),
+            std::string::npos);
   EXPECT_NE(out.find("\x1b[1;1H"), std::string::npos);
   EXPECT_NE(out.find("\x1b[17;1H"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[18;1H\x1b[0m"), std::string::npos);  // no 18th row of picture
   EXPECT_TRUE(out.find("\x1b[91m") != std::string::npos || out.find("101m") != std::string::npos);
-  EXPECT_TRUE(out.ends_with("\x1b" "8")) << out.substr(out.size() - 10);
+  EXPECT_TRUE(
+      out.ends_with("\x1b"
+                    "8"))
+      << out.substr(out.size() - 10);
 }
 
 // Primitives only hand the picture over; an update draws it, at most once a
@@ -116,7 +121,10 @@ TEST_F(TerminalViewTest, TitleOnTheStatusRow) {
   v.show(picture_, true);
   written();
   v.set_title("vel: value 5\x01");
-  EXPECT_EQ(written(), "\x1b" "7\x1b[18;1H\x1b[2Kvel: value 5?\x1b" "8");
+  EXPECT_EQ(written(),
+            "\x1b"
+            "7\x1b[18;1H\x1b[2Kvel: value 5?\x1b"
+            "8");
 }
 
 // A crosshair inverts the red under it into cyan.
@@ -135,7 +143,10 @@ TEST_F(TerminalViewTest, ClosingGivesTheTerminalBack) {
   v.show(picture_, true);
   written();
   v.close();
-  EXPECT_EQ(written(), "\x1b" "7\x1b[r\x1b" "8");
+  EXPECT_EQ(written(),
+            "\x1b"
+            "7\x1b[r\x1b"
+            "8");
   v.close();
   EXPECT_EQ(written(), "");
 }

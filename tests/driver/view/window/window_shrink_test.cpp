@@ -61,8 +61,8 @@ TEST(WindowShrink, EveryPixelCountsAtAnyRatio) {
         const Image out = image.shrunk(s.to_width, s.to_height);
         int reds = 0;
         for (unsigned p : out.pixels) reds += p == kRed;
-        EXPECT_EQ(reds, 1) << s.width << "x" << s.height << " to " << s.to_width << "x" << s.to_height
-                           << ", dot at " << x << "," << y;
+        EXPECT_EQ(reds, 1) << s.width << "x" << s.height << " to " << s.to_width << "x" << s.to_height << ", dot at "
+                           << x << "," << y;
       }
     }
   }
