@@ -70,17 +70,55 @@ class EscapeNoting final : public platform::KeyboardFirmware {
   platform::KeyboardFirmware& keyboard_;
 };
 
-}  // namespace
-
-SessionResult run_session(const Settings& settings, const char* command_file, bool batch, const SessionHooks& hooks) {
-  std::FILE* const out = hooks.out != nullptr ? hooks.out : stdout;
-  std::FILE* const err = hooks.err != nullptr ? hooks.err : stderr;
+// The trace the settings name, or none; one that cannot be opened is said
+// on err.
+std::unique_ptr<driver::Trace> open_trace(const Settings& settings, std::FILE* err) {
   std::unique_ptr<driver::Trace> trace;
   if (settings.trace != nullptr && *settings.trace != '\0') {
     std::string error;
     trace = driver::Trace::open(settings.trace, error, err);
     if (!trace) std::fprintf(err, "vel: %s\n", error.c_str());
   }
+  return trace;
+}
+
+// What a view adds to a session: its input, the probe that names the line of
+// a clicked pixel, the recorder of which line draws, and so the observer the
+// command file's lines go to (the recorder, which passes them on).
+struct ViewParts {
+  std::unique_ptr<driver::input::ViewSource> view_input;
+  std::unique_ptr<driver::OriginProbe> probe;
+  std::unique_ptr<OriginRecorder> recorder;
+  CommandFileObserver* observer = nullptr;
+};
+
+// With a view: the screen shown on it with the line of each pixel kept in
+// origins, its input ahead of the others, and the parts for that. Without
+// one: no parts, and the given observer.
+ViewParts connect_view(driver::View* view, driver::raster::RasterScreen& screen, driver::OriginTable& origins,
+                       CommandFileObserver* hooked_observer, driver::input::StandardInput& input) {
+  ViewParts parts;
+  parts.observer = hooked_observer;
+  if (view != nullptr) {
+    screen.set_view(view);
+    screen.set_origins(&origins);
+    parts.recorder = std::make_unique<OriginRecorder>(origins, hooked_observer);
+    parts.observer = parts.recorder.get();
+    // Its answers are no diagnostics of a line: standard error itself, never
+    // the session's error stream, which a watch reads for failures.
+    parts.probe = std::make_unique<driver::OriginProbe>(*view, screen, origins, stderr);
+    parts.view_input = std::make_unique<driver::input::ViewSource>(*view, screen);
+    input.add_first(*parts.view_input);
+  }
+  return parts;
+}
+
+}  // namespace
+
+SessionResult run_session(const Settings& settings, const char* command_file, bool batch, const SessionHooks& hooks) {
+  std::FILE* const out = hooks.out != nullptr ? hooks.out : stdout;
+  std::FILE* const err = hooks.err != nullptr ? hooks.err : stderr;
+  const std::unique_ptr<driver::Trace> trace = open_trace(settings, err);
   // A kept picture is still encoded where a written one would be, so that
   // the run costs what it always does; it just goes nowhere.
   const driver::Settings screen_settings =
@@ -105,21 +143,9 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
     own_view = FrontView(settings.display != nullptr ? settings.display : batch ? "none" : nullptr, err);
   }
   driver::View* const view = hooks.view != nullptr ? hooks.view : own_view.get();
-  std::unique_ptr<driver::input::ViewSource> view_input;
-  std::unique_ptr<driver::OriginProbe> probe;
-  std::unique_ptr<OriginRecorder> recorder;
-  CommandFileObserver* observer = hooks.observer;
-  if (view != nullptr) {
-    screen.set_view(view);
-    screen.set_origins(&origins);
-    recorder = std::make_unique<OriginRecorder>(origins, hooks.observer);
-    observer = recorder.get();
-    // Its answers are no diagnostics of a line: standard error itself, never
-    // the session's error stream, which a watch reads for failures.
-    probe = std::make_unique<driver::OriginProbe>(*view, screen, origins, stderr);
-    view_input = std::make_unique<driver::input::ViewSource>(*view, screen);
-    input.add_first(*view_input);
-  }
+  const ViewParts view_parts = connect_view(view, screen, origins, hooks.observer, input);
+  CommandFileObserver* const observer = view_parts.observer;
+  driver::OriginProbe* const probe = view_parts.probe.get();
   driver::VdiDriver vdi_driver({workstations, alpha, input}, trace.get());
   vdi::Binding binding(vdi_driver);
 
@@ -131,11 +157,11 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   platform::TerminalKeyboard own_terminal_keyboard;
   platform::KeyboardFirmware& terminal_keyboard = hooks.terminal_keyboard != nullptr ? *hooks.terminal_keyboard
                                                                                      : own_terminal_keyboard;
-  driver::ViewKeyboard view_keyboard(terminal_keyboard, view, probe.get());
+  driver::ViewKeyboard view_keyboard(terminal_keyboard, view, probe);
   EscapeNoting keyboard(view_keyboard);
   ViewFlushingPauser pauser(view);
   if (probe != nullptr) {
-    console->set_wait_hook([](void* p) { return static_cast<driver::OriginProbe*>(p)->idle(); }, probe.get());
+    console->set_wait_hook([](void* p) { return static_cast<driver::OriginProbe*>(p)->idle(); }, probe);
   }
   // The help file beside the program in a build tree, or where it is installed.
   const std::string help = platform::find_beside_program({"vel.doc", VEL_HELP_FROM_BIN});
