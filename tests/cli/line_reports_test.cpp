@@ -48,7 +48,7 @@ TEST(LineReports, WhatCountsAsAFailedLine) {
       {"X = 100, Y = 200", false, ""},
       {"Error code =  0", false, ""},
       {"", false, ""},
-      {"Help file not found.", false, ""},
+      {"Help file not found.", true, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_failure_report(c.line), c.failure) << c.line;
