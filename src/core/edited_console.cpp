@@ -155,7 +155,10 @@ bool EditedConsole::read_command_line(const char* prompt, char* buffer, int size
       std::free(line_);
       line_ = nullptr;
     }
-    if (line_ == nullptr) return false;
+    if (line_ == nullptr) {
+      if (!ended_) end_prompt_line();
+      return false;
+    }
     if (line_[0] != '\0') editor->add_history(line_);
     offset_ = 0;
   } else {

@@ -103,5 +103,27 @@ TEST(ConsoleE2E, ALateAnswerToTheCursorInquiryIsNotTypedAtThePrompt) {
   EXPECT_EQ(job.finish(), 1) << job.screen;
 }
 
+
+// Ctrl-D at the prompt ends the program with the prompt's line ended, so
+// that the shell's prompt starts on a line of its own; with the line editor
+// and without it.
+TEST(ConsoleE2E, EndOfInputAtThePromptEndsThePromptsLine) {
+  for (const bool editor : {true, false}) {
+    SCOPED_TRACE(editor ? "with the line editor" : "without it");
+    TempDir dir;
+    if (!editor) TempDir::write("libedit.so.2", "not a library");
+    TerminalJob job(dir.path(), true, {"LD_LIBRARY_PATH=" + dir.path(), "VEL_HISTORY="});
+    ASSERT_TRUE(job.started());
+    ASSERT_TRUE(job.wait_until([&] { return job.screen.find("* ") != std::string::npos; })) << job.screen;
+    job.type("ver\r");
+    ASSERT_TRUE(job.wait_until([&] { return job.screen.find("* ", job.screen.find("ver")) != std::string::npos; }))
+        << job.screen;
+    job.type("\x04");
+    EXPECT_EQ(job.finish(), 0) << job.screen;
+    const std::string after = job.screen.substr(job.screen.rfind("* ") + 2);
+    EXPECT_NE(after.find('\n'), std::string::npos) << "the prompt's line is ended:\n" << job.screen;
+  }
+}
+
 }  // namespace
 }  // namespace vel::testing
