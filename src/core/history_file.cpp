@@ -17,7 +17,8 @@ namespace vel {
 
 namespace {
 
-// A file that is no file (a folder, a pipe) is read and written as nothing.
+// The reason said for a history that is neither a file nor a device (a pipe,
+// a socket): nothing is read from it, lest the prompt wait for a writer.
 constexpr int kNotAFile = -1;
 
 // The whole of fd from its start; false with errno when a read fails.

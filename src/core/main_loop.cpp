@@ -48,7 +48,7 @@ void run_turn(Interpreter& in) {
       ++m.line_number;
     }
     if (CommandFileObserver* observer = in.services.observer; observer != nullptr) {
-      if (m.piece == 1 && rest) observer->long_line();
+      if (m.piece == 1) observer->long_line();
       observer->before_line(m.line_buffer, m.line_number);
     }
   } else {
