@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "base/request.hpp"
 #include "cli/front_view.hpp"
 #include "cli/session.hpp"
+#include "driver/origins/origin_probe.hpp"
 #include "driver/raster/raster_screen.hpp"
 #include "driver/view/view.hpp"
 #include "platform/program_exit.hpp"
@@ -52,6 +54,10 @@ class Stepper final : public SessionObserver {
   void started(SessionAccess& access) override {
     screen_ = &access.screen;
     view_ = access.view;
+    // A click at a stop names the line that drew the pixel, as between lines.
+    if (view_ != nullptr && access.origins != nullptr) {
+      probe_.emplace(*view_, access.screen, *access.origins, stderr);
+    }
   }
   void opened(const char* path, std::FILE*) override {
     file_ = path;
@@ -123,7 +129,7 @@ class Stepper final : public SessionObserver {
         return true;
       }
       struct pollfd p = {terminal_, POLLIN, 0};
-      const int ready = front_.wait(&p, 1);
+      const int ready = front_.wait(&p, 1, probe_ ? &*probe_ : nullptr);
       if (ready < 0 && errno != EINTR) return false;
       if (ready <= 0) continue;
       char bytes[256];
@@ -138,6 +144,7 @@ class Stepper final : public SessionObserver {
   FrontView& front_;  // what the wait for an answer keeps drawn
   driver::raster::RasterScreen* screen_ = nullptr;
   driver::View* view_ = nullptr;
+  std::optional<driver::OriginProbe> probe_;
   std::string file_;
   Mode mode_ = Mode::stop;
   long through_ = 0;
