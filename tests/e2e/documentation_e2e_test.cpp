@@ -60,7 +60,9 @@ TEST(DocumentationE2E, TheManualPageHasEveryCommandOfTheTableAndItsSections) {
   const std::string help = run_program({.args = {"--help"}}).out;
   for (const Command& c : commands) {
     SCOPED_TRACE(c.keyword);
-    const std::string row = " " + squeezed(std::string(c.keyword) + " " + c.arguments + " " + c.meaning + " ");
+    // Inserted, not added: GCC 12 warns wrongly (-Wrestrict) of the sum.
+    std::string row = squeezed(std::string(c.keyword) + " " + c.arguments + " " + c.meaning + " ");
+    row.insert(row.begin(), ' ');
     EXPECT_NE(words.find(row), std::string::npos) << page;
     EXPECT_NE(squeezed(help).find(row), std::string::npos) << help;
   }
