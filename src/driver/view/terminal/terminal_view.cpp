@@ -142,6 +142,8 @@ bool TerminalView::ask_cursor(int& row, int& column) {
     raw.emplace(input_);
     if (!raw->active()) return false;
   }
+  // The console's text still buffered moves the cursor too.
+  std::fflush(out_);
   char answer[32];
   if (platform::ask_terminal(input_, platform::TerminalQuery::cursor_position, kAnswerWaitMs, answer, sizeof answer) ==
       0) {
