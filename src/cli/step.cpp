@@ -47,6 +47,29 @@ std::string printable(const char* line) {
   return out;
 }
 
+// The probe at a stop: when its answer lands on the terminal that asks, it
+// goes on a line of its own and the question is asked again under it.
+class StopProbe final : public driver::AskingClicks {
+ public:
+  StopProbe(driver::View& view, const driver::PixelOrigins& pixels, const driver::OriginTable& table, int terminal)
+      : probe_(view, pixels, table, stderr), terminal_(terminal), shared_(isatty(STDERR_FILENO) == 1) {}
+  bool asks(const driver::ViewEvent& e) const override { return probe_.asks(e); }
+  void answer(driver::PicturePoint at) override {
+    if (shared_) say("\n");
+    probe_.answer(at);
+    if (shared_) say("step> ");
+  }
+
+ private:
+  void say(std::string_view text) const {
+    size_t written = 0;
+    (void)platform::write_all(terminal_, text.data(), text.size(), written);
+  }
+  driver::OriginProbe probe_;
+  int terminal_;
+  bool shared_;
+};
+
 class Stepper final : public SessionObserver {
  public:
   Stepper(int terminal, FrontView& view) : terminal_(terminal), front_(view) {}
@@ -56,7 +79,7 @@ class Stepper final : public SessionObserver {
     view_ = access.view;
     // A click at a stop names the line that drew the pixel, as between lines.
     if (view_ != nullptr && access.origins != nullptr) {
-      probe_.emplace(*view_, access.screen, *access.origins, stderr);
+      probe_.emplace(*view_, access.screen, *access.origins, terminal_);
     }
   }
   void opened(const char* path, std::FILE*) override {
@@ -144,7 +167,7 @@ class Stepper final : public SessionObserver {
   FrontView& front_;  // what the wait for an answer keeps drawn
   driver::raster::RasterScreen* screen_ = nullptr;
   driver::View* view_ = nullptr;
-  std::optional<driver::OriginProbe> probe_;
+  std::optional<StopProbe> probe_;
   std::string file_;
   Mode mode_ = Mode::stop;
   long through_ = 0;

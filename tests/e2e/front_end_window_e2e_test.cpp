@@ -86,7 +86,9 @@ TEST(FrontEndWindowE2E, AClickAtAStepStopNamesTheLine) {
   ASSERT_FALSE(id.empty()) << vel.text;
   server.x("xdotool mousemove --window " + id + " " + kLowerLeft + " click 2");
   const std::string said = "vel: drawn by steps.vel:3: bar 0,0 16000,16000";
-  EXPECT_TRUE(vel.wait_until([&] { return vel.text.find(said) != std::string::npos; })) << vel.text;
+  // On a line of its own, the question asked again under it.
+  EXPECT_TRUE(vel.wait_until([&] { return vel.text.find("\r\n" + said + "\r\nstep> ") != std::string::npos; }))
+      << vel.text;
   EXPECT_TRUE(wait_until([&] { return server.x("xdotool getwindowname " + id) == said; }));
   vel.type("q\n");
   EXPECT_EQ(vel.finish(), 0) << vel.text;
