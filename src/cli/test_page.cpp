@@ -457,7 +457,10 @@ int run_test_page(const Settings& settings, int16_t device) {
     hooks.console_in = console.get();
     hooks.out = out.stream();
     hooks.view = held ? &*held : view.get();
-    result = run_session(settings, path.c_str(), true, hooks);
+    // The view is decided here, said once: the session makes none of its own.
+    Settings shown_here = settings;
+    shown_here.display = "none";
+    result = run_session(shown_here, path.c_str(), true, hooks);
   }
   close(fd);
   if (result.status > 128) return result.status;
