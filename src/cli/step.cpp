@@ -207,7 +207,9 @@ int run_step(const Settings& settings, const char* command_file) {
   SessionHooks hooks;
   hooks.view = view.get();
   hooks.observer = &stepper;
-  return run_session(settings, command_file, false, hooks).status;
+  Settings decided = settings;
+  decided.display = "none";  // said once, here: the session makes no view of its own
+  return run_session(decided, command_file, false, hooks).status;
 }
 
 }  // namespace vel::cli

@@ -233,6 +233,7 @@ class Watch final : private RunControl {
   Watch(const Settings& settings, const char* command_file) : settings_(settings), file_(command_file) {
     output_ = settings.output != nullptr && *settings.output != '\0' ? settings.output : "vel.png";
     view_ = FrontView(settings.display, stderr);
+    settings_.display = "none";  // decided, and said, once: a run makes no view of its own
     if (view_) {
       held_.emplace(*view_.get(), [this] { keep_run_origins(); });
       // Its answers are no run's diagnostics: standard error itself.

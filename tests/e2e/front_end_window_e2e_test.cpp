@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/live_program.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 #include "support/x_server.hpp"
@@ -107,6 +108,34 @@ TEST(FrontEndWindowE2E, TheTestPageWindowStaysUntilAKeyOrAClick) {
     EXPECT_TRUE(TempDir::read("page.png").starts_with("\x89PNG"));
     server.x("xdotool mousemove --window " + id + " 100 100 " + dismissal);
     EXPECT_EQ(vel.finish(), 0) << vel.text;
+  }
+}
+
+// A window asked for where there is no display is said once, however many
+// sessions the front end runs; the test page is written all the same.
+TEST(FrontEndWindowE2E, AWindowThatCannotBeHadIsSaidOnce) {
+  const struct {
+    const char* name;
+    ProgramOptions run;
+    bool page;
+  } cases[] = {
+      {"the test page", {.args = {"--test-page", "-d", "window", "-s", "64x48", "-o", "page.png"}}, true},
+      // q ends the watch, during its first run or after it.
+      {"a watch",
+       {.input = "q\n",
+        .args = {"-w", "-d", "window", "-s", "64x48", "-o", "page.png", "w.vel"},
+        .files = {{"w.vel", "ope 1\nbar 0,0 9000,9000\n"}}},
+       false},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun r = run_program(c.run);
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    size_t said = 0;
+    for (size_t at = r.err.find("no window"); at != std::string::npos; at = r.err.find("no window", at + 1)) ++said;
+    EXPECT_EQ(said, 1u) << c.name << ": " << r.err;
+    if (c.page) {
+      EXPECT_TRUE(r.file("page.png").starts_with("\x89PNG")) << c.name;
+    }
   }
 }
 

@@ -68,16 +68,5 @@ TEST(TestPageE2E, ADeviceThatCannotBeOpenedDrawsNoPage) {
   EXPECT_FALSE(r.has_file("page.png"));
 }
 
-// A window asked for where there is no display: said once, and the page is
-// written all the same, with nothing to wait for.
-TEST(TestPageE2E, AWindowThatCannotBeHadIsSaidOnce) {
-  const ProgramRun r = run_program({.args = {"--test-page", "-d", "window", "-s", "64x48", "-o", "page.png"}});
-  EXPECT_EQ(r.status, 0) << r.err;
-  size_t said = 0;
-  for (size_t at = r.err.find("no window"); at != std::string::npos; at = r.err.find("no window", at + 1)) ++said;
-  EXPECT_EQ(said, 1u) << r.err;
-  EXPECT_TRUE(r.file("page.png").starts_with("\x89PNG"));
-}
-
 }  // namespace
 }  // namespace vel::testing
