@@ -140,7 +140,9 @@ bool TerminalView::ask_cursor(int& row, int& column) {
   std::optional<platform::RawModeScope> raw;
   if (!waiting_) {
     raw.emplace(input_);
-    if (!raw->active()) return false;
+    // A line half typed in the terminal's line mode is readable now: it is
+    // left for the console, and this time the cursor goes unasked.
+    if (!raw->active() || keys_waiting()) return false;
   }
   // The console's text still buffered moves the cursor too.
   std::fflush(out_);
