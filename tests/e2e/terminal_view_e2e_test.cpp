@@ -228,6 +228,25 @@ TEST(TerminalViewE2E, AResizeKeepsTheConsolesLinesAndThePrompt) {
   pane.keys("qui Enter");
 }
 
+// While the locator waits, a resize sets the console's rows apart anew at
+// once, and the request still takes its key.
+TEST(TerminalViewE2E, AResizeWhileARequestWaits) {
+  if (!have("tmux")) GTEST_SKIP() << "tmux is not installed";
+  SKIP_WITHOUT_TERMINAL_VIEW();
+  TempDir dir;
+  TempDir::write("wait.vel", "ope 1\nupd\ninl\n");
+  Pane pane(vel_in(dir, "", "wait.vel") + "; sleep 10");
+  ASSERT_TRUE(wait_until([&] { return pane.flags("#{mouse_sgr_flag}") == "1"; })) << pane.screen();
+  pane.resize(100, 40);
+  EXPECT_TRUE(wait_until([&] { return pane.flags("#{scroll_region_upper},#{scroll_region_lower}") == "30,39"; }))
+      << pane.screen();
+  EXPECT_EQ(pane.flags("#{mouse_sgr_flag}"), "1") << "still waiting";
+  pane.keys("Enter");
+  ASSERT_TRUE(wait_until([&] { return pane.screen().find("X = 16000, Y = 16000") != std::string::npos; }))
+      << pane.screen();
+  pane.keys("qui Enter");
+}
+
 // A terminal that answers the view's device-attributes query late, after
 // the view has stopped waiting (tmux answers it in time; the second answer,
 // written into the pane's input once the prompt is back, comes as a late one

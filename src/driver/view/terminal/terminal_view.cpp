@@ -293,9 +293,13 @@ void TerminalView::show(const Picture& picture, bool now) {
 }
 
 // A terminal that changed size is drawn anew for it.
+void TerminalView::notice_resize() {
+  if (placed_ && lay_out(measure(), format_, width_, height_) != layout_) dirty_ = true;
+}
+
 void TerminalView::flush() {
   if (!open_) return;
-  if (placed_ && lay_out(measure(), format_, width_, height_) != layout_) dirty_ = true;
+  notice_resize();
   if (pending() || title_dirty_) present_soon();
 }
 
@@ -380,6 +384,7 @@ void TerminalView::wait_event(ViewEvent& event) {
   Waiting waiting(*this);
   for (;;) {
     platform::end_if_signalled();
+    notice_resize();
     if (pending() || title_dirty_) present_soon();
     if (input_ < 0) throw ProgramExit{0};
     const bool cut_off = input_length_ > 0;

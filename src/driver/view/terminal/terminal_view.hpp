@@ -91,6 +91,7 @@ class TerminalView final : public EventView {
   // does not in time (or is no terminal a person looks at).
   bool ask_cursor(int& row, int& column);
   bool keys_waiting() const;
+  void notice_resize();
   void draw_picture(const Picture& p, std::string& o);
   void draw_status(std::string& o) const;
   void leave();
