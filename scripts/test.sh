@@ -26,7 +26,7 @@ export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
 # during a read() only once the read returns, and the stop handler's
 # SA_RESTART has the kernel go on with the read, so the program never stops.
 ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" \
-  -E '^(XServer|WatchWindowE2E)\.|^TerminalSignalsE2E\.StopAndContinueGiveTheWaitingRequestItsModeBack$'
+  -E '^(XServer|WatchWindowE2E|FrontEndWindowE2E)\.|^TerminalSignalsE2E\.StopAndContinueGiveTheWaitingRequestItsModeBack$'
 # The pictures of the large files are compared with the plain build's.
 scripts/build.sh
 scripts/tsan_big_files.sh build-tsan build

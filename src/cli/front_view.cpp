@@ -17,16 +17,33 @@ FrontView::FrontView(const char* display, std::FILE* err) {
   window_ = decision.view == driver::ViewKind::window;
 }
 
-int FrontView::wait(struct pollfd* fds, nfds_t count) {
+int FrontView::wait(struct pollfd* fds, nfds_t count, driver::AskingClicks* probe) {
   platform::end_if_signalled();
   if (window()) {
     view_->flush();
     driver::ViewEvent e;
     while (view_->poll_event(e)) {
       if (e.kind == driver::ViewEvent::Kind::key && e.code == kKeyEscape) throw ProgramExit{0};
+      if (probe != nullptr && probe->asks(e)) probe->answer(e.at);
     }
   }
   return poll(fds, count, window() ? kWindowSliceMs : kQuietSliceMs);
+}
+
+void FrontView::wait_for_key_or_click() {
+  using Kind = driver::ViewEvent::Kind;
+  while (window()) {
+    platform::end_if_signalled();
+    view_->flush();
+    driver::ViewEvent e;
+    while (view_->poll_event(e)) {
+      if (e.kind == Kind::close) return;
+      if (e.kind == Kind::press || (e.kind == Kind::key && (e.code != 0 || e.named != driver::NamedKey::none))) {
+        return;
+      }
+    }
+    poll(nullptr, 0, kWindowSliceMs);
+  }
 }
 
 }  // namespace vel::cli

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "driver/view/view.hpp"
+#include "driver/view/view_keyboard.hpp"
 
 namespace vel::cli {
 
@@ -37,9 +38,15 @@ class FrontView {
   // Up to a slice's wait for one of fds, answered as poll() answers. A
   // window is drawn first and its events taken: ESC typed in it ends the
   // program (ProgramExit, status 0) as closing it does, and so does a
-  // terminating signal (128 + its number). Any other view is left alone: its
-  // input is the terminal's, which is the front end's to read.
-  int wait(struct pollfd* fds, nfds_t count);
+  // terminating signal (128 + its number); a click that asks which line drew
+  // a pixel is answered by probe, when there is one. Any other view is left
+  // alone: its input is the terminal's, which is the front end's to read.
+  int wait(struct pollfd* fds, nfds_t count, driver::AskingClicks* probe = nullptr);
+
+  // Keeps a window drawn until a key is typed or a button pressed in it
+  // (closing it, or a terminating signal, ends the program as in wait()). At
+  // once for any other view, or none.
+  void wait_for_key_or_click();
 
  private:
   std::unique_ptr<driver::View> view_;

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "base/request.hpp"
 #include "cli/front_view.hpp"
 #include "cli/session.hpp"
+#include "driver/origins/origin_probe.hpp"
 #include "driver/raster/raster_screen.hpp"
 #include "driver/view/view.hpp"
 #include "platform/program_exit.hpp"
@@ -45,6 +47,29 @@ std::string printable(const char* line) {
   return out;
 }
 
+// The probe at a stop: when its answer lands on the terminal that asks, it
+// goes on a line of its own and the question is asked again under it.
+class StopProbe final : public driver::AskingClicks {
+ public:
+  StopProbe(driver::View& view, const driver::PixelOrigins& pixels, const driver::OriginTable& table, int terminal)
+      : probe_(view, pixels, table, stderr), terminal_(terminal), shared_(isatty(STDERR_FILENO) == 1) {}
+  bool asks(const driver::ViewEvent& e) const override { return probe_.asks(e); }
+  void answer(driver::PicturePoint at) override {
+    if (shared_) say("\n");
+    probe_.answer(at);
+    if (shared_) say("step> ");
+  }
+
+ private:
+  void say(std::string_view text) const {
+    size_t written = 0;
+    (void)platform::write_all(terminal_, text.data(), text.size(), written);
+  }
+  driver::OriginProbe probe_;
+  int terminal_;
+  bool shared_;
+};
+
 class Stepper final : public SessionObserver {
  public:
   Stepper(int terminal, FrontView& view) : terminal_(terminal), front_(view) {}
@@ -52,6 +77,10 @@ class Stepper final : public SessionObserver {
   void started(SessionAccess& access) override {
     screen_ = &access.screen;
     view_ = access.view;
+    // A click at a stop names the line that drew the pixel, as between lines.
+    if (view_ != nullptr && access.origins != nullptr) {
+      probe_.emplace(*view_, access.screen, *access.origins, terminal_);
+    }
   }
   void opened(const char* path, std::FILE*) override {
     file_ = path;
@@ -123,7 +152,7 @@ class Stepper final : public SessionObserver {
         return true;
       }
       struct pollfd p = {terminal_, POLLIN, 0};
-      const int ready = front_.wait(&p, 1);
+      const int ready = front_.wait(&p, 1, probe_ ? &*probe_ : nullptr);
       if (ready < 0 && errno != EINTR) return false;
       if (ready <= 0) continue;
       char bytes[256];
@@ -138,6 +167,7 @@ class Stepper final : public SessionObserver {
   FrontView& front_;  // what the wait for an answer keeps drawn
   driver::raster::RasterScreen* screen_ = nullptr;
   driver::View* view_ = nullptr;
+  std::optional<StopProbe> probe_;
   std::string file_;
   Mode mode_ = Mode::stop;
   long through_ = 0;
@@ -177,7 +207,9 @@ int run_step(const Settings& settings, const char* command_file) {
   SessionHooks hooks;
   hooks.view = view.get();
   hooks.observer = &stepper;
-  return run_session(settings, command_file, false, hooks).status;
+  Settings decided = settings;
+  decided.display = "none";  // said once, here: the session makes no view of its own
+  return run_session(decided, command_file, false, hooks).status;
 }
 
 }  // namespace vel::cli

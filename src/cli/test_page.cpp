@@ -10,10 +10,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "cli/front_view.hpp"
+#include "cli/held_view.hpp"
 #include "cli/line_reports.hpp"
 #include "cli/session.hpp"
+#include "platform/program_exit.hpp"
 #include "vdi/binding.hpp"
 
 namespace vel::cli {
@@ -339,6 +343,20 @@ class DeviceAsker final : public SessionObserver {
   int16_t device_;
 };
 
+// The page's window up until a key or a click in it, or until it is closed;
+// a signal ends the wait with its status.
+int keep_up(FrontView& view, int status) {
+  constexpr const char* kAsk = "press a key or click in the window to end";
+  view->set_title((std::string("vel --test-page: ") + kAsk).c_str());
+  if (isatty(STDERR_FILENO) == 1) std::fprintf(stderr, "vel: %s\n", kAsk);
+  try {
+    view.wait_for_key_or_click();
+  } catch (const ProgramExit& exit) {
+    if (exit.status != 0) return exit.status;
+  }
+  return status;
+}
+
 }  // namespace
 
 DeviceReplies ask_device(vdi::Binding& vdi, int16_t device) {
@@ -417,6 +435,13 @@ int run_test_page(const Settings& settings, int16_t device) {
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   const std::string answers = test_page_console_answers();
   File console(fmemopen(const_cast<char*>(answers.data()), answers.size(), "r"));
+  // A window is the page's own to the end: it stays up until it is dismissed.
+  // Without -d nothing is shown, as in a batch.
+  FrontView view;
+  if (settings.display != nullptr && std::strcmp(settings.display, "none") != 0)
+    view = FrontView(settings.display, stderr);
+  std::optional<HeldView> held;
+  if (view.window()) held.emplace(*view.get());
   LineFollower follower;
   bool failed = false;
   SessionResult result;
@@ -432,15 +457,21 @@ int run_test_page(const Settings& settings, int16_t device) {
     hooks.console_in = console.get();
     hooks.out = out.stream();
     hooks.names_failures = true;  // by the page's own line numbers, above
-    result = run_session(settings, path.c_str(), true, hooks);
+    hooks.view = held ? &*held : view.get();
+    // The view is decided here, said once: the session makes none of its own.
+    Settings shown_here = settings;
+    shown_here.display = "none";
+    result = run_session(shown_here, path.c_str(), true, hooks);
   }
   close(fd);
   if (result.status > 128) return result.status;
+  int status = failed ? 2 : 0;
   if (result.picture_failed) {
     std::fprintf(stderr, "vel: the test page could not be written\n");
-    return 2;
+    status = 2;
   }
-  return failed ? 2 : 0;
+  if (held) status = keep_up(view, status);
+  return status;
 }
 
 }  // namespace vel::cli

@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "cli/front_view.hpp"
+#include "cli/held_view.hpp"
 #include "cli/line_reports.hpp"
 #include "cli/session.hpp"
 #include "cli/watched_files.hpp"
+#include "driver/origins/kept_origins.hpp"
+#include "driver/origins/origin_probe.hpp"
 #include "driver/raster/png_writer.hpp"
+#include "driver/raster/raster_screen.hpp"
 #include "driver/raster/surface.hpp"
 #include "driver/view/view.hpp"
 #include "platform/clock.hpp"
@@ -41,45 +45,6 @@ constexpr int64_t kLookBetweenLinesNs = 10'000'000;
 // file runs; one that ends sooner just has one more run after it.
 constexpr int64_t kSaveGraceNs = 2'000'000'000;
 
-// The watch's view, lent to each run: a run that closes its workstation
-// leaves it open with the picture on it, so the window neither closes nor
-// opens again between runs.
-class HeldView final : public driver::View {
- public:
-  explicit HeldView(driver::View& view) : view_(view) {}
-
-  bool open(int width, int height) override {
-    in_use_ = view_.open(width, height);
-    return in_use_;
-  }
-  void close() override { in_use_ = false; }
-  bool is_open() const override { return in_use_ && view_.is_open(); }
-  driver::PictureSize size() const override { return view_.size(); }
-  void show(const driver::Picture& picture, bool now) override { view_.show(picture, now); }
-  void flush() override { view_.flush(); }
-  bool idle() override { return view_.idle(); }
-  void show_echo(const driver::Picture* echo) override { view_.show_echo(echo); }
-  void set_crosshair(driver::Crosshair which, bool shown, driver::PicturePoint at) override {
-    view_.set_crosshair(which, shown, at);
-  }
-  void set_overlay(const driver::Overlay* overlay) override { view_.set_overlay(overlay); }
-  void set_title(const char* title) override { view_.set_title(title); }
-  bool poll_event(driver::ViewEvent& event) override { return view_.poll_event(event); }
-  void wait_event(driver::ViewEvent& event) override { view_.wait_event(event); }
-  bool take_event(bool (*wanted)(const driver::ViewEvent&), driver::ViewEvent& event) override {
-    return view_.take_event(wanted, event);
-  }
-  void discard_events() override { view_.discard_events(); }
-  bool pointer(driver::PicturePoint& at) const override { return view_.pointer(at); }
-
-  // Between runs the view is the watch's own.
-  void end_run() { in_use_ = false; }
-
- private:
-  driver::View& view_;
-  bool in_use_ = false;
-};
-
 std::string clock_time() {
   const std::time_t now = std::time(nullptr);
   struct tm local;
@@ -92,6 +57,9 @@ std::string clock_time() {
 class RunControl {
  public:
   virtual ~RunControl() = default;
+  // The run's session is wired; its interpreter has ended.
+  virtual void started(SessionAccess& access) = 0;
+  virtual void ended() = 0;
   // The run has met a file, or a file it could not open, for the first time.
   virtual void new_file() = 0;
   // The run has loaded a file it had loaded before.
@@ -107,6 +75,7 @@ class RunFollower final : public SessionObserver {
   RunFollower(const char* main_file, WatchedFiles& files, RunControl& control)
       : files_(files), control_(control), reporter_(stderr, main_file) {}
 
+  void started(SessionAccess& access) override { control_.started(access); }
   void opened(const char* path, std::FILE* file) override {
     if (files_.opened(path, file)) {
       control_.new_file();
@@ -125,7 +94,10 @@ class RunFollower final : public SessionObserver {
   void long_line() override { reporter_.long_line(); }
   // What is said after the last line (the timings of VEL_PROFILE) is no
   // line's failure.
-  void finished() override { reporter_.finished(); }
+  void finished() override {
+    reporter_.finished();
+    control_.ended();
+  }
 
   // A line of the interpreter's text.
   void said(std::string_view line) {
@@ -228,7 +200,12 @@ class Watch final : private RunControl {
   Watch(const Settings& settings, const char* command_file) : settings_(settings), file_(command_file) {
     output_ = settings.output != nullptr && *settings.output != '\0' ? settings.output : "vel.png";
     view_ = FrontView(settings.display, stderr);
-    if (view_) held_.emplace(*view_.get());
+    settings_.display = "none";  // decided, and said, once: a run makes no view of its own
+    if (view_) {
+      held_.emplace(*view_.get(), [this] { keep_run_origins(); });
+      // Its answers are no run's diagnostics: standard error itself.
+      probe_.emplace(*view_.get(), shown_origins_, shown_origins_.table(), stderr);
+    }
     if (directories_.fd() < 0) {
       std::fprintf(stderr, "vel: cannot watch for saves (%s); looking for them every %d ms\n",
                    std::strerror(directories_.error()), kQuietSliceMs);
@@ -250,6 +227,7 @@ class Watch final : private RunControl {
   // watch.
   std::optional<int> run_once() {
     files_.clear();
+    run_origins_.clear();
     stop_ = Stop::none;
     saved_at_ns_ = -1;
     looped_ = false;
@@ -271,6 +249,8 @@ class Watch final : private RunControl {
       result = run_session(settings_, file_.c_str(), true, hooks);
     }
     if (held_) held_->end_run();
+    run_screen_ = nullptr;
+    run_table_ = nullptr;
     files_.missing(file_);  // unless the run opened it
     if (result.status > 128) return result.status;
     if (result.escaped || stop_ == Stop::quit || keyboard_.quit_asked) return 0;
@@ -284,8 +264,10 @@ class Watch final : private RunControl {
     const bool good = !follower.failed();
     if (good && result.picture) {
       last_good_ = std::move(result.picture);
+      shown_origins_ = std::move(run_origins_);
       write_picture();
     }
+    run_origins_.clear();
     if (good) {
       std::fprintf(stderr, "vel: %s: ran at %s\n", file_.c_str(), when.c_str());
     } else {
@@ -340,7 +322,7 @@ class Watch final : private RunControl {
       struct pollfd p[2] = {{directories_.fd(), POLLIN, 0}, {quit_.fd(), POLLIN, 0}};
       int ready = 0;
       try {
-        ready = view_.wait(p, 2);  // ESC in the window ends the watch with 0
+        ready = view_.wait(p, 2, probe_ ? &*probe_ : nullptr);  // ESC in the window ends the watch with 0
       } catch (const ProgramExit& exit) {
         return exit.status;
       }
@@ -348,6 +330,21 @@ class Watch final : private RunControl {
       if ((p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && quit_.read_quit()) return 0;
       if ((p[0].revents & POLLIN) != 0) directories_.drain(note);
     }
+  }
+
+  void started(SessionAccess& access) override {
+    run_screen_ = &access.screen;
+    run_table_ = access.origins;
+  }
+  void ended() override {
+    if (held_ && held_->is_open()) keep_run_origins();
+  }
+  // The run's picture is about to leave its screen (a clo, the end of the
+  // run): which line drew each pixel goes with it, for a click between runs.
+  void keep_run_origins() {
+    if (run_screen_ == nullptr || run_table_ == nullptr) return;
+    const driver::raster::Surface& drawn = run_screen_->surface();
+    run_origins_.keep(*run_screen_, *run_table_, drawn.width, drawn.height);
   }
 
   void new_file() override {
@@ -389,8 +386,15 @@ class Watch final : private RunControl {
   std::string output_;
   // Before the view, which shows it to the end.
   std::optional<Surface> last_good_;
+  // Which line drew each pixel of the last good picture, and of the run's.
+  driver::KeptOrigins shown_origins_;
+  driver::KeptOrigins run_origins_;
   FrontView view_;
   std::optional<HeldView> held_;
+  std::optional<driver::OriginProbe> probe_;  // answers a click between runs
+  // The run's screen and its table, while its session is wired.
+  const driver::raster::RasterScreen* run_screen_ = nullptr;
+  const driver::OriginTable* run_table_ = nullptr;
   WatchedFiles files_;
   DirectoryWatch directories_;
   QuitReader quit_;

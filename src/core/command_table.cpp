@@ -23,7 +23,7 @@ const Command commands[kCommandCount] = {
     {"mar", mar_command, "x,y x,y ...", "polymarker at the listed points"},
     {"bar", bar_command, "x1,y1 x2,y2", "bar between two corners"},
     {"cir", cir_command, "x,y r", "circle"},
-    {"arc", arc_command, "s,e x0,y0 x1,y1 x2,y2 x3", "arc"},
+    {"arc", arc_command, "s,e x,y 0,0 0,0 r", "arc from angle s to e (tenths of degrees) about x,y"},
     {"cht", cht_command, "height", "character height"},
     {"cdi", cdi_command, "angle", "character direction (tenths of degrees)"},
     {"col", col_command, "index red green blue", "colour representation (thousandths)"},

@@ -1,6 +1,8 @@
 #include "driver/settings.hpp"
 
 #include <cstdlib>
+#include <mutex>
+#include <string>
 
 namespace vel::driver {
 namespace {
@@ -24,6 +26,17 @@ bool parse_size(const char* s, int& w, int& h) {
   return w >= kMinSide && w <= kMaxSide && h >= kMinSide && h <= kMaxSide;
 }
 
+// Every session of one program (a batch's files, a watch's runs, the test
+// page's two) reads the same size: what is wrong with it is said once.
+bool said_before(const char* size) {
+  static std::mutex lock;
+  static std::string said;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (said == size) return true;
+  said = size;
+  return false;
+}
+
 }  // namespace
 
 Settings parse_settings(const char* size, const char* output, const char* profile, std::FILE* diagnostics) {
@@ -33,7 +46,7 @@ Settings parse_settings(const char* size, const char* output, const char* profil
     if (parse_size(size, w, h)) {
       s.width = w;
       s.height = h;
-    } else if (diagnostics != nullptr) {
+    } else if (diagnostics != nullptr && !said_before(size)) {
       std::fprintf(diagnostics, "vel: VEL_SIZE=%s is not WxH with sides %d to %d; using %dx%d\n", size, kMinSide,
                    kMaxSide, kDefaultWidth, kDefaultHeight);
     }

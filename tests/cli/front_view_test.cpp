@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "base/input_keys.hpp"
 #include "platform/program_exit.hpp"
@@ -75,6 +76,59 @@ TEST_F(FrontViewWait, AViewThatIsNoWindowIsLeftAlone) {
   EXPECT_EQ(view.flushes, 0);
   EXPECT_EQ(view.events.size(), 1u);
   EXPECT_FALSE(front_.window());
+}
+
+class RecordingProbe final : public driver::AskingClicks {
+ public:
+  bool asks(const driver::ViewEvent& e) const override { return e.kind == driver::ViewEvent::Kind::press; }
+  void answer(driver::PicturePoint at) override { answered.push_back(at); }
+  std::vector<driver::PicturePoint> answered;
+};
+
+// Between a watch's runs and at a step's stop, the click that asks is
+// answered; the rest of the window's events are taken as before.
+TEST_F(FrontViewWait, AClickThatAsksIsAnsweredByTheProbe) {
+  FakeView& view = make(true);
+  view.key('a');
+  view.press(2, 3, 4);
+  view.press(2, 5, 6);
+  ready();
+  RecordingProbe probe;
+  struct pollfd p = {pipe_[0], POLLIN, 0};
+  EXPECT_EQ(front_.wait(&p, 1, &probe), 1);
+  ASSERT_EQ(probe.answered.size(), 2u);
+  EXPECT_EQ(probe.answered[1].x, 5);
+  EXPECT_EQ(probe.answered[1].y, 6);
+  EXPECT_TRUE(view.events.empty());
+}
+
+// The test page's window: moves and modifier-less nothing keep it up; a
+// key, a named key or a press of any button ends the wait, and what came
+// after it is left.
+TEST_F(FrontViewWait, AWindowIsKeptUpUntilAKeyOrAClick) {
+  using Kind = driver::ViewEvent::Kind;
+  const struct {
+    const char* name;
+    driver::ViewEvent ending;
+  } cases[] = {
+      {"a key", {.kind = Kind::key, .code = ' '}},
+      {"a named key", {.kind = Kind::key, .named = driver::NamedKey::left}},
+      {"a left click", {.kind = Kind::press, .button = 1}},
+      {"a right click", {.kind = Kind::press, .button = 3}},
+      {"closing", {.kind = Kind::close}},
+  };
+  for (const auto& c : cases) {
+    FakeView& view = make(true);
+    view.move(1, 1);
+    view.events.push_back(driver::ViewEvent{.kind = Kind::key});  // a key that types nothing
+    view.events.push_back(c.ending);
+    view.key('z');
+    front_.wait_for_key_or_click();
+    EXPECT_EQ(view.events.size(), 1u) << c.name;
+    EXPECT_GE(view.flushes, 1) << c.name;
+  }
+  make(false).key(' ');
+  front_.wait_for_key_or_click();  // no window: at once
 }
 
 TEST_F(FrontViewWait, WithoutAViewOnlyTheDescriptorsAreWaitedFor) {

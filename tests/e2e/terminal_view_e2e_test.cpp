@@ -87,6 +87,9 @@ class Pane {
     return s;
   }
   void keys(const std::string& keys) const { tmux("send-keys -t " + session_ + " " + keys); }
+  void resize(int columns, int rows) const {
+    tmux("resize-window -t " + session_ + " -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
 
  private:
   void tmux(const std::string& args) const { std::system((tmux_ + args + " >/dev/null 2>&1").c_str()); }
@@ -191,6 +194,57 @@ TEST(TerminalViewE2E, ASignalPutsTheTerminalBack) {
   EXPECT_EQ(stty.find("-echo "), std::string::npos) << stty;
   EXPECT_EQ(pane.flags("#{mouse_sgr_flag}#{mouse_button_flag}#{mouse_standard_flag}#{cursor_flag}"), "0001");
   EXPECT_EQ(pane.flags("#{scroll_region_upper},#{scroll_region_lower}"), "0,29");
+}
+
+// The terminal made taller, then shorter, while a line is typed at the
+// prompt: the console's earlier lines and the typed line with its prompt
+// stay under the picture, the console's rows set apart anew each time.
+TEST(TerminalViewE2E, AResizeKeepsTheConsolesLinesAndThePrompt) {
+  if (!have("tmux")) GTEST_SKIP() << "tmux is not installed";
+  SKIP_WITHOUT_TERMINAL_VIEW();
+  TempDir dir;
+  Pane pane(vel_in(dir, "", std::string(VEL_SOURCE_DIR) + "/examples/demo.vel") + "; sleep 10");
+  ASSERT_TRUE(wait_until([&] { return pane.screen().find("\n*") != std::string::npos; })) << pane.screen();
+  pane.keys("ver Enter 'lty 2' Enter");
+  ASSERT_TRUE(wait_until([&] { return pane.screen().find("Linetype =  2") != std::string::npos; })) << pane.screen();
+  pane.keys("'lwi 3'");
+  ASSERT_TRUE(wait_until([&] { return pane.screen().find("* lwi 3") != std::string::npos; })) << pane.screen();
+  // The console's rows for 40 and for 24 rows, as tmux counts them from 0.
+  for (const auto& [rows, region] : {std::pair{40, "30,39"}, std::pair{24, "18,23"}}) {
+    SCOPED_TRACE(rows);
+    pane.resize(100, rows);
+    ASSERT_TRUE(wait_until([&] { return pane.flags("#{scroll_region_upper},#{scroll_region_lower}") == region; }))
+        << pane.screen();
+    const std::string screen = pane.screen();
+    EXPECT_NE(screen.find("* ver\n* lty 2"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Linetype =  2"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\n* lwi 3\n"), std::string::npos) << screen;
+    const int cursor = std::atoi(pane.flags("#{cursor_y}").c_str());
+    EXPECT_GE(cursor, std::atoi(region)) << "the cursor among the console's rows";
+    EXPECT_EQ(pane.flags("#{cursor_x}"), "7") << "after the typed line";
+  }
+  pane.keys("Enter");
+  ASSERT_TRUE(wait_until([&] { return pane.screen().find("Linewidth =") != std::string::npos; })) << pane.screen();
+  pane.keys("qui Enter");
+}
+
+// While the locator waits, a resize sets the console's rows apart anew at
+// once, and the request still takes its key.
+TEST(TerminalViewE2E, AResizeWhileARequestWaits) {
+  if (!have("tmux")) GTEST_SKIP() << "tmux is not installed";
+  SKIP_WITHOUT_TERMINAL_VIEW();
+  TempDir dir;
+  TempDir::write("wait.vel", "ope 1\nupd\ninl\n");
+  Pane pane(vel_in(dir, "", "wait.vel") + "; sleep 10");
+  ASSERT_TRUE(wait_until([&] { return pane.flags("#{mouse_sgr_flag}") == "1"; })) << pane.screen();
+  pane.resize(100, 40);
+  EXPECT_TRUE(wait_until([&] { return pane.flags("#{scroll_region_upper},#{scroll_region_lower}") == "30,39"; }))
+      << pane.screen();
+  EXPECT_EQ(pane.flags("#{mouse_sgr_flag}"), "1") << "still waiting";
+  pane.keys("Enter");
+  ASSERT_TRUE(wait_until([&] { return pane.screen().find("X = 16000, Y = 16000") != std::string::npos; }))
+      << pane.screen();
+  pane.keys("qui Enter");
 }
 
 // A terminal that answers the view's device-attributes query late, after

@@ -28,6 +28,14 @@ class OriginTable {
     std::string_view text;  // without its line end
   };
 
+  OriginTable() = default;
+  // Its lines point into its own map, whose entries a move keeps in place: a
+  // table is moved, never copied.
+  OriginTable(const OriginTable&) = delete;
+  OriginTable& operator=(const OriginTable&) = delete;
+  OriginTable(OriginTable&&) = default;
+  OriginTable& operator=(OriginTable&&) = default;
+
   // The command file the next lines come from.
   void enter_file(std::string_view path);
   // A line of that file is about to run: what it draws is its.

@@ -55,6 +55,16 @@ Layout lay_out(const TerminalGeometry& t, Format format, int width, int height) 
   return l;
 }
 
+ConsoleMove move_console(const Layout& before, const Layout& after, int cursor_row) {
+  const int row = std::clamp(cursor_row, 1, after.rows);
+  const int kept = std::min({before.rows - before.console_top + 1, after.rows - after.console_top + 1, row});
+  ConsoleMove m;
+  m.first_row = row - std::max(kept, 1) + 1;
+  m.down = std::max(0, after.console_top - m.first_row);
+  m.cursor_row = row + m.down;
+  return m;
+}
+
 std::optional<PicturePoint> pixel_at_cell(const Layout& l, PictureSize picture, int column, int row) {
   if (column < 0 || row < 0 || column >= l.picture_columns || row >= l.picture_rows) return std::nullopt;
   const int64_t x = (int64_t{2} * column + 1) * picture.width / (int64_t{2} * l.picture_columns);

@@ -34,6 +34,18 @@ inline constexpr int kSymbolCellPixels = 8;
 // The layout for a picture of width by height pixels in the format.
 Layout lay_out(const TerminalGeometry& terminal, Format format, int width, int height);
 
+// Where the console's lines go when the terminal changes size. The terminal
+// keeps them as a block ending at the cursor's row (it pushes rows off the
+// top, or takes them back, around the cursor): as many as both the old and
+// the new console hold are kept, moved down under the new picture when they
+// would lie under it.
+struct ConsoleMove {
+  int first_row = 0;   // the block's first row, where the terminal left it
+  int down = 0;        // how many rows it moves down
+  int cursor_row = 0;  // the cursor's row afterwards
+};
+ConsoleMove move_console(const Layout& before, const Layout& after, int cursor_row);
+
 // The picture pixel at the middle of a cell (column and row from 0); nothing
 // for a cell beside or below the picture.
 std::optional<PicturePoint> pixel_at_cell(const Layout& layout, PictureSize picture, int column, int row);

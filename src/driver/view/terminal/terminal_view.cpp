@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -70,10 +72,12 @@ void append_scroll_region(std::string& o, int top, int bottom) {
 class TerminalView::Waiting {
  public:
   explicit Waiting(TerminalView& view) : view_(view), raw_(view.input_) {
+    view_.waiting_ = true;
     if (view_.interactive_) view_.write(kBeginInput);
   }
   ~Waiting() {
     if (view_.interactive_) view_.write(kEndInput);
+    view_.waiting_ = false;
   }
   Waiting(const Waiting&) = delete;
   Waiting& operator=(const Waiting&) = delete;
@@ -131,15 +135,56 @@ void TerminalView::write(std::string_view bytes) {
   std::fflush(out_);
 }
 
+bool TerminalView::ask_cursor(int& row, int& column) {
+  if (!interactive_ || input_ < 0) return false;
+  std::optional<platform::RawModeScope> raw;
+  if (!waiting_) {
+    raw.emplace(input_);
+    // A line half typed in the terminal's line mode is readable now: it is
+    // left for the console, and this time the cursor goes unasked.
+    if (!raw->active() || keys_waiting()) return false;
+  }
+  // The console's text still buffered moves the cursor too.
+  std::fflush(out_);
+  char answer[32];
+  if (platform::ask_terminal(input_, platform::TerminalQuery::cursor_position, kAnswerWaitMs, answer, sizeof answer) ==
+      0) {
+    return false;
+  }
+  return std::sscanf(answer, "\x1b[%d;%dR", &row, &column) == 2;
+}
+
+bool TerminalView::keys_waiting() const {
+  struct pollfd p = {input_, POLLIN, 0};
+  return input_ >= 0 && poll(&p, 1, 0) > 0;
+}
+
 // The first time, the screen is scrolled clear (what it held goes into the
-// terminal's history) and the console starts under the picture; on a new size
-// the old picture's rows are cleared and the rows set apart again.
+// terminal's history) and the console starts under the picture. On a new size
+// the console's lines and its cursor are kept, moved under the new picture
+// (terminal_layout.hpp), and the rest above them is cleared; a terminal that
+// does not say where its cursor is has the old picture's rows cleared.
 void TerminalView::place(const Layout& l, std::string& o) {
+  int cursor_row = 0, cursor_column = 0;
   if (!placed_) {
     append_cursor_to(o, 999, 1);
     o.append(static_cast<size_t>(l.rows), '\n');
     append_scroll_region(o, l.console_top, l.rows);
     append_cursor_to(o, l.console_top, 1);
+  } else if (ask_cursor(cursor_row, cursor_column)) {
+    if (format_ == Format::kitty) o += kDeleteKittyImages;
+    const ConsoleMove m = move_console(layout_, l, cursor_row);
+    if (m.down > 0) {
+      append_scroll_region(o, m.first_row, l.rows);
+      append_cursor_to(o, m.first_row, 1);
+      o += "\x1b[" + std::to_string(m.down) + "L";
+    }
+    for (int row = 1; row < m.first_row + m.down; ++row) {
+      append_cursor_to(o, row, 1);
+      o += "\x1b[2K";
+    }
+    append_scroll_region(o, l.console_top, l.rows);
+    append_cursor_to(o, m.cursor_row, cursor_column);
   } else {
     o += kSaveCursor;
     if (format_ == Format::kitty) o += kDeleteKittyImages;
@@ -206,6 +251,13 @@ void TerminalView::present() {
   const Layout l = lay_out(measure(), format_, width_, height_);
   bytes_.clear();
   const bool new_layout = !placed_ || l != layout_;
+  // Where the console's cursor is is asked of the terminal: not while keys
+  // wait to be read, which the answer's reader would take. Once they are
+  // read, the next drawing places it.
+  if (placed_ && new_layout && interactive_ && keys_waiting()) {
+    dirty_ = true;
+    return;
+  }
   if (new_layout) place(l, bytes_);
   bytes_ += kSaveCursor;
   if (new_layout || picture_changed) draw_picture(p, bytes_);
@@ -241,9 +293,13 @@ void TerminalView::show(const Picture& picture, bool now) {
 }
 
 // A terminal that changed size is drawn anew for it.
+void TerminalView::notice_resize() {
+  if (placed_ && lay_out(measure(), format_, width_, height_) != layout_) dirty_ = true;
+}
+
 void TerminalView::flush() {
   if (!open_) return;
-  if (placed_ && lay_out(measure(), format_, width_, height_) != layout_) dirty_ = true;
+  notice_resize();
   if (pending() || title_dirty_) present_soon();
 }
 
@@ -328,6 +384,7 @@ void TerminalView::wait_event(ViewEvent& event) {
   Waiting waiting(*this);
   for (;;) {
     platform::end_if_signalled();
+    notice_resize();
     if (pending() || title_dirty_) present_soon();
     if (input_ < 0) throw ProgramExit{0};
     const bool cut_off = input_length_ > 0;

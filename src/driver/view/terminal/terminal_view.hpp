@@ -87,6 +87,11 @@ class TerminalView final : public EventView {
   void present();
   void present_soon();
   void place(const Layout& layout, std::string& o);
+  // The console's cursor, from 1, as the terminal answers; false when it
+  // does not in time (or is no terminal a person looks at).
+  bool ask_cursor(int& row, int& column);
+  bool keys_waiting() const;
+  void notice_resize();
   void draw_picture(const Picture& p, std::string& o);
   void draw_status(std::string& o) const;
   void leave();
@@ -114,7 +119,8 @@ class TerminalView final : public EventView {
   std::string title_;
   bool title_dirty_ = false;
 
-  bool placed_ = false;  // the picture's rows are set apart from the console's
+  bool placed_ = false;   // the picture's rows are set apart from the console's
+  bool waiting_ = false;  // an input request waits, the terminal in raw mode
   Layout layout_;
   std::vector<uint8_t> rgba_;
   std::string bytes_;

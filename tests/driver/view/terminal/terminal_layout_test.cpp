@@ -65,5 +65,30 @@ TEST(TerminalLayout, CellsToPictureUnder) {
   }
 }
 
+// After a resize the console's last lines, up to the cursor, stay together
+// under the new picture, however the terminal moved them: 30 rows have the
+// console in rows 24 to 30, 40 rows in 31 to 40, 24 rows in 19 to 24.
+TEST(TerminalLayout, TheConsoleKeptThroughAResize) {
+  auto at = [](int rows) { return lay_out({rows, 100, 0, 0}, Format::symbols, 1024, 768); };
+  const struct {
+    const char* name;
+    int before, after, cursor;
+    int first_row, down, cursor_after;
+  } cases[] = {
+      {"taller, the rows added below", 30, 40, 27, 21, 10, 37},
+      {"taller, the history taken back above", 30, 40, 37, 31, 0, 37},
+      {"shorter, rows pushed off the top", 40, 24, 24, 19, 0, 24},
+      {"shorter, rows taken from below the cursor", 30, 24, 20, 15, 4, 24},
+      {"a console of two lines", 30, 40, 2, 1, 30, 32},
+      {"a cursor said to be below the screen", 40, 24, 99, 19, 0, 24},
+  };
+  for (const auto& c : cases) {
+    const ConsoleMove m = move_console(at(c.before), at(c.after), c.cursor);
+    EXPECT_EQ(m.first_row, c.first_row) << c.name;
+    EXPECT_EQ(m.down, c.down) << c.name;
+    EXPECT_EQ(m.cursor_row, c.cursor_after) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vel::driver::terminal
