@@ -1,7 +1,10 @@
 #include "cli/options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace vel::cli {
 namespace {
@@ -16,12 +19,30 @@ constexpr ValueOption kValueOptions[] = {
     {'t', &Settings::trace},  {'i', &Settings::input},
 };
 
+// -T's list: png, pdf and svg, comma-separated, each once.
+bool read_formats(const char* list, std::vector<driver::Format>& formats, std::string& error) {
+  formats.clear();
+  std::string_view rest = list;
+  for (;;) {
+    const size_t comma = rest.find(',');
+    const std::string name(rest.substr(0, comma));
+    const std::optional<driver::Format> f = driver::format_of_extension("." + name);
+    if (!f) {
+      error = "-T takes png, pdf and svg, comma-separated, not " + (name.empty() ? std::string("an empty name") : name);
+      return false;
+    }
+    if (std::find(formats.begin(), formats.end(), *f) == formats.end()) formats.push_back(*f);
+    if (comma == std::string_view::npos) return true;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
 }  // namespace
 
 Options parse_options(int argc, const char* const* argv, const char* (*env)(const char*)) {
   Options o;
   o.settings = {env("VEL_OUTPUT"), env("VEL_SIZE"),  env("VEL_DISPLAY"),
-                env("VEL_TRACE"),  env("VEL_INPUT"), env("VEL_PROFILE")};
+                env("VEL_TRACE"),  env("VEL_INPUT"), env("VEL_PROFILE"), {}};
   int i = 1;
   for (; i < argc; ++i) {
     const char* a = argv[i];
@@ -29,7 +50,10 @@ Options parse_options(int argc, const char* const* argv, const char* (*env)(cons
       ++i;
       break;
     }
-    if (a[0] != '-' || a[1] == '\0') break;  // the command file ("-" included)
+    if (a[0] != '-' || a[1] == '\0') {  // a command file ("-" included); options may follow it
+      o.files.emplace_back(a);
+      continue;
+    }
     if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       o.help = true;
       continue;
@@ -57,12 +81,13 @@ Options parse_options(int argc, const char* const* argv, const char* (*env)(cons
       continue;
     }
     const ValueOption* option = nullptr;
-    if (a[1] != '-') {
+    const bool formats = a[1] == 'T';
+    if (a[1] != '-' && !formats) {
       for (const ValueOption& v : kValueOptions) {
         if (v.letter == a[1]) option = &v;
       }
     }
-    if (option == nullptr) {
+    if (option == nullptr && !formats) {
       o.error = std::string("unknown option ") + a;
       return o;
     }
@@ -72,6 +97,15 @@ Options parse_options(int argc, const char* const* argv, const char* (*env)(cons
       o.error = std::string("option ") + a + " needs a value";
       return o;
     }
+    if (formats) {
+      if (!read_formats(value, o.formats, o.error)) return o;
+      continue;
+    }
+    // Each -o after the first is one more output of the same drawing.
+    if (option->letter == 'o' && o.output_given) {
+      o.settings.more_outputs.push_back(value);
+      continue;
+    }
     o.settings.*(option->field) = value;
     if (option->letter == 'o') o.output_given = true;
   }
@@ -79,6 +113,8 @@ Options parse_options(int argc, const char* const* argv, const char* (*env)(cons
   if (o.help || o.version) return o;
   if (o.batch + o.watch + o.step + o.test_page > 1) {
     o.error = "-b, -w, --step and --test-page each run files their own way: name one";
+  } else if (!o.formats.empty() && !o.batch) {
+    o.error = "-T names the formats of a batch: use -o FILE for each output of one file";
   } else if (o.batch && o.files.empty()) {
     o.error = "-b needs at least one command file";
   } else if ((o.watch || o.step) && o.files.size() != 1) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/input_keys.hpp"
 #include "core/console.hpp"
@@ -15,6 +16,8 @@
 #include "driver/alpha_screen.hpp"
 #include "driver/input/standard_input.hpp"
 #include "driver/input/view_source.hpp"
+#include "driver/mirrored_workstation.hpp"
+#include "driver/output_names.hpp"
 #include "driver/origins/origin_probe.hpp"
 #include "driver/origins/origin_table.hpp"
 #include "driver/raster/raster_screen.hpp"
@@ -81,30 +84,92 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
     trace = driver::Trace::open(settings.trace, error, err);
     if (!trace) std::fprintf(err, "vel: %s\n", error.c_str());
   }
-  // A kept picture is still encoded where a written one would be, so that
-  // the run costs what it always does; it just goes nowhere.
-  const driver::Settings screen_settings =
-      driver::parse_settings(settings.size, hooks.keep_picture ? "/dev/null" : settings.output, settings.profile, err);
+  // The outputs: every -o, or VEL_OUTPUT; none gives each workstation its
+  // default. A kept picture (a watch, the test page's questions) is still
+  // encoded where a written one would be, so that the run costs what it
+  // always does; it just goes nowhere, and nothing else is drawn twice.
+  std::vector<driver::OutputName> outputs;
+  if (!hooks.keep_picture) {
+    if (settings.output != nullptr && *settings.output != '\0') outputs.emplace_back().name = settings.output;
+    for (const char* more : settings.more_outputs) outputs.emplace_back().name = more;
+    std::string ignored;  // refused before the run; here it follows the workstation
+    for (driver::OutputName& o : outputs) driver::read_output_name(std::string(o.name), o, ignored);
+  }
+  const driver::OutputPlan plans[] = {driver::plan_outputs(outputs, driver::Format::kPng),
+                                      driver::plan_outputs(outputs, driver::Format::kPdf),
+                                      driver::plan_outputs(outputs, driver::Format::kSvg)};
+  const driver::Settings screen_settings = driver::parse_settings(
+      settings.size, hooks.keep_picture ? "/dev/null" : plans[0].own.empty() ? "/dev/null" : plans[0].own.c_str(),
+      settings.profile, err);
   driver::OriginTable origins;  // filled only while there is a view to click in
   driver::raster::RasterScreen screen(screen_settings);
   driver::Settings vector_settings = screen_settings;
-  vector_settings.output = settings.output != nullptr ? settings.output : "vel.png";
-  const std::unique_ptr<driver::Workstation> printer = driver::vector::make_printer(vector_settings, err);
-  const std::unique_ptr<driver::Workstation> metafile = driver::vector::make_metafile(vector_settings, err);
-  driver::Workstations workstations(screen, err);
-  workstations.add(driver::raster::kFirstScreenId, driver::raster::kLastScreenId, &screen);
-  workstations.add(driver::vector::kFirstPrinterId, driver::vector::kLastPrinterId, printer.get(),
-                   driver::vector::kVectorLacking);
-  workstations.add(driver::vector::kFirstMetafileId, driver::vector::kLastMetafileId, metafile.get(),
-                   driver::vector::kVectorLacking);
-  driver::AlphaScreen alpha(stdout, platform::is_terminal(stdout));
-  driver::input::StandardInput input(settings.input, err);
-
+  vector_settings.profile = false;
+  const auto vector_at = [&](const std::string& path) {
+    driver::Settings s = vector_settings;
+    s.output = path.empty() ? "/dev/null" : path;
+    s.exact_output = true;
+    return s;
+  };
+  std::unique_ptr<driver::Workstation> printer, metafile;
+  if (hooks.keep_picture) {
+    vector_settings.output = settings.output != nullptr ? settings.output : "vel.png";
+    printer = driver::vector::make_printer(vector_settings, err);
+    metafile = driver::vector::make_metafile(vector_settings, err);
+  } else {
+    printer = driver::vector::make_printer(vector_at(plans[1].own), err);
+    metafile = driver::vector::make_metafile(vector_at(plans[2].own), err);
+  }
   FrontView own_view;
   if (hooks.view == nullptr) {
     own_view = FrontView(settings.display != nullptr ? settings.display : batch ? "none" : nullptr, err);
   }
   driver::View* const view = hooks.view != nullptr ? hooks.view : own_view.get();
+
+  // Each kind opened draws its mirrors too: the outputs of other formats, and
+  // more of its own.
+  std::vector<std::unique_ptr<driver::Workstation>> mirror_outputs;
+  std::unique_ptr<driver::MirroredWorkstation> mirrored[3];
+  driver::Workstation* const answering[] = {&screen, printer.get(), metafile.get()};
+  constexpr int16_t kOwnIds[] = {driver::raster::kFirstScreenId, driver::vector::kFirstPrinterId,
+                                 driver::vector::kFirstMetafileId};
+  for (size_t k = 0; k < 3; ++k) {
+    const driver::OutputPlan& plan = plans[k];
+    // A screen with a view draws for it whatever it writes.
+    const bool draws = !plan.own.empty() || (k == 0 && view != nullptr);
+    if (answering[k] == nullptr || (plan.mirrors.empty() && draws)) continue;
+    mirrored[k] = std::make_unique<driver::MirroredWorkstation>(*answering[k], draws, err);
+    for (const driver::OutputPlan::Mirror& m : plan.mirrors) {
+      const size_t f = static_cast<size_t>(m.format);
+      if (m.format == driver::Format::kPng) {
+        driver::Settings s = vector_settings;
+        s.output = m.path;
+        mirror_outputs.push_back(std::make_unique<driver::raster::RasterScreen>(
+            s, driver::looks::default_stroke_font_path(), err));
+      } else {
+        mirror_outputs.push_back(m.format == driver::Format::kPdf ? driver::vector::make_printer(vector_at(m.path), err)
+                                                                  : driver::vector::make_metafile(vector_at(m.path), err));
+      }
+      if (mirror_outputs.back() == nullptr) {
+        mirror_outputs.pop_back();
+        std::fprintf(err, "vel: %s cannot be written: %s\n", m.path.c_str(), driver::vector::kVectorLacking);
+        continue;
+      }
+      mirrored[k]->add(*mirror_outputs.back(), kOwnIds[f], m.path, m.format != driver::Format::kPng);
+    }
+  }
+  const auto routed = [&](size_t k) -> driver::Workstation* {
+    return mirrored[k] != nullptr ? mirrored[k].get() : answering[k];
+  };
+  driver::Workstations workstations(*routed(0), err);
+  workstations.add(driver::raster::kFirstScreenId, driver::raster::kLastScreenId, routed(0));
+  workstations.add(driver::vector::kFirstPrinterId, driver::vector::kLastPrinterId, routed(1),
+                   driver::vector::kVectorLacking);
+  workstations.add(driver::vector::kFirstMetafileId, driver::vector::kLastMetafileId, routed(2),
+                   driver::vector::kVectorLacking);
+  driver::AlphaScreen alpha(stdout, platform::is_terminal(stdout));
+  driver::input::StandardInput input(settings.input, err);
+
   std::unique_ptr<driver::input::ViewSource> view_input;
   std::unique_ptr<driver::OriginProbe> probe;
   std::unique_ptr<OriginRecorder> recorder;
