@@ -10,6 +10,7 @@
 
 #include "cli/batch.hpp"
 #include "cli/options.hpp"
+#include "cli/outputs.hpp"
 #include "cli/session.hpp"
 #include "cli/step.hpp"
 #include "cli/test_page.hpp"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
       !cli::outputs_spare_the_command_files(options)) {
     return 2;
   }
+  if (!cli::outputs_are_usable(options)) return 2;
   if (options.test_page) return cli::run_test_page(options.settings, static_cast<int16_t>(options.test_page_device));
   if (options.watch) return cli::run_watch(options.settings, options.files.front().c_str());
 

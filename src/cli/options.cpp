@@ -41,8 +41,14 @@ bool read_formats(const char* list, std::vector<driver::Format>& formats, std::s
 
 Options parse_options(int argc, const char* const* argv, const char* (*env)(const char*)) {
   Options o;
-  o.settings = {env("VEL_OUTPUT"), env("VEL_SIZE"),  env("VEL_DISPLAY"),
-                env("VEL_TRACE"),  env("VEL_INPUT"), env("VEL_PROFILE"), {}};
+  o.settings = {env("VEL_OUTPUT"),
+                env("VEL_SIZE"),
+                env("VEL_DISPLAY"),
+                env("VEL_TRACE"),
+                env("VEL_INPUT"),
+                env("VEL_PROFILE"),
+                {},
+                false};
   int i = 1;
   for (; i < argc; ++i) {
     const char* a = argv[i];

@@ -31,6 +31,10 @@ struct Settings {
   const char* profile = nullptr;
   // Every -o after the first: the same drawing written again.
   std::vector<const char*> more_outputs;
+  // The output's extension names no format: each workstation writes it with
+  // its own (a batch's picture by default, which is house.pdf when the file
+  // opens the printer).
+  bool output_follows = false;
 };
 
 struct Options {
@@ -42,7 +46,7 @@ struct Options {
   int test_page_device = 1;  // the screen unless a device is named
   bool help = false;
   bool version = false;
-  bool output_given = false;  // -o, rather than VEL_OUTPUT
+  bool output_given = false;            // -o, rather than VEL_OUTPUT
   std::vector<driver::Format> formats;  // -T, in the order given
   std::vector<std::string> files;
   std::string error;  // set when the line cannot be used: the usage follows

@@ -94,13 +94,16 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
     for (const char* more : settings.more_outputs) outputs.emplace_back().name = more;
     std::string ignored;  // refused before the run; here it follows the workstation
     for (driver::OutputName& o : outputs) driver::read_output_name(std::string(o.name), o, ignored);
+    if (settings.output_follows && !outputs.empty()) outputs.front().format.reset();
   }
   const driver::OutputPlan plans[] = {driver::plan_outputs(outputs, driver::Format::kPng),
                                       driver::plan_outputs(outputs, driver::Format::kPdf),
                                       driver::plan_outputs(outputs, driver::Format::kSvg)};
-  const driver::Settings screen_settings = driver::parse_settings(
-      settings.size, hooks.keep_picture ? "/dev/null" : plans[0].own.empty() ? "/dev/null" : plans[0].own.c_str(),
-      settings.profile, err);
+  const driver::Settings screen_settings = driver::parse_settings(settings.size,
+                                                                  hooks.keep_picture     ? "/dev/null"
+                                                                  : plans[0].own.empty() ? "/dev/null"
+                                                                                         : plans[0].own.c_str(),
+                                                                  settings.profile, err);
   driver::OriginTable origins;  // filled only while there is a view to click in
   driver::raster::RasterScreen screen(screen_settings);
   driver::Settings vector_settings = screen_settings;
@@ -144,11 +147,12 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
       if (m.format == driver::Format::kPng) {
         driver::Settings s = vector_settings;
         s.output = m.path;
-        mirror_outputs.push_back(std::make_unique<driver::raster::RasterScreen>(
-            s, driver::looks::default_stroke_font_path(), err));
+        mirror_outputs.push_back(
+            std::make_unique<driver::raster::RasterScreen>(s, driver::looks::default_stroke_font_path(), err));
       } else {
-        mirror_outputs.push_back(m.format == driver::Format::kPdf ? driver::vector::make_printer(vector_at(m.path), err)
-                                                                  : driver::vector::make_metafile(vector_at(m.path), err));
+        mirror_outputs.push_back(m.format == driver::Format::kPdf
+                                     ? driver::vector::make_printer(vector_at(m.path), err)
+                                     : driver::vector::make_metafile(vector_at(m.path), err));
       }
       if (mirror_outputs.back() == nullptr) {
         mirror_outputs.pop_back();

@@ -61,8 +61,10 @@ void MirroredWorkstation::set_attribute(AttributeSetting setting, const Request&
   if (names.empty()) return;
   said_ = true;
   if (diagnostics_ != nullptr) {
-    std::fprintf(diagnostics_, "vel: %s: XOR and reverse transparent are drawn as replace: paper cannot read back "
-                               "what lies under them\n", names.c_str());
+    std::fprintf(diagnostics_,
+                 "vel: %s: XOR and reverse transparent are drawn as replace: paper cannot read back "
+                 "what lies under them\n",
+                 names.c_str());
   }
 }
 

@@ -12,8 +12,8 @@ namespace {
 // Written where they are: a name added to would be another file.
 bool is_device_or_pipe(const std::string& name) {
   struct stat st;
-  return stat(name.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) ||
-                                          S_ISSOCK(st.st_mode));
+  return stat(name.c_str(), &st) == 0 &&
+         (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
 }  // namespace

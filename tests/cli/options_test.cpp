@@ -59,7 +59,9 @@ TEST(Options, FilesAndTheEndOfTheOptions) {
       {{}, {}, false},
       {{"-"}, {"-"}, false},
       {{"--", "-o"}, {"-o"}, false},
-      {{"a.vel", "-o", "x"}, {"a.vel", "-o", "x"}, false},  // options stop at the first file
+      {{"a.vel", "-o", "x"}, {"a.vel"}, false},  // options after the file too
+      {{"a.vel", "--", "-o", "x"}, {"a.vel", "-o", "x"}, false},
+      {{"a.vel", "-b", "b.vel"}, {"a.vel", "b.vel"}, true},
       {{"-b", "a.vel", "b.vel"}, {"a.vel", "b.vel"}, true},
       {{"-b", "--", "-odd.vel"}, {"-odd.vel"}, true},
   };
