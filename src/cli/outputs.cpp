@@ -52,10 +52,11 @@ bool same_file(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
   const size_t na = a.rfind('/') + 1, nb = b.rfind('/') + 1;
-  if (!equal_but_case(a.substr(na), b.substr(nb))) return false;
+  const std::string name_a = a.substr(na), name_b = b.substr(nb);
+  if (!equal_but_case(name_a, name_b)) return false;
   const std::string fa = folder_of(a), fb = folder_of(b);
   if (stat(fa.c_str(), &sa) != 0 || stat(fb.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && folds_case(fa);
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && (name_a == name_b || folds_case(fa));
 }
 
 }  // namespace
