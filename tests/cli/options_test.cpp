@@ -73,6 +73,23 @@ TEST(Options, FilesAndTheEndOfTheOptions) {
   }
 }
 
+TEST(Options, OutputsAndFormats) {
+  const Options several = parse({"-o", "a.png", "f.vel", "-o", "a.pdf", "-oa.svg"}, {{"VEL_OUTPUT", "env.png"}});
+  EXPECT_TRUE(several.error.empty()) << several.error;
+  EXPECT_EQ(or_unset(several.settings.output), "a.png");
+  ASSERT_EQ(several.settings.more_outputs.size(), 2u);
+  EXPECT_EQ(std::string(several.settings.more_outputs[0]), "a.pdf");
+  EXPECT_EQ(std::string(several.settings.more_outputs[1]), "a.svg");
+
+  const Options batch = parse({"-b", "-T", "svg,png,svg", "a.vel"});
+  EXPECT_TRUE(batch.error.empty()) << batch.error;
+  EXPECT_EQ(batch.formats, (std::vector<driver::Format>{driver::Format::kSvg, driver::Format::kPng}));
+  for (const std::vector<const char*>& bad : std::vector<std::vector<const char*>>{
+           {"-b", "-T", "gif", "a.vel"}, {"-b", "-T", "png,", "a.vel"}, {"-b", "-T"}, {"-T", "png", "a.vel"}}) {
+    EXPECT_FALSE(parse(bad).error.empty()) << bad[1];
+  }
+}
+
 TEST(Options, WatchStepAndTestPage) {
   const Options watch = parse({"-w", "-s", "64x48", "house.vel"});
   EXPECT_TRUE(watch.error.empty()) << watch.error;

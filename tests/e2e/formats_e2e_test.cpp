@@ -198,7 +198,9 @@ TEST(FormatsE2E, OutputsThatCannotBeWrittenAsNamedAreRefused) {
     EXPECT_EQ(r.status, 2) << c.what << "\n" << r.err;
     EXPECT_TRUE(r.trace_lines.empty()) << c.what << ": nothing ran";
     EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << "\n" << r.err;
-    if (c.lines > 0) EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.lines) << c.what << "\n" << r.err;
+    if (c.lines > 0) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.lines) << c.what << "\n" << r.err;
+    }
     EXPECT_TRUE(pictures_in(r.dir).empty()) << c.what;
   }
 }
