@@ -125,6 +125,13 @@ Options parse_options(int argc, const char* const* argv, const char* (*env)(cons
     o.error = "-b needs at least one command file";
   } else if ((o.watch || o.step) && o.files.size() != 1) {
     o.error = std::string(o.watch ? "-w" : "--step") + " needs one command file";
+  } else if (o.watch &&
+             (!o.settings.more_outputs.empty() ||
+              (o.settings.output != nullptr &&
+               driver::format_of_extension(driver::extension_of(o.settings.output)).value_or(driver::Format::kPng) !=
+                   driver::Format::kPng))) {
+    // A watch writes the screen's picture of each good run itself.
+    o.error = "-w writes one PNG picture: name it .png, or with no extension";
   } else if (o.watch && o.files.front() == "-") {
     o.error = "-w watches a file: standard input is none";
   } else if (o.test_page && o.files.size() > 1) {
