@@ -1,22 +1,21 @@
 #!/usr/bin/env bash
 # Runs the checks of .clang-tidy (the size of a function) over the sources
-# under src/, with the compile commands of the build in build/ (BUILD_DIR
-# names another; configured here when it has none), one clang-tidy per file,
-# JOBS at a time (nproc by default). Lists each function over the size, with
-# its length; fails when there is one.
+# under src/, with the compile commands of a build folder of its own,
+# build-tidy/ (BUILD_DIR names another), configured here every time so that
+# they name today's files; nothing is compiled there, and build/ is left as
+# it is. One clang-tidy per file, JOBS at a time (nproc by default). Lists
+# each function over the size, with its length; fails when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=${BUILD_DIR:-build}
+build=${BUILD_DIR:-build-tidy}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 4)}
 clang_tidy=${CLANG_TIDY:-clang-tidy}
 if ! command -v "$clang_tidy" >/dev/null; then
   echo "$clang_tidy not found (scripts/deps.sh installs it)" >&2
   exit 2
 fi
-if [ ! -f "$build/compile_commands.json" ]; then
-  cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-fi
+cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 
 # The translation units under src/, as the build compiles them.
 units=$(python3 - "$build/compile_commands.json" "$root/src/" <<'EOF'

@@ -70,25 +70,29 @@ inline int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }  // 
 // The first pixel (row or column) whose centre is at or above scaled s.
 inline int64_t first_centre_at_or_after(int64_t s) { return ceil_div(s - kScale / 2, kScale); }
 
-}  // namespace fill_detail
-
-template <class Out>
-void fill_polygon(Out& out, const ScaledPoint* p, size_t n, Coverage coverage, PolygonScratch& scratch) {
-  if (n < 3) return;
-  // Each edge once, its endpoints ordered so that the same edge gives the same
-  // crossings whichever polygon walks it; its x at the first row it crosses,
-  // then stepped one row at a time with an exact remainder (no division per
-  // row, and the same values as x = a.x + floor(dx * (uc - a.u) / du)).
-  using Edge = PolygonScratch::Edge;
-  auto& edges = scratch.edges;
-  edges.clear();
+// The rows an edge list spans (none when r_lo > r_hi) and the scaled x
+// range its endpoints lie in.
+struct EdgeExtent {
   int64_t r_lo = 0, r_hi = -1, x_lo = 0, x_hi = 0;
+};
+
+// The n points' edges that cross a row centre of a raster the given height,
+// into edges, and the extent they span. Each edge once, its endpoints ordered
+// so that the same edge gives the same crossings whichever polygon walks it;
+// its x at the first row it crosses, then stepped one row at a time with an
+// exact remainder (no division per row, and the same values as
+// x = a.x + floor(dx * (uc - a.u) / du)).
+inline EdgeExtent collect_edges(const ScaledPoint* p, size_t n, int64_t height,
+                                std::vector<PolygonScratch::Edge>& edges) {
+  using Edge = PolygonScratch::Edge;
+  edges.clear();
+  EdgeExtent ext;
   for (size_t i = 0; i < n; ++i) {
     ScaledPoint a = p[i], b = p[i + 1 < n ? i + 1 : 0];
     if (a.u == b.u) continue;
     if (a.u > b.u) std::swap(a, b);
-    const int64_t r0 = std::max<int64_t>(fill_detail::first_centre_at_or_after(a.u), 0);
-    const int64_t r1 = std::min<int64_t>(fill_detail::first_centre_at_or_after(b.u) - 1, out.height() - 1);
+    const int64_t r0 = std::max<int64_t>(first_centre_at_or_after(a.u), 0);
+    const int64_t r1 = std::min<int64_t>(first_centre_at_or_after(b.u) - 1, height - 1);
     if (r0 > r1) continue;
     const int64_t du = b.u - a.u, dx = b.x - a.x;
     const int64_t uc = r0 * kScale + kScale / 2;
@@ -97,59 +101,52 @@ void fill_polygon(Out& out, const ScaledPoint* p, size_t n, Coverage coverage, P
     e.r1 = r1;
     e.den = du;
     const double per_du = 1.0 / static_cast<double>(du);  // one division for both quotients
-    const int64_t q = fill_detail::floor_div_near(dx * (uc - a.u), du, per_du);
+    const int64_t q = floor_div_near(dx * (uc - a.u), du, per_du);
     e.x = a.x + q;
     e.rem = dx * (uc - a.u) - q * du;
-    e.step_q = fill_detail::floor_div_near(dx * kScale, du, per_du);
+    e.step_q = floor_div_near(dx * kScale, du, per_du);
     e.step_rem = dx * kScale - e.step_q * du;
     if (edges.empty()) {
-      r_lo = r0, r_hi = r1;
-      x_lo = std::min(a.x, b.x), x_hi = std::max(a.x, b.x);
+      ext.r_lo = r0, ext.r_hi = r1;
+      ext.x_lo = std::min(a.x, b.x), ext.x_hi = std::max(a.x, b.x);
     }
-    r_lo = std::min(r_lo, r0), r_hi = std::max(r_hi, r1);
-    x_lo = std::min({x_lo, a.x, b.x}), x_hi = std::max({x_hi, a.x, b.x});
+    ext.r_lo = std::min(ext.r_lo, r0), ext.r_hi = std::max(ext.r_hi, r1);
+    ext.x_lo = std::min({ext.x_lo, a.x, b.x}), ext.x_hi = std::max({ext.x_hi, a.x, b.x});
     edges.push_back(e);
   }
-  if (edges.empty()) return;
+  return ext;
+}
 
-  // A pixel is inside when an odd number of the row's crossings lie at or
-  // left of it, so each crossing toggles one bit of its row, in any order
-  // (two at one column cancel), and the bits left set are where the runs
-  // start and end: no sorting. A crossing
-  // left of the raster counts as one at column 0, one right of it as one past
-  // the last column, which leaves every parity on the raster as it was.
-  // Between x_lo and x_hi an edge's crossings stay in [c_lo, c_hi].
-  const int64_t width = out.width();
-  const int64_t c_lo = std::clamp<int64_t>(fill_detail::first_centre_at_or_after(x_lo), 0, width);
-  const int64_t c_hi = std::clamp<int64_t>(fill_detail::first_centre_at_or_after(x_hi), 0, width);
-  const size_t words = static_cast<size_t>((c_hi - c_lo) / 64 + 1);
-  auto& bits = scratch.bits;
-  bits.assign(static_cast<size_t>(r_hi - r_lo + 1) * words, 0);
-  // Within the raster, as most polygons are, no crossing needs clamping.
-  auto toggle = [&](auto clamp) {
-    for (const Edge& e : edges) {
-      uint64_t* row = bits.data() + static_cast<size_t>(e.r0 - r_lo) * words;
-      // Locals: the row words may alias the edge's fields.
-      int64_t x = e.x, rem = e.rem;
-      const int64_t step_q = e.step_q, step_rem = e.step_rem, den = e.den;
-      for (int64_t r = e.r0, r1 = e.r1; r <= r1; ++r, row += words) {
-        // The first column whose centre is at or right of the crossing.
-        const int64_t c = clamp((x - kScale / 2 + kScale - 1) >> 15) - c_lo;
-        row[c >> 6] ^= uint64_t{1} << (c & 63);
-        rem += step_rem;
-        const int64_t carry = -static_cast<int64_t>(rem >= den);
-        rem -= den & carry;
-        x += step_q - carry;
-      }
+// Each edge's crossing of each of its rows, as a toggled bit of bits: rows of
+// words from row r_lo, the first bit column c_lo. clamp brings a crossing's
+// column onto the raster.
+template <class Clamp>
+void toggle_crossings(const std::vector<PolygonScratch::Edge>& edges, int64_t r_lo, int64_t c_lo, size_t words,
+                      uint64_t* bits, Clamp clamp) {
+  for (const PolygonScratch::Edge& e : edges) {
+    uint64_t* row = bits + static_cast<size_t>(e.r0 - r_lo) * words;
+    // Locals: the row words may alias the edge's fields.
+    int64_t x = e.x, rem = e.rem;
+    const int64_t step_q = e.step_q, step_rem = e.step_rem, den = e.den;
+    for (int64_t r = e.r0, r1 = e.r1; r <= r1; ++r, row += words) {
+      // The first column whose centre is at or right of the crossing.
+      const int64_t c = clamp((x - kScale / 2 + kScale - 1) >> 15) - c_lo;
+      row[c >> 6] ^= uint64_t{1} << (c & 63);
+      rem += step_rem;
+      const int64_t carry = -static_cast<int64_t>(rem >= den);
+      rem -= den & carry;
+      x += step_q - carry;
     }
-  };
-  if (fill_detail::first_centre_at_or_after(x_lo) >= 0 && fill_detail::first_centre_at_or_after(x_hi) <= width)
-    toggle([](int64_t c) { return c; });
-  else toggle([&](int64_t c) { return std::clamp<int64_t>(c, c_lo, c_hi); });
+  }
+}
 
-  // The set bits of a row, left to right, are where runs start and end.
-  const uint64_t* row = bits.data();
-  for (int64_t r = r_lo; r <= r_hi; ++r, row += words) {
+// The toggled bits of the rows of ext, laid out as toggle_crossings leaves
+// them, as runs into out: the set bits of a row, left to right, are where
+// runs start and end.
+template <class Out>
+void put_runs(Out& out, const uint64_t* bits, const EdgeExtent& ext, int64_t c_lo, size_t words, Coverage coverage) {
+  const uint64_t* row = bits;
+  for (int64_t r = ext.r_lo; r <= ext.r_hi; ++r, row += words) {
     const int64_t y = out.height() - 1 - r;
     int64_t from = 0;
     bool inside = false;
@@ -163,6 +160,36 @@ void fill_polygon(Out& out, const ScaledPoint* p, size_t n, Coverage coverage, P
       }
     }
   }
+}
+
+}  // namespace fill_detail
+
+template <class Out>
+void fill_polygon(Out& out, const ScaledPoint* p, size_t n, Coverage coverage, PolygonScratch& scratch) {
+  if (n < 3) return;
+  const fill_detail::EdgeExtent ext = fill_detail::collect_edges(p, n, out.height(), scratch.edges);
+  if (scratch.edges.empty()) return;
+
+  // A pixel is inside when an odd number of the row's crossings lie at or
+  // left of it, so each crossing toggles one bit of its row, in any order
+  // (two at one column cancel), and the bits left set are where the runs
+  // start and end: no sorting. A crossing
+  // left of the raster counts as one at column 0, one right of it as one past
+  // the last column, which leaves every parity on the raster as it was.
+  // Between x_lo and x_hi an edge's crossings stay in [c_lo, c_hi].
+  const int64_t width = out.width();
+  const int64_t c_lo = std::clamp<int64_t>(fill_detail::first_centre_at_or_after(ext.x_lo), 0, width);
+  const int64_t c_hi = std::clamp<int64_t>(fill_detail::first_centre_at_or_after(ext.x_hi), 0, width);
+  const size_t words = static_cast<size_t>((c_hi - c_lo) / 64 + 1);
+  auto& bits = scratch.bits;
+  bits.assign(static_cast<size_t>(ext.r_hi - ext.r_lo + 1) * words, 0);
+  // Within the raster, as most polygons are, no crossing needs clamping.
+  if (fill_detail::first_centre_at_or_after(ext.x_lo) >= 0 && fill_detail::first_centre_at_or_after(ext.x_hi) <= width)
+    fill_detail::toggle_crossings(scratch.edges, ext.r_lo, c_lo, words, bits.data(), [](int64_t c) { return c; });
+  else
+    fill_detail::toggle_crossings(scratch.edges, ext.r_lo, c_lo, words, bits.data(),
+                                  [&](int64_t c) { return std::clamp<int64_t>(c, c_lo, c_hi); });
+  fill_detail::put_runs(out, bits.data(), ext, c_lo, words, coverage);
 }
 
 template <class Out>

@@ -271,100 +271,114 @@ class SvgDocument final : public Document {
     if (next < 0 || (next < 100 && next > 0 && before % 100 != 0)) return;
     out += ' ';
   }
-  // A fill closes every subpath itself: filled, the closings are left out.
+  // Writes a path's elements one at a time, each from the current point and
+  // the subpath's start before it, as the file has rounded them. A fill
+  // closes every subpath itself: filled, the closings are left out.
+  class PathWriter {
+   public:
+    PathWriter(std::string& out, bool filled) : out_(out), filled_(filled) {}
+
+    void move(const Path::Element& e, bool first) {
+      const int64_t x = hundredths(e.p[0].x), y = hundredths(e.p[0].y);
+      start(x, y, first);
+      cx_ = sx_ = x;
+      cy_ = sy_ = y;
+    }
+    void line(const Path::Element& e) {
+      const int64_t x = hundredths(e.p[0].x), y = hundredths(e.p[0].y);
+      if (x == cx_) {
+        out_ += 'v';
+        put_hundredths(out_, y - cy_);
+      } else if (y == cy_) {
+        out_ += 'h';
+        put_hundredths(out_, x - cx_);
+      } else {
+        out_ += 'l';
+        put_pair(out_, x - cx_, y - cy_);
+      }
+      cx_ = x;
+      cy_ = y;
+    }
+    void curve(const Path::Element& e) {
+      out_ += 'c';
+      for (int k = 0; k < 3; ++k) {
+        if (k > 0) separate(out_, hundredths(e.p[k - 1].y) - cy_, hundredths(e.p[k].x) - cx_);
+        put_pair(out_, hundredths(e.p[k].x) - cx_, hundredths(e.p[k].y) - cy_);
+      }
+      cx_ = hundredths(e.p[2].x);
+      cy_ = hundredths(e.p[2].y);
+    }
+    void close() {
+      if (filled_) return;
+      out_ += 'z';
+      cx_ = sx_;
+      cy_ = sy_;
+    }
+    void rectangle(const Path::Element& e, bool first) {
+      const int64_t x0 = hundredths(e.p[0].x), y0 = hundredths(e.p[0].y);
+      const int64_t x1 = hundredths(e.p[0].x + e.p[1].x), y1 = hundredths(e.p[0].y + e.p[1].y);
+      start(x0, y0, first);
+      out_ += 'h';
+      put_hundredths(out_, x1 - x0);
+      out_ += 'v';
+      put_hundredths(out_, y1 - y0);
+      out_ += 'h';
+      put_hundredths(out_, x0 - x1);
+      if (filled_) {
+        cx_ = x0;
+        cy_ = y1;
+        return;
+      }
+      out_ += 'z';
+      cx_ = sx_ = x0;
+      cy_ = sy_ = y0;
+    }
+    // In halves, each less than a half turn, so neither flag is in doubt.
+    void arc(const Path::Element& e) {
+      const double a0 = e.p[2].x, a1 = e.p[2].y;
+      const int64_t r = hundredths(e.p[1].x);
+      for (double to : {a0 + (a1 - a0) / 2, a1}) {
+        const Point end = Path::arc_point(e, to);
+        const int64_t x = hundredths(end.x), y = hundredths(end.y);
+        out_ += 'a';
+        put_hundredths(out_, r);
+        out_ += ' ';
+        put_hundredths(out_, r);
+        out_ += a1 > a0 ? " 0 0 1 " : " 0 0 0 ";
+        put_pair(out_, x - cx_, y - cy_);
+        cx_ = x;
+        cy_ = y;
+      }
+    }
+
+   private:
+    // A subpath's first point: the path's first absolute, every later one
+    // relative.
+    void start(int64_t x, int64_t y, bool first) {
+      if (first) {
+        out_ += 'M';
+        put_pair(out_, x, y);
+      } else {
+        out_ += 'm';
+        put_pair(out_, x - cx_, y - cy_);
+      }
+    }
+
+    std::string& out_;
+    const bool filled_;
+    int64_t cx_ = 0, cy_ = 0, sx_ = 0, sy_ = 0;  // the current point and the subpath's start, rounded
+  };
   static void put_path(std::string& out, const Path& path, bool filled = false) {
-    int64_t cx = 0, cy = 0, sx = 0, sy = 0;  // the current point and the subpath's start, rounded
+    PathWriter writer(out, filled);
     for (const Path::Element& e : path.elements()) {
+      const bool first = &e == path.elements().data();
       switch (e.op) {
-        case Path::Op::kMove: {
-          const int64_t x = hundredths(e.p[0].x), y = hundredths(e.p[0].y);
-          if (&e == path.elements().data()) {
-            out += 'M';
-            put_pair(out, x, y);
-          } else {
-            out += 'm';
-            put_pair(out, x - cx, y - cy);
-          }
-          cx = sx = x;
-          cy = sy = y;
-          break;
-        }
-        case Path::Op::kLine: {
-          const int64_t x = hundredths(e.p[0].x), y = hundredths(e.p[0].y);
-          if (x == cx) {
-            out += 'v';
-            put_hundredths(out, y - cy);
-          } else if (y == cy) {
-            out += 'h';
-            put_hundredths(out, x - cx);
-          } else {
-            out += 'l';
-            put_pair(out, x - cx, y - cy);
-          }
-          cx = x;
-          cy = y;
-          break;
-        }
-        case Path::Op::kCurve: {
-          out += 'c';
-          for (int k = 0; k < 3; ++k) {
-            if (k > 0) separate(out, hundredths(e.p[k - 1].y) - cy, hundredths(e.p[k].x) - cx);
-            put_pair(out, hundredths(e.p[k].x) - cx, hundredths(e.p[k].y) - cy);
-          }
-          cx = hundredths(e.p[2].x);
-          cy = hundredths(e.p[2].y);
-          break;
-        }
-        case Path::Op::kClose:
-          if (filled) break;
-          out += 'z';
-          cx = sx;
-          cy = sy;
-          break;
-        case Path::Op::kRectangle: {
-          const int64_t x0 = hundredths(e.p[0].x), y0 = hundredths(e.p[0].y);
-          const int64_t x1 = hundredths(e.p[0].x + e.p[1].x), y1 = hundredths(e.p[0].y + e.p[1].y);
-          if (&e == path.elements().data()) {
-            out += 'M';
-            put_pair(out, x0, y0);
-          } else {
-            out += 'm';
-            put_pair(out, x0 - cx, y0 - cy);
-          }
-          out += 'h';
-          put_hundredths(out, x1 - x0);
-          out += 'v';
-          put_hundredths(out, y1 - y0);
-          out += 'h';
-          put_hundredths(out, x0 - x1);
-          if (filled) {
-            cx = x0;
-            cy = y1;
-            break;
-          }
-          out += 'z';
-          cx = sx = x0;
-          cy = sy = y0;
-          break;
-        }
-        case Path::Op::kArc: {
-          // In halves, each less than a half turn, so neither flag is in doubt.
-          const double a0 = e.p[2].x, a1 = e.p[2].y;
-          const int64_t r = hundredths(e.p[1].x);
-          for (double to : {a0 + (a1 - a0) / 2, a1}) {
-            const Point end = Path::arc_point(e, to);
-            const int64_t x = hundredths(end.x), y = hundredths(end.y);
-            out += 'a';
-            put_hundredths(out, r);
-            out += ' ';
-            put_hundredths(out, r);
-            out += a1 > a0 ? " 0 0 1 " : " 0 0 0 ";
-            put_pair(out, x - cx, y - cy);
-            cx = x;
-            cy = y;
-          }
-          break;
-        }
+        case Path::Op::kMove: writer.move(e, first); break;
+        case Path::Op::kLine: writer.line(e); break;
+        case Path::Op::kCurve: writer.curve(e); break;
+        case Path::Op::kClose: writer.close(); break;
+        case Path::Op::kRectangle: writer.rectangle(e, first); break;
+        case Path::Op::kArc: writer.arc(e); break;
       }
     }
   }
