@@ -101,6 +101,9 @@ TEST(Options, WatchStepAndTestPage) {
   EXPECT_TRUE(watch.watch);
   EXPECT_EQ(watch.files, std::vector<std::string>{"house.vel"});
   EXPECT_TRUE(parse({"--watch", "house.vel"}).watch);
+  const Options after = parse({"-w", "house.vel", "-d", "none"});
+  EXPECT_TRUE(after.error.empty()) << after.error;
+  EXPECT_EQ(or_unset(after.settings.display), "none") << "an option after the file";
 
   const Options step = parse({"--step", "-"});
   EXPECT_TRUE(step.error.empty()) << step.error;
