@@ -94,6 +94,7 @@ int run_batch(const Options& o) {
       std::fprintf(stderr, "vel: the picture of %s could not be written to %s\n", file.c_str(), picture.c_str());
       failed = true;
     }
+    if (r.line_failed) failed = true;                   // each line named as it failed
     if (r.status == kOutOfMemoryStatus) failed = true;  // said as it happened
     if (r.status > 128) return r.status;                // a signal ends the whole batch
   }

@@ -30,9 +30,9 @@ std::string picture_of(const Options& o, const std::string& file);
 bool outputs_spare_the_command_files(const Options& o, std::FILE* err = stderr);
 
 // 0 when every file ran and every picture was written; 2 when any could not
-// be opened or its picture written (each said on standard error), or when an
-// output is one of the command files, and then none is run; 128 + the signal
-// that ended the batch.
+// be opened, had a line that failed or its picture could not be written (each
+// said on standard error), or when an output is one of the command files, and
+// then none is run; 128 + the signal that ended the batch.
 int run_batch(const Options& o);
 
 }  // namespace vel::cli

@@ -18,6 +18,15 @@ class OriginRecorder final : public CommandFileObserver {
   void opened(const char* path, std::FILE* file) override;
   void before_line(const char* line, uint32_t number) override;
   void typed_line(const char* line) override;
+  void not_opened(const char* path, int error) override {
+    if (next_ != nullptr) next_->not_opened(path, error);
+  }
+  void failed(const char* report) override {
+    if (next_ != nullptr) next_->failed(report);
+  }
+  void long_line() override {
+    if (next_ != nullptr) next_->long_line();
+  }
 
  private:
   driver::OriginTable& table_;

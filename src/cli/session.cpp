@@ -1,12 +1,14 @@
 #include "cli/session.hpp"
 
 #include "cli/front_view.hpp"
+#include "cli/line_reports.hpp"
 #include "cli/origin_recorder.hpp"
 #include "cli/session_workstations.hpp"
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/input_keys.hpp"
@@ -129,8 +131,13 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   driver::AlphaScreen alpha(stdout, platform::is_terminal(stdout));
   driver::input::StandardInput input(settings.input, err);
   const ViewParts view_parts = connect_view(view, screen, origins, hooks.observer, input);
-  CommandFileObserver* const observer = view_parts.observer;
+  CommandFileObserver* observer = view_parts.observer;
   driver::OriginProbe* const probe = view_parts.probe.get();
+  std::optional<LineReporter> reporter;
+  if (!hooks.names_failures) {
+    reporter.emplace(err, command_file, observer);
+    observer = &*reporter;
+  }
   driver::VdiDriver vdi_driver({workstations.requests(), alpha, input}, trace.get());
   vdi::Binding binding(vdi_driver);
 
@@ -159,6 +166,10 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   }
   result.status = run_interpreter(interpreter, command_file != nullptr ? 2 : 1, argv);
   if (hooks.observer != nullptr) hooks.observer->finished();
+  if (reporter) {
+    reporter->finished();
+    result.line_failed = reporter->failed_any();
+  }
   workstations.shut_down();
   std::fflush(out);
   std::fflush(stdout);

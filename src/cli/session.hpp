@@ -62,12 +62,18 @@ struct SessionHooks {
   // The screen writes no picture file: its last picture is handed back in
   // SessionResult::picture instead.
   bool keep_picture = false;
+  // The front end names the failed lines of the command files itself: the
+  // session does not name them on err.
+  bool names_failures = false;
 };
 
 struct SessionResult {
   int status = 0;
   bool picture_failed = false;  // the picture could not be written at the end
   bool escaped = false;         // ESC ended it
+  // A line of a command file failed, or the command file could not be
+  // opened: each named on err (unless the front end names them).
+  bool line_failed = false;
   // keep_picture: the screen's picture at the end, when it was ever opened.
   std::optional<driver::raster::Surface> picture;
 };

@@ -431,6 +431,7 @@ int run_test_page(const Settings& settings, int16_t device) {
     hooks.observer = &follower;
     hooks.console_in = console.get();
     hooks.out = out.stream();
+    hooks.names_failures = true;  // by the page's own line numbers, above
     result = run_session(settings, path.c_str(), true, hooks);
   }
   close(fd);

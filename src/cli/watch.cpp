@@ -100,91 +100,58 @@ class RunControl {
   virtual bool stop_now() = 0;
 };
 
-// Follows one run: which file and line it is at, which files it read, and
-// the first line that failed; and stops it between lines when told to.
+// Follows one run: which files it read, and the lines that failed, named by
+// the reporter every front end shares; and stops it between lines when told to.
 class RunFollower final : public SessionObserver {
  public:
   RunFollower(const char* main_file, WatchedFiles& files, RunControl& control)
-      : main_(main_file), files_(files), control_(control) {}
+      : files_(files), control_(control), reporter_(stderr, main_file) {}
 
   void opened(const char* path, std::FILE* file) override {
     if (files_.opened(path, file)) {
       control_.new_file();
     } else {
-      looped_ = true;
+      reporter_.looped();
       control_.looped();
     }
-    file_ = path;
-    line_ = 0;
+    reporter_.opened(path, file);
   }
   // Nothing of the stack is left to unwind: a loaded file takes the place of
   // the one that loaded it, however often a file loads itself.
   void before_line(const char* line, uint32_t number) override {
     if (control_.stop_now()) throw ProgramExit{0};
-    line_ = number;
-    text_.assign(line, std::strcspn(line, "\n"));
+    reporter_.before_line(line, number);
   }
+  void long_line() override { reporter_.long_line(); }
   // What is said after the last line (the timings of VEL_PROFILE) is no
   // line's failure.
-  void finished() override { line_ = 0; }
+  void finished() override { reporter_.finished(); }
 
   // A line of the interpreter's text.
   void said(std::string_view line) {
     if (const std::string_view name = unopened_file(line); !name.empty() && files_.missing(name)) {
       control_.new_file();
     }
-    if (is_failure_report(line)) fail(line.substr(line.find_first_not_of(' ')));
+    if (is_failure_report(line)) reporter_.fail(line);
   }
   // A line of the session's diagnostics: while a line runs, that line failed.
   // The rest is passed on as it was said.
   void diagnosed(std::string_view line) {
-    if (line_ == 0) {
+    if (!reporter_.in_line()) {
       std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
       return;
     }
     if (line.starts_with("vel: ")) line.remove_prefix(5);
-    fail(line);
+    reporter_.fail(line);
   }
 
-  bool failed() const { return failed_line_ >= 0; }
-  long failed_line() const { return failed_line_; }
+  bool failed() const { return reporter_.failed_any(); }
+  long failed_line() const { return reporter_.failed_line(); }
 
  private:
-  void fail(std::string_view why) {
-    const std::string& file = file_.empty() ? main_ : file_;
-    if (!failed()) failed_line_ = line_;
-    if (named_again(file)) return;
-    if (line_ == 0) {
-      std::fprintf(stderr, "vel: %s: %.*s\n", file.c_str(), static_cast<int>(why.size()), why.data());
-    } else {
-      // An empty line is no command either, and is easily missed.
-      std::fprintf(stderr, "vel: %s:%u: %.*s: %s\n", file.c_str(), line_, static_cast<int>(why.size()), why.data(),
-                   text_.empty() ? "(an empty line)" : text_.c_str());
-    }
-  }
-  // A run that loops comes to its failing lines again and again: each is
-  // named the first time.
-  bool named_again(const std::string& file) {
-    if (!looped_) {
-      named_.emplace_back(file, line_);
-      return false;
-    }
-    for (const auto& [f, l] : named_) {
-      if (l == line_ && f == file) return true;
-    }
-    named_.emplace_back(file, line_);
-    return false;
-  }
-
-  std::string main_;
   WatchedFiles& files_;
   RunControl& control_;
-  std::string file_;
-  uint32_t line_ = 0;
-  std::string text_;
-  long failed_line_ = -1;
-  bool looped_ = false;
-  std::vector<std::pair<std::string, uint32_t>> named_;  // the lines named so far
+  LineReporter reporter_;
 };
 
 // Lines typed on standard input; q (or a line that begins with ESC) ends the
@@ -299,6 +266,7 @@ class Watch final : private RunControl {
       hooks.err = err.stream();
       hooks.keep_picture = true;
       hooks.terminal_keyboard = &keyboard_;
+      hooks.names_failures = true;
       if (held_) held_->set_title(("vel -w " + file_ + ": running").c_str());
       result = run_session(settings_, file_.c_str(), true, hooks);
     }

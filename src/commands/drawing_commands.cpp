@@ -30,7 +30,7 @@ void tex_command(Interpreter& in) {
   scan_numbers(in.main.line_buffer, sizeof in.main.line_buffer, "%s %d,%d", {&x, &y});
   const char* slash = std::strchr(in.main.line_buffer, '/');
   if (slash == nullptr) {
-    in.console.write("Text must begin with a '/' \n");
+    report_failure(in, "Text must begin with a '/' \n");
     return;
   }
   in.vdi.text(x, y, slash + 1);

@@ -123,7 +123,7 @@ void execute_line(Interpreter& in, size_t length) {
   char* line = in.main.line_buffer;
   const int number = lookup_command(line);
   if (number == 0) {
-    in.console.write("\nUnknown command\n");
+    report_failure(in, "\nUnknown command\n");
     return;
   }
   if (length != 0 && line[length - 1] == '\n') line[length - 1] = '\0';

@@ -65,7 +65,15 @@ bool Console::read_line(char* buffer, int size) {
 bool Console::read_command_line(const char* prompt, char* buffer, int size) {
   if (ended_) return false;
   std::fputs(prompt, out_);
-  return read_line(buffer, size);
+  if (read_line(buffer, size)) return true;
+  if (std::feof(in_) != 0) end_prompt_line();
+  return false;
+}
+
+void Console::end_prompt_line() {
+  if (!in_terminal_ || !out_terminal_ || platform::pending_exit_signal() != 0) return;
+  std::fputc('\n', out_);
+  std::fflush(out_);
 }
 
 void Console::print(const char* format, ...) {

@@ -18,7 +18,9 @@ class Console {
   // the program's queries are taken out of the line.
   virtual bool read_line(char* buffer, int size);
 
-  // Prints the prompt and reads a console line like read_line.
+  // Prints the prompt and reads a console line like read_line. At the end of
+  // input on a terminal the prompt's line is ended, so that what comes after
+  // the program (the shell's prompt) starts on a line of its own.
   virtual bool read_command_line(const char* prompt, char* buffer, int size);
 
   void write(const char* text) { std::fputs(text, out_); }
@@ -44,6 +46,9 @@ class Console {
   // Waits, running the hook, until in has input or a signal asks the program
   // to end; false when the hook has ended the reads.
   bool wait_for_input();
+  // Ends the prompt's line, when the input that ended and the output are a
+  // terminal (and no signal is ending the program).
+  void end_prompt_line();
   bool (*wait_hook_)(void*) = nullptr;
   void* wait_context_ = nullptr;
   bool waits_ = false;  // in can be waited for: a hook is set and poll tells

@@ -20,18 +20,19 @@ const char* file_name_of(Interpreter& in) {
 
 // sav and app: a save file already open is closed first (every line in it
 // is on disk already), and the new one is armed.
+// failure: the report's format, with the name for its %s.
 void start_recording(Interpreter& in, const char* mode, const char* failure) {
   const char* name = file_name_of(in);
   // Each line read would be recorded at the end of the file and read again;
   // sav would empty it first. The console's lines too, when they come from
   // the file (vel < g.vel).
   if (same_file(name, in.main.command_file.get()) || reads_back(name, in.console.in())) {
-    in.console.print("\ncan't record into %s: it is being loaded\n", name);
+    report_failure(in, "\ncan't record into %s: it is being loaded\n", name);
     return;
   }
   File f = open_text_file(name, mode);
   if (!f) {
-    in.console.print(failure, name);
+    report_failure(in, failure, name);
     return;
   }
   if (*mode == 'a' && !end_with_line_end(f.get(), name)) {
@@ -70,19 +71,20 @@ void loa_command(Interpreter& in) {
   const char* name = file_name_of(in);
   File f = open_text_file(name, "r");
   if (!f) {
-    in.console.print("\ncan't open file %s\n", name);
+    report_failure(in, "\ncan't open file %s\n", name);
     return;
   }
   // Every line replayed would be recorded into the file again, without end.
   // The line is not recorded either: a replay of the recording would load the
   // recording itself.
   if (same_file(f.get(), in.main.save_file.get())) {
-    in.console.print("\ncan't load %s: it is being recorded\n", name);
+    report_failure(in, "\ncan't load %s: it is being recorded\n", name);
     in.main.line_buffer[0] = '\0';
     return;
   }
   in.main.command_file = std::move(f);
   in.main.line_number = 0;
+  in.main.line_goes_on = false;
   if (in.services.observer != nullptr) in.services.observer->opened(name, in.main.command_file.get());
   // Only zero and non-zero matter; stopping at 255 keeps a file that loads
   // itself from wrapping the flag back to "console".
@@ -103,7 +105,7 @@ void nos_command(Interpreter& in) {
 void hel_command(Interpreter& in) {
   const char* installed = in.services.installed_help;
   if (!copy_to_console(in, "vel.doc") && (installed == nullptr || !copy_to_console(in, installed))) {
-    in.console.write("Help file not found.\n");
+    report_failure(in, "Help file not found.\n");
     return;
   }
   in.main.line_buffer[0] = '\0';

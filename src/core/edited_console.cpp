@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <type_traits>
 
 #include "platform/terminal.hpp"
@@ -25,6 +26,7 @@ EditedConsole* reading = nullptr;
 struct Editor {
   decltype(&::readline) readline;
   decltype(&::add_history) add_history;
+  decltype(&::stifle_history) stifle_history;
   decltype(&::using_history) using_history;
   decltype(&::rl_instream) instream;
   decltype(&::rl_outstream) outstream;
@@ -51,6 +53,7 @@ const Editor* load_editor(const char*& why) {
       };
       look_up(editor.readline, "readline");
       look_up(editor.add_history, "add_history");
+      look_up(editor.stifle_history, "stifle_history");
       look_up(editor.using_history, "using_history");
       look_up(editor.instream, "rl_instream");
       look_up(editor.outstream, "rl_outstream");
@@ -130,7 +133,9 @@ std::unique_ptr<Console> make_console(std::FILE* in, std::FILE* out, std::FILE* 
   return std::make_unique<Console>(in, out, err, out_terminal);
 }
 
-EditedConsole::EditedConsole(std::FILE* in, std::FILE* out, std::FILE* err) : Console(in, out, err, true) {
+EditedConsole::EditedConsole(std::FILE* in, std::FILE* out, std::FILE* err)
+    : Console(in, out, err, true),
+      history_(history_location([](const char* name) -> const char* { return std::getenv(name); }), err) {
   *editor->instream = in;
   *editor->outstream = out;
   // Our own handlers restore the terminal and end the program.
@@ -138,6 +143,8 @@ EditedConsole::EditedConsole(std::FILE* in, std::FILE* out, std::FILE* err) : Co
   // Before using_history, which sets the editor up with the reader it finds.
   *editor->getc_function = read_character;
   editor->using_history();
+  editor->stifle_history(static_cast<int>(kHistoryLines));
+  for (const std::string& line : history_.load()) editor->add_history(line.c_str());
 }
 
 EditedConsole::~EditedConsole() { std::free(line_); }
@@ -155,8 +162,14 @@ bool EditedConsole::read_command_line(const char* prompt, char* buffer, int size
       std::free(line_);
       line_ = nullptr;
     }
-    if (line_ == nullptr) return false;
-    if (line_[0] != '\0') editor->add_history(line_);
+    if (line_ == nullptr) {
+      if (!ended_) end_prompt_line();
+      return false;
+    }
+    if (line_[0] != '\0') {
+      editor->add_history(line_);
+      history_.append(line_, std::strlen(line_));
+    }
     offset_ = 0;
   } else {
     write(prompt);

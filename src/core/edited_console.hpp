@@ -1,10 +1,12 @@
 #pragma once
-// The console on a terminal: lines are read with line editing and an
-// in-memory history, still handed to the main loop in 511-character pieces.
+// The console on a terminal: lines are read with line editing and a history
+// kept across sessions (core/history_file.hpp), still handed to the main loop
+// in 511-character pieces.
 
 #include <memory>
 
 #include "core/console.hpp"
+#include "core/history_file.hpp"
 
 namespace vel {
 
@@ -16,6 +18,7 @@ class EditedConsole final : public Console {
 
  private:
   static int read_character(std::FILE* in);
+  HistoryFile history_;
   char* line_ = nullptr;  // the edited line still being handed out, without its line end
   size_t offset_ = 0;
 };

@@ -25,7 +25,10 @@ bool same_identity(const struct stat& a, const struct stat& b) { return a.st_dev
 File open_text_file(const char* name, const char* mode) {
   struct stat st;
   // A directory opens for reading on this system; it is no command file.
-  if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) return File();
+  if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return File();
+  }
   return File(std::fopen(name, mode));
 }
 

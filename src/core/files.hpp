@@ -47,7 +47,7 @@ class CommandFile {
 };
 
 // Opens a regular file (mode "r", "w" or "a"); a directory or any other
-// failure gives an empty File.
+// failure gives an empty File, with errno saying why.
 File open_text_file(const char* name, const char* mode);
 
 // Writes text and one "\n" at the end of a save file with a single write when

@@ -26,9 +26,11 @@ struct MainState {
   char line_buffer[kLineBufferSize] = {};
   uint8_t reading_file = 0;  // non-zero: lines come from command_file
   CommandFile command_file;
-  // The number of the line last read from command_file, from 1; a line longer
-  // than the buffer is read, run and counted in pieces.
+  // The number of the line last read from command_file, from 1. A line longer
+  // than the buffer is read and run in pieces, each with the line's number.
   uint32_t line_number = 0;
+  bool line_goes_on = false;  // the piece last read did not end its line
+  uint8_t piece = 0;          // of the line being read: 0 the first, 2 any after the second
   SaveMode save_mode = SaveMode::kOff;
   File save_file;
   char save_name[kLineBufferSize] = {};  // save_file's name, for its messages
@@ -65,6 +67,15 @@ class CommandFileObserver {
   // A line typed at the prompt (or read from the console's pipe) is about to
   // run; blank lines are not told.
   virtual void typed_line(const char* /*line*/) {}
+  // The command file named at the start could not be opened; error is the
+  // errno that says why.
+  virtual void not_opened(const char* /*path*/, int /*error*/) {}
+  // The line told last could not be carried out; report is what the
+  // interpreter printed about it, with the blanks and line ends around it.
+  virtual void failed(const char* /*report*/) {}
+  // The command file's line told last goes on past the line buffer: told
+  // once, before its second piece, which is told as a line of the same number.
+  virtual void long_line() {}
 };
 
 struct Services {
@@ -92,9 +103,17 @@ struct Interpreter {
   SketchState sketch;
 };
 
+// The status when the command file named at the start cannot be opened.
+inline constexpr int kCommandFileNotOpenedStatus = 2;
+
 // Prints the banner, runs the command file named by the first argument, then
-// the console. Returns the exit status: 1 after qui, 0 for every other end.
+// the console. Returns the exit status: 1 after qui, 2 when the command file
+// cannot be opened, 0 for every other end.
 int run_interpreter(Interpreter& in, int argc, const char* const* argv);
+
+// Prints the report of a line the interpreter cannot carry out, as printf
+// does, and tells the observer.
+void report_failure(Interpreter& in, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Writes one line (up to its first "\n") and a line end to the save file, on
 // disk at once. A failed write stops the recording, as nos does, with the

@@ -1,4 +1,6 @@
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -31,11 +33,24 @@ void run_turn(Interpreter& in) {
     if (length == 0) {
       m.reading_file = 0;
       m.command_file.reset();
+      m.line_goes_on = false;
       return;
     }
     if (read_key(in.services.keyboard) == kKeyEscape) throw ProgramExit{0};
-    ++m.line_number;
-    if (in.services.observer != nullptr) in.services.observer->before_line(m.line_buffer, m.line_number);
+    // The pieces of a line too long for the buffer keep its number, so that
+    // the lines after it keep theirs.
+    const bool rest = m.line_goes_on;
+    m.line_goes_on = m.line_buffer[length - 1] != '\n';
+    if (rest) {
+      if (m.piece < 2) ++m.piece;
+    } else {
+      m.piece = 0;
+      ++m.line_number;
+    }
+    if (CommandFileObserver* observer = in.services.observer; observer != nullptr) {
+      if (m.piece == 1) observer->long_line();
+      observer->before_line(m.line_buffer, m.line_number);
+    }
   } else {
     if (!in.console.read_command_line(in.services.quiet ? "" : "* ", m.line_buffer, sizeof m.line_buffer)) {
       platform::end_if_signalled();  // the read was cut short by a signal
@@ -68,15 +83,28 @@ void record_line(Interpreter& in, const char* line) {
   in.console.diagnose("cannot write to the save file %s: %s; recording stopped", m.save_name, std::strerror(reason));
 }
 
+void report_failure(Interpreter& in, const char* format, ...) {
+  // Room for the longest file name a line holds and the words around it.
+  char report[2 * kLineBufferSize];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(report, sizeof report, format, args);
+  va_end(args);
+  in.console.write(report);
+  if (in.services.observer != nullptr) in.services.observer->failed(report);
+}
+
 int run_interpreter(Interpreter& in, int argc, const char* const* argv) {
   try {
     if (!in.services.quiet) in.console.write(kBanner);
     if (argc > 1) {
       in.main.command_file = open_text_file(argv[1], "r");
       if (!in.main.command_file) {
+        const int reason = errno;
         in.console.print("can't open file %s", argv[1]);
         in.console.flush();
-        return 0;
+        if (in.services.observer != nullptr) in.services.observer->not_opened(argv[1], reason);
+        return kCommandFileNotOpenedStatus;
       }
       in.main.reading_file = 1;
       if (in.services.observer != nullptr) in.services.observer->opened(argv[1], in.main.command_file.get());

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/interpreter.hpp"
@@ -86,13 +90,85 @@ TEST(MainLoop, TheObserverIsToldOfFileLinesAndTypedLines) {
   EXPECT_EQ(lines.told, (std::vector<std::string>{"opened c.vel", "1: ver\n", "2: foo\n", "typed: bar 1,1 2,2\n"}));
 }
 
+// Each line the interpreter cannot carry out is told to the observer with
+// what was printed about it, and the console's text stays as it was.
+TEST(MainLoop, TheObserverIsToldOfEachFailedLine) {
+  TempDir dir;
+  TempDir::write("rec.vel", "");
+  struct Failures final : CommandFileObserver {
+    void opened(const char*, std::FILE*) override {}
+    void before_line(const char* line, uint32_t) override { at = line; }
+    void failed(const char* report) override { told.push_back(at + "-> " + report); }
+    std::string at;
+    std::vector<std::string> told;
+  };
+  const struct {
+    const char* line;
+    std::string report;  // "" for none
+  } cases[] = {
+      {"fxo 3", "\nUnknown command\n"},
+      {"loa nosuch.vel", "\ncan't open file nosuch.vel\n"},
+      {"sav no/such/dir/s.vel", "\ncan't open file no/such/dir/s.vel\n"},
+      {"app no/such/dir/s.vel", "\n Can't open file no/such/dir/s.vel\n"},
+      {"sav c.vel", "\ncan't record into c.vel: it is being loaded\n"},
+      {"tex 1,1 abc", "Text must begin with a '/' \n"},
+      {"hel", "Help file not found.\n"},
+      {"tex 1,1 /abc", ""},
+      {"ver", ""},
+  };
+  for (const auto& c : cases) {
+    TempDir::write("c.vel", std::string(c.line) + "\n");
+    Failures failures;
+    InterpreterFixture f("");
+    f.in.services.observer = &failures;
+    const LoopRun r = run(f, "c.vel");
+    const std::vector<std::string> want = c.report.empty() ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{c.line + ("\n-> " + c.report)};
+    EXPECT_EQ(failures.told, want) << c.line;
+    EXPECT_EQ(r.out, kBanner + c.report + "* ") << c.line;
+  }
+}
+
+// The pieces of a line longer than the buffer run one by one, as they always
+// have, and keep the line's number; the observer hears once that it goes on.
+TEST(MainLoop, APieceOfALongLineKeepsItsNumber) {
+  TempDir dir;
+  TempDir::write("c.vel", "ver\n" + std::string(1100, 'x') + "\n" + std::string(600, 'y') + "\nver n\n" +
+                              std::string(511, 'z') + "\nfoo");
+  struct Lines final : CommandFileObserver {
+    void opened(const char*, std::FILE*) override {}
+    void before_line(const char* line, uint32_t n) override {
+      told.push_back(std::to_string(n) + ":" + std::to_string(std::strlen(line)));
+    }
+    void long_line() override { told.push_back("long"); }
+    std::vector<std::string> told;
+  } lines;
+  InterpreterFixture f("");
+  f.in.services.observer = &lines;
+  const LoopRun r = run(f, "c.vel");
+  EXPECT_EQ(lines.told, (std::vector<std::string>{"1:4", "2:511", "long", "2:511", "2:79", "3:511", "long", "3:90",
+                                                  "4:6", "5:511", "long", "5:1", "6:3"}));
+  EXPECT_EQ(f.in.control.verbose, 0) << "ver n, a line of its own, ran";
+}
+
 TEST(MainLoop, MissingCommandFileEndsAtOnce) {
   TempDir dir;
-  InterpreterFixture f("ver\n");
-  const LoopRun r = run(f, "nosuch.vel");
-  EXPECT_EQ(r.out, kBanner + "can't open file nosuch.vel");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(f.in.control.verbose, 0);
+  ASSERT_EQ(mkdir("folder.vel", 0755), 0);
+  for (const auto& [name, error] : {std::pair{"nosuch.vel", ENOENT}, std::pair{"folder.vel", EISDIR}}) {
+    struct Unopened final : CommandFileObserver {
+      void opened(const char*, std::FILE*) override { told.push_back("opened"); }
+      void before_line(const char*, uint32_t) override { told.push_back("line"); }
+      void not_opened(const char* path, int error) override { told.push_back(path + (": " + std::to_string(error))); }
+      std::vector<std::string> told;
+    } observer;
+    InterpreterFixture f("ver\n");
+    f.in.services.observer = &observer;
+    const LoopRun r = run(f, name);
+    EXPECT_EQ(r.out, kBanner + "can't open file " + name);
+    EXPECT_EQ(r.status, kCommandFileNotOpenedStatus);
+    EXPECT_EQ(f.in.control.verbose, 0) << "the console is not read";
+    EXPECT_EQ(observer.told, std::vector<std::string>{name + (": " + std::to_string(error))});
+  }
 }
 
 TEST(MainLoop, EscapeWhileReadingAFileEndsTheProgram) {

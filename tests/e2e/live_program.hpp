@@ -61,6 +61,7 @@ class LiveProgram {
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
       setenv("VEL_DISPLAY", "none", 1);
+      setenv("VEL_HISTORY", "", 1);  // not the history of the user running the tests
       for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv{const_cast<char*>(VEL_BINARY)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -177,31 +177,41 @@ TEST(RecordingE2E, TheFileBeingRecordedIsNeverTheFileBeingLoaded) {
     std::vector<std::string> args;
     std::string input, body, g;
     std::string input_file = "";  // standard input: this file instead of input
+    std::string err = "";         // the lines of command files named as failed
   } cases[] = {
       {"loa of the save file, then after nos",
        {},
        {},
        "sav g.vel\nfoo\nloa g.vel\nnos\nloa g.vel\n",
        "* * " + kUnknown + "* \ncan't load g.vel: it is being recorded\n* * " + kUnknown + "* ",
-       "foo\n"},
+       "foo\n",
+       "",
+       "vel: g.vel:1: Unknown command: foo\n"},
       {"a command file loading the save file by another path",
        {{"a.vel", "ver n\nloa ./g.vel\nfoo\n"}},
        {},
        "sav g.vel\nfoo\nloa a.vel\nnos\n",
        "* * " + kUnknown + "* \ncan't load ./g.vel: it is being recorded\n" + kUnknown + "* * ",
-       "foo\nloa a.vel\nver n\nfoo\n"},
+       "foo\nloa a.vel\nver n\nfoo\n",
+       "",
+       "vel: a.vel:2: can't load ./g.vel: it is being recorded: loa ./g.vel\nvel: a.vel:3: Unknown command: foo\n"},
       {"app into the command file",
        {{"g.vel", "foo\napp g.vel\nver\n"}},
        {"g.vel"},
        "",
        kUnknown + "\ncan't record into g.vel: it is being loaded\n* ",
-       "foo\napp g.vel\nver\n"},
+       "foo\napp g.vel\nver\n",
+       "",
+       "vel: g.vel:1: Unknown command: foo\nvel: g.vel:2: can't record into g.vel: it is being loaded: app g.vel\n"},
       {"sav into the command file",
        {{"g.vel", "foo\nsav ./g.vel\nver\n"}},
        {"g.vel"},
        "",
        kUnknown + "\ncan't record into ./g.vel: it is being loaded\n* ",
-       "foo\nsav ./g.vel\nver\n"},
+       "foo\nsav ./g.vel\nver\n",
+       "",
+       "vel: g.vel:1: Unknown command: foo\nvel: g.vel:2: can't record into ./g.vel: it is being loaded: sav "
+       "./g.vel\n"},
       {"sav into the file that is standard input",
        {{"g.vel", "foo\nsav g.vel\nver\n"}},
        {},
@@ -235,7 +245,7 @@ TEST(RecordingE2E, TheFileBeingRecordedIsNeverTheFileBeingLoaded) {
     // Compared a little beyond the expected text: a loop shows in a few lines.
     EXPECT_EQ(r.body().substr(0, c.body.size() + 80), c.body) << c.what;
     EXPECT_EQ(r.file("g.vel").substr(0, c.g.size() + 80), c.g) << c.what;
-    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.status, 0) << c.what;
   }
 }

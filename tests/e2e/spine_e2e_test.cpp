@@ -71,7 +71,8 @@ TEST(SpineE2E, CommandFileNamedOnTheCommandLineRunsFirst) {
   EXPECT_EQ(r.out, std::string(kBanner) + "\nUnknown command\n\nUnknown command\n* \nUnknown command\n* ");
   const ProgramRun missing = run_program({.input = "ver\n", .args = {"nosuch.vel"}});
   EXPECT_EQ(missing.out, std::string(kBanner) + "can't open file nosuch.vel");
-  EXPECT_EQ(missing.status, 0);
+  EXPECT_EQ(missing.err, "vel: cannot open nosuch.vel: No such file or directory\n");
+  EXPECT_EQ(missing.status, 2) << "a failure is not reported as success";
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ namespace vel::testing {
 
 namespace {
 
+// No prompt a test runs on a terminal keeps its lines in the history of the
+// user running the tests; a test that wants a history names its own.
+[[maybe_unused]] const bool kNoUserHistory = setenv("VEL_HISTORY", "", 1) == 0;
+
 std::vector<int> words(const std::string& s) {
   std::vector<int> out;
   if (s.empty()) return out;
