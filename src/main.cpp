@@ -10,6 +10,7 @@
 
 #include "cli/batch.hpp"
 #include "cli/options.hpp"
+#include "cli/outputs.hpp"
 #include "cli/session.hpp"
 #include "cli/step.hpp"
 #include "cli/test_page.hpp"
@@ -30,7 +31,7 @@ constexpr const char* kUsage =
     "Runs the command file, if one is named (- for standard input), then reads\n"
     "commands at the \"* \" prompt. With -b, runs each command file on its own,\n"
     "without banner or prompt, and writes its picture beside it (house.vel gives\n"
-    "house.png).\n"
+    "house.png; -T png,pdf,svg one in each format).\n"
     "\n"
     "With -w, runs the command file and runs it again in a fresh interpreter each\n"
     "time it or a file it loads is saved; a run that fails names its line on\n"
@@ -44,15 +45,18 @@ constexpr const char* kUsage =
     "\n"
     "Options (each wins over the environment setting named after it):\n"
     "  -o FILE    where the picture is written          VEL_OUTPUT (default vel.png)\n"
+    "             as .png, .pdf or .svg by its name; again for more outputs of the\n"
+    "             same drawing\n"
     "  -s WxH     size of the raster                    VEL_SIZE (default 1024x768)\n"
     "  -d MODE    window, terminal, none or auto        VEL_DISPLAY (default auto)\n"
     "  -t FILE    write one line per VDI request        VEL_TRACE\n"
     "  -i FILE    answer input requests from FILE       VEL_INPUT\n"
     "  -b         batch: every argument is a command file\n"
+    "  -T LIST    batch: write png, pdf and/or svg (comma-separated) beside each file\n"
     "  -w         watch the command file: run it again at each save\n"
     "  --step     run the command file one line at a time\n"
     "  --test-page [DEVICE]  draw the test page on the screen (1) or on DEVICE\n"
-    "  --         ends the options\n"
+    "  --         ends the options, which may stand anywhere before it\n"
     "\n"
     "Environment:\n"
     "  VEL_TERMINAL=KIND  the terminal view's format: sixel, kitty, iterm or symbols\n"
@@ -100,6 +104,7 @@ int main(int argc, char** argv) {
       !cli::outputs_spare_the_command_files(options)) {
     return 2;
   }
+  if (!cli::outputs_are_usable(options)) return 2;
   if (options.test_page) return cli::run_test_page(options.settings, static_cast<int16_t>(options.test_page_device));
   if (options.watch) return cli::run_watch(options.settings, options.files.front().c_str());
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/outputs.hpp"
 #include "cli/session.hpp"
 #include "platform/program_exit.hpp"
 
@@ -26,9 +27,8 @@ std::string with_extension(const std::string& file, const std::string& ext) {
 }
 
 std::string picture_of(const Options& o, const std::string& file) {
-  if (!o.batch) return o.settings.output != nullptr && *o.settings.output != '\0' ? o.settings.output : "vel.png";
-  return o.output_given && o.files.size() == 1 ? std::string(o.settings.output)
-                                               : with_extension(file, extension_of(o.settings.output));
+  const std::vector<driver::OutputName> outputs = outputs_of(o, file);
+  return outputs.empty() ? driver::default_output(driver::Format::kPng) : outputs.front().name;
 }
 
 // A picture written over a command file would lose it.
@@ -55,19 +55,24 @@ bool outputs_spare_the_command_files(const Options& o, std::FILE* err) {
       return;
     }
   };
-  for (const std::string& file : o.files) {
-    const std::string picture = picture_of(o, file);
-    check(picture, "the picture of " + file);
-    // The printer and the metafile write beside the picture, when the file opens them.
-    check(with_extension(picture, ".pdf"), "the printer's page of " + file);
-    check(with_extension(picture, ".svg"), "the metafile of " + file);
+  const std::vector<std::string> one = {std::string()};
+  for (const std::string& file : o.batch ? o.files : one) {
+    const std::string of = o.batch ? " of " + file : o.files.empty() ? std::string() : " of " + o.files.front();
+    for (const std::string& path : every_path(outputs_of(o, file))) {
+      const std::string ext = driver::extension_of(path);
+      const std::optional<driver::Format> f = driver::format_of_extension(ext);
+      check(path, (f == driver::Format::kPdf   ? "the printer's page"
+                   : f == driver::Format::kSvg ? "the metafile"
+                                               : "the picture") +
+                      of);
+    }
   }
   if (o.settings.trace != nullptr && *o.settings.trace != '\0') check(o.settings.trace, "the trace");
   return spared;
 }
 
 int run_batch(const Options& o) {
-  if (!outputs_spare_the_command_files(o)) return 2;
+  if (!outputs_spare_the_command_files(o) || !outputs_are_usable(o)) return 2;
   bool failed = false;
   for (const std::string& file : o.files) {
     struct stat st;
@@ -81,9 +86,9 @@ int run_batch(const Options& o) {
     } else {
       std::fclose(f);
     }
-    Settings settings = o.settings;
+    const std::vector<driver::OutputName> outputs = outputs_of(o, file);
+    const Settings settings = settings_for(o, outputs);
     const std::string picture = picture_of(o, file);
-    settings.output = picture.c_str();
     const SessionResult r = run_session(settings, file.c_str(), true);
     if (r.picture_failed) {
       std::fprintf(stderr, "vel: the picture of %s could not be written to %s\n", file.c_str(), picture.c_str());

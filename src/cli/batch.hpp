@@ -23,8 +23,8 @@ std::string with_extension(const std::string& file, const std::string& ext);
 // output's extension.
 std::string picture_of(const Options& o, const std::string& file);
 
-// True when no file a run may write (the picture, the printer's page and
-// the metafile beside it, the trace) is one of its command files, by device
+// True when no file a run may write (each output in every format it may take,
+// the trace) is one of its command files, by device
 // and inode, so that another spelling or a link is caught too. Each one that
 // is, is said on err.
 bool outputs_spare_the_command_files(const Options& o, std::FILE* err = stderr);

@@ -1,7 +1,10 @@
 #include "cli/options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace vel::cli {
 namespace {
@@ -16,73 +19,86 @@ constexpr ValueOption kValueOptions[] = {
     {'t', &Settings::trace},  {'i', &Settings::input},
 };
 
-}  // namespace
-
-Options parse_options(int argc, const char* const* argv, const char* (*env)(const char*)) {
-  Options o;
-  o.settings = {env("VEL_OUTPUT"), env("VEL_SIZE"),  env("VEL_DISPLAY"),
-                env("VEL_TRACE"),  env("VEL_INPUT"), env("VEL_PROFILE")};
-  int i = 1;
-  for (; i < argc; ++i) {
-    const char* a = argv[i];
-    if (std::strcmp(a, "--") == 0) {
-      ++i;
-      break;
+// -T's list: png, pdf and svg, comma-separated, each once.
+bool read_formats(const char* list, std::vector<driver::Format>& formats, std::string& error) {
+  formats.clear();
+  std::string_view rest = list;
+  for (;;) {
+    const size_t comma = rest.find(',');
+    const std::string name(rest.substr(0, comma));
+    const std::optional<driver::Format> f = driver::format_of_extension("." + name);
+    if (!f) {
+      error = "-T takes png, pdf and svg, comma-separated, not " + (name.empty() ? std::string("an empty name") : name);
+      return false;
     }
-    if (a[0] != '-' || a[1] == '\0') break;  // the command file ("-" included)
-    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-      o.help = true;
-      continue;
-    }
-    if (std::strcmp(a, "--version") == 0) {
-      o.version = true;
-      continue;
-    }
-    if (std::strcmp(a, "-b") == 0) {
-      o.batch = true;
-      continue;
-    }
-    if (std::strcmp(a, "-w") == 0 || std::strcmp(a, "--watch") == 0) {
-      o.watch = true;
-      continue;
-    }
-    if (std::strcmp(a, "--step") == 0) {
-      o.step = true;
-      continue;
-    }
-    if (std::strcmp(a, "--test-page") == 0) {
-      o.test_page = true;
-      // Its device may follow it at once, with more options after.
-      if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') o.files.emplace_back(argv[++i]);
-      continue;
-    }
-    const ValueOption* option = nullptr;
-    if (a[1] != '-') {
-      for (const ValueOption& v : kValueOptions) {
-        if (v.letter == a[1]) option = &v;
-      }
-    }
-    if (option == nullptr) {
-      o.error = std::string("unknown option ") + a;
-      return o;
-    }
-    // The value follows at once (-ofile) or as the next argument.
-    const char* value = a[2] != '\0' ? a + 2 : (i + 1 < argc ? argv[++i] : nullptr);
-    if (value == nullptr) {
-      o.error = std::string("option ") + a + " needs a value";
-      return o;
-    }
-    o.settings.*(option->field) = value;
-    if (option->letter == 'o') o.output_given = true;
+    if (std::find(formats.begin(), formats.end(), *f) == formats.end()) formats.push_back(*f);
+    if (comma == std::string_view::npos) return true;
+    rest.remove_prefix(comma + 1);
   }
-  for (; i < argc; ++i) o.files.emplace_back(argv[i]);
-  if (o.help || o.version) return o;
+}
+
+// The options that take no value; false for any other.
+bool take_flag(const char* a, Options& o) {
+  const auto is = [a](const char* name) { return std::strcmp(a, name) == 0; };
+  if (is("--help") || is("-h")) o.help = true;
+  else if (is("--version")) o.version = true;
+  else if (is("-b")) o.batch = true;
+  else if (is("-w") || is("--watch")) o.watch = true;
+  else if (is("--step")) o.step = true;
+  else return false;
+  return true;
+}
+
+// An option with its value (at once, -ofile, or as the next argument); false
+// with the error set when it cannot be taken.
+bool take_value(const char* a, int& i, int argc, const char* const* argv, Options& o) {
+  const ValueOption* option = nullptr;
+  const bool formats = a[1] == 'T';
+  if (a[1] != '-' && !formats) {
+    for (const ValueOption& v : kValueOptions) {
+      if (v.letter == a[1]) option = &v;
+    }
+  }
+  if (option == nullptr && !formats) {
+    o.error = std::string("unknown option ") + a;
+    return false;
+  }
+  const char* value = a[2] != '\0' ? a + 2 : (i + 1 < argc ? argv[++i] : nullptr);
+  if (value == nullptr) {
+    o.error = std::string("option ") + a + " needs a value";
+    return false;
+  }
+  if (formats) return read_formats(value, o.formats, o.error);
+  // Each -o after the first is one more output of the same drawing.
+  if (option->letter == 'o' && o.output_given) {
+    o.settings.more_outputs.push_back(value);
+    return true;
+  }
+  o.settings.*(option->field) = value;
+  if (option->letter == 'o') o.output_given = true;
+  return true;
+}
+
+// A watch writes the screen's picture of each good run itself.
+bool one_png(const Settings& s) {
+  if (!s.more_outputs.empty()) return false;
+  if (s.output == nullptr) return true;
+  return driver::format_of_extension(driver::extension_of(s.output)).value_or(driver::Format::kPng) ==
+         driver::Format::kPng;
+}
+
+// What the options ask for together; the error when they cannot be had.
+void check_together(Options& o) {
   if (o.batch + o.watch + o.step + o.test_page > 1) {
     o.error = "-b, -w, --step and --test-page each run files their own way: name one";
+  } else if (!o.formats.empty() && !o.batch) {
+    o.error = "-T names the formats of a batch: use -o FILE for each output of one file";
   } else if (o.batch && o.files.empty()) {
     o.error = "-b needs at least one command file";
   } else if ((o.watch || o.step) && o.files.size() != 1) {
     o.error = std::string(o.watch ? "-w" : "--step") + " needs one command file";
+  } else if (o.watch && !one_png(o.settings)) {
+    o.error = "-w writes one PNG picture: name it .png, or with no extension";
   } else if (o.watch && o.files.front() == "-") {
     o.error = "-w watches a file: standard input is none";
   } else if (o.test_page && o.files.size() > 1) {
@@ -97,6 +113,39 @@ Options parse_options(int argc, const char* const* argv, const char* (*env)(cons
       o.test_page_device = device;
     }
   }
+}
+
+}  // namespace
+
+Options parse_options(int argc, const char* const* argv, const char* (*env)(const char*)) {
+  Options o;
+  o.settings = {env("VEL_OUTPUT"),
+                env("VEL_SIZE"),
+                env("VEL_DISPLAY"),
+                env("VEL_TRACE"),
+                env("VEL_INPUT"),
+                env("VEL_PROFILE"),
+                {},
+                false};
+  int i = 1;
+  for (; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strcmp(a, "--") == 0) {
+      ++i;
+      break;
+    }
+    if (a[0] != '-' || a[1] == '\0') {  // a command file ("-" included); options may follow it
+      o.files.emplace_back(a);
+    } else if (std::strcmp(a, "--test-page") == 0) {
+      o.test_page = true;
+      // Its device may follow it at once, with more options after.
+      if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') o.files.emplace_back(argv[++i]);
+    } else if (!take_flag(a, o) && !take_value(a, i, argc, argv, o)) {
+      return o;
+    }
+  }
+  for (; i < argc; ++i) o.files.emplace_back(argv[i]);
+  if (!o.help && !o.version) check_together(o);
   return o;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// The command line. Options come first and win over the environment setting
-// they mirror; the first other argument is the command file ("-" is standard
-// input), and with -b every other argument is one.
-//   -o FILE    the picture (VEL_OUTPUT)      -t FILE   the trace (VEL_TRACE)
+// The command line. Options stand anywhere before "--", as GNU programs take
+// them, and win over the environment setting they mirror; the first other
+// argument is the command file ("-" is standard input), and with -b every
+// other argument is one.
+//   -o FILE    the picture (VEL_OUTPUT), again for more outputs of one drawing
+//   -T LIST    batch: png, pdf, svg, comma-separated (the formats beside each)
+//   -t FILE    the trace (VEL_TRACE)
 //   -s WxH     the raster's size (VEL_SIZE)  -i FILE   scripted input (VEL_INPUT)
 //   -d MODE    the view (VEL_DISPLAY)        -b        batch: each file on its own
 //   -w         watch: run the file again at each save (cli/watch.hpp)
@@ -12,6 +15,8 @@
 
 #include <string>
 #include <vector>
+
+#include "driver/output_names.hpp"
 
 namespace vel::cli {
 
@@ -24,6 +29,12 @@ struct Settings {
   const char* trace = nullptr;
   const char* input = nullptr;
   const char* profile = nullptr;
+  // Every -o after the first: the same drawing written again.
+  std::vector<const char*> more_outputs;
+  // The output's extension names no format: each workstation writes it with
+  // its own (a batch's picture by default, which is house.pdf when the file
+  // opens the printer).
+  bool output_follows = false;
 };
 
 struct Options {
@@ -35,7 +46,8 @@ struct Options {
   int test_page_device = 1;  // the screen unless a device is named
   bool help = false;
   bool version = false;
-  bool output_given = false;  // -o, rather than VEL_OUTPUT
+  bool output_given = false;            // -o, rather than VEL_OUTPUT
+  std::vector<driver::Format> formats;  // -T, in the order given
   std::vector<std::string> files;
   std::string error;  // set when the line cannot be used: the usage follows
 };

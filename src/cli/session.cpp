@@ -3,6 +3,7 @@
 #include "cli/front_view.hpp"
 #include "cli/line_reports.hpp"
 #include "cli/origin_recorder.hpp"
+#include "cli/session_workstations.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -21,10 +22,8 @@
 #include "driver/origins/origin_table.hpp"
 #include "driver/raster/raster_screen.hpp"
 #include "driver/trace.hpp"
-#include "driver/vector/vector_workstation.hpp"
 #include "driver/vdi_driver.hpp"
 #include "driver/view/view_keyboard.hpp"
-#include "driver/workstations.hpp"
 #include "platform/pause.hpp"
 #include "platform/program_path.hpp"
 #include "platform/terminal.hpp"
@@ -121,30 +120,16 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   std::FILE* const out = hooks.out != nullptr ? hooks.out : stdout;
   std::FILE* const err = hooks.err != nullptr ? hooks.err : stderr;
   const std::unique_ptr<driver::Trace> trace = open_trace(settings, err);
-  // A kept picture is still encoded where a written one would be, so that
-  // the run costs what it always does; it just goes nowhere.
-  const driver::Settings screen_settings =
-      driver::parse_settings(settings.size, hooks.keep_picture ? "/dev/null" : settings.output, settings.profile, err);
   driver::OriginTable origins;  // filled only while there is a view to click in
-  driver::raster::RasterScreen screen(screen_settings);
-  driver::Settings vector_settings = screen_settings;
-  vector_settings.output = settings.output != nullptr ? settings.output : "vel.png";
-  const std::unique_ptr<driver::Workstation> printer = driver::vector::make_printer(vector_settings, err);
-  const std::unique_ptr<driver::Workstation> metafile = driver::vector::make_metafile(vector_settings, err);
-  driver::Workstations workstations(screen, err);
-  workstations.add(driver::raster::kFirstScreenId, driver::raster::kLastScreenId, &screen);
-  workstations.add(driver::vector::kFirstPrinterId, driver::vector::kLastPrinterId, printer.get(),
-                   driver::vector::kVectorLacking);
-  workstations.add(driver::vector::kFirstMetafileId, driver::vector::kLastMetafileId, metafile.get(),
-                   driver::vector::kVectorLacking);
-  driver::AlphaScreen alpha(stdout, platform::is_terminal(stdout));
-  driver::input::StandardInput input(settings.input, err);
-
   FrontView own_view;
   if (hooks.view == nullptr) {
     own_view = FrontView(settings.display != nullptr ? settings.display : batch ? "none" : nullptr, err);
   }
   driver::View* const view = hooks.view != nullptr ? hooks.view : own_view.get();
+  SessionWorkstations workstations(settings, hooks.keep_picture, view != nullptr, err);
+  driver::raster::RasterScreen& screen = workstations.screen();
+  driver::AlphaScreen alpha(stdout, platform::is_terminal(stdout));
+  driver::input::StandardInput input(settings.input, err);
   const ViewParts view_parts = connect_view(view, screen, origins, hooks.observer, input);
   CommandFileObserver* observer = view_parts.observer;
   driver::OriginProbe* const probe = view_parts.probe.get();
@@ -153,7 +138,7 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
     reporter.emplace(err, command_file, observer);
     observer = &*reporter;
   }
-  driver::VdiDriver vdi_driver({workstations, alpha, input}, trace.get());
+  driver::VdiDriver vdi_driver({workstations.requests(), alpha, input}, trace.get());
   vdi::Binding binding(vdi_driver);
 
   // A batch reads no console: its input is at its end from the start.

@@ -12,7 +12,8 @@ namespace {
 constexpr int kC3 = kWordsFromContrl3;
 
 #define SCREEN(fn) [](Devices& d, const Request& q, Reply& r) { d.screen.fn(q, r); }
-#define ATTRIBUTES(fn) [](Devices& d, const Request& q, Reply& r) { d.screen.attributes().fn(q, r); }
+#define ATTRIBUTES(fn) \
+  [](Devices& d, const Request& q, Reply& r) { d.screen.set_attribute(&looks::AttributeAnswers::fn, q, r); }
 #define ALPHA(fn) [](Devices& d, const Request& q, Reply& r) { d.alpha.fn(q, r); }
 #define INPUT(fn) [](Devices& d, const Request& q, Reply& r) { d.input.fn(q, r); }
 

@@ -17,6 +17,9 @@ struct Settings {
   int width = kDefaultWidth;
   int height = kDefaultHeight;
   std::string output = "vel.png";
+  // The printer and the metafile write output itself rather than it with
+  // their extension in place of its own.
+  bool exact_output = false;
   bool profile = false;
 };
 

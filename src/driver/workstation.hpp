@@ -34,6 +34,10 @@ class Workstation {
   // The open reply, the attributes and their settings, as this workstation
   // selects them.
   virtual looks::AttributeAnswers& attributes() = 0;
+  // One attribute setting: the entry of attributes() that answers it. Its own
+  // entry, so that a workstation standing for several can hand it to each.
+  using AttributeSetting = void (looks::AttributeAnswers::*)(const Request&, Reply&);
+  virtual void set_attribute(AttributeSetting setting, const Request& q, Reply& r);
   virtual void set_color_representation(const Request&, Reply&) = 0;
   virtual void inquire_color_representation(const Request&, Reply&) = 0;
 

@@ -1,6 +1,10 @@
 #include "driver/workstations.hpp"
 
+#include "driver/looks/attribute_answers.hpp"
+
 namespace vel::driver {
+
+void Workstation::set_attribute(AttributeSetting setting, const Request& q, Reply& r) { (attributes().*setting)(q, r); }
 
 void Workstations::add(int first, int last, Workstation* workstation, const char* lacking) {
   ranges_.push_back({first, last, workstation, lacking});

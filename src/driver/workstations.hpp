@@ -38,6 +38,9 @@ class Workstations final : public Workstation {
   void graphic_characters(const Request& q, Reply& r) override { current_->graphic_characters(q, r); }
 
   looks::AttributeAnswers& attributes() override { return current_->attributes(); }
+  void set_attribute(AttributeSetting setting, const Request& q, Reply& r) override {
+    current_->set_attribute(setting, q, r);
+  }
   void set_color_representation(const Request& q, Reply& r) override { current_->set_color_representation(q, r); }
   void inquire_color_representation(const Request& q, Reply& r) override {
     current_->inquire_color_representation(q, r);

@@ -59,7 +59,9 @@ TEST(Options, FilesAndTheEndOfTheOptions) {
       {{}, {}, false},
       {{"-"}, {"-"}, false},
       {{"--", "-o"}, {"-o"}, false},
-      {{"a.vel", "-o", "x"}, {"a.vel", "-o", "x"}, false},  // options stop at the first file
+      {{"a.vel", "-o", "x"}, {"a.vel"}, false},  // options after the file too
+      {{"a.vel", "--", "-o", "x"}, {"a.vel", "-o", "x"}, false},
+      {{"a.vel", "-b", "b.vel"}, {"a.vel", "b.vel"}, true},
       {{"-b", "a.vel", "b.vel"}, {"a.vel", "b.vel"}, true},
       {{"-b", "--", "-odd.vel"}, {"-odd.vel"}, true},
   };
@@ -71,12 +73,37 @@ TEST(Options, FilesAndTheEndOfTheOptions) {
   }
 }
 
+TEST(Options, OutputsAndFormats) {
+  const Options several = parse({"-o", "a.png", "f.vel", "-o", "a.pdf", "-oa.svg"}, {{"VEL_OUTPUT", "env.png"}});
+  EXPECT_TRUE(several.error.empty()) << several.error;
+  EXPECT_EQ(or_unset(several.settings.output), "a.png");
+  ASSERT_EQ(several.settings.more_outputs.size(), 2u);
+  EXPECT_EQ(std::string(several.settings.more_outputs[0]), "a.pdf");
+  EXPECT_EQ(std::string(several.settings.more_outputs[1]), "a.svg");
+
+  const Options batch = parse({"-b", "-T", "svg,png,svg", "a.vel"});
+  EXPECT_TRUE(batch.error.empty()) << batch.error;
+  EXPECT_EQ(batch.formats, (std::vector<driver::Format>{driver::Format::kSvg, driver::Format::kPng}));
+  for (const std::vector<const char*>& bad :
+       std::vector<std::vector<const char*>>{{"-b", "-T", "gif", "a.vel"},
+                                             {"-b", "-T", "png,", "a.vel"},
+                                             {"-b", "-T"},
+                                             {"-T", "png", "a.vel"},
+                                             {"-w", "-o", "w.svg", "w.vel"},
+                                             {"-w", "-o", "w.png", "-o", "w2.png", "w.vel"}}) {
+    EXPECT_FALSE(parse(bad).error.empty()) << bad[1];
+  }
+}
+
 TEST(Options, WatchStepAndTestPage) {
   const Options watch = parse({"-w", "-s", "64x48", "house.vel"});
   EXPECT_TRUE(watch.error.empty()) << watch.error;
   EXPECT_TRUE(watch.watch);
   EXPECT_EQ(watch.files, std::vector<std::string>{"house.vel"});
   EXPECT_TRUE(parse({"--watch", "house.vel"}).watch);
+  const Options after = parse({"-w", "house.vel", "-d", "none"});
+  EXPECT_TRUE(after.error.empty()) << after.error;
+  EXPECT_EQ(or_unset(after.settings.display), "none") << "an option after the file";
 
   const Options step = parse({"--step", "-"});
   EXPECT_TRUE(step.error.empty()) << step.error;

@@ -152,7 +152,8 @@ TEST(CliE2E, ARunNeverWritesOverItsOwnCommandFiles) {
       {"the printer's page",
        {"-b", "notes.pdf"},
        {{"notes.pdf", kDraw}},
-       {"the printer's page of notes.pdf would be written to notes.pdf"}},
+       {"the printer's page of notes.pdf would be written to notes.pdf"},
+       {{"VEL_OUTPUT", ""}}},  // no format named: each workstation writes its own
       {"the trace",
        {"-b", "-t", "b.vel", "a.vel", "b.vel"},
        {{"a.vel", kDraw}, {"b.vel", kDraw}},

@@ -72,7 +72,7 @@ class VectorWorkstation final : public Workstation {
       : device_(device),
         diagnostics_(diagnostics),
         page_(page_size(settings.width, settings.height)),
-        path_(output_path(settings.output, device.extension)),
+        path_(settings.exact_output ? settings.output : output_path(settings.output, device.extension)),
         font_path_(std::move(stroke_font_path)),
         answers_(paper_traits(device, page_), looks::Mapping{settings.width, settings.height}, font_) {
     map_.width = settings.width;

@@ -26,7 +26,8 @@ inline constexpr const char* kVectorLacking = "this build has no printer or meta
 
 // screen: the screen's size (the page's aspect, and the pixel that line
 // widths, marker and character sizes are measured in) and VEL_OUTPUT, whose
-// extension becomes .pdf or .svg. Write failures are said on diagnostics.
+// extension becomes .pdf or .svg (or the file itself, with exact_output).
+// Write failures are said on diagnostics.
 // stroke_font_path: the Hershey file, read at the first open; "" for none.
 std::unique_ptr<Workstation> make_printer(const driver::Settings& screen, std::FILE* diagnostics,
                                           std::string stroke_font_path = looks::default_stroke_font_path());

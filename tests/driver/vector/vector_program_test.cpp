@@ -98,7 +98,8 @@ bool program_has_paper() {
 TEST(PaperProgram, TwoPagesThatPdfinfoReads) {
   if (!program_has_paper()) GTEST_SKIP() << "the program opens no printer";
   if (!have_tool("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
-  const ProgramRun r = run_program({.input = std::string("ope 21\n") + kDrawing + "cle\ncir 16000,16000 6000\nclo\n"});
+  const ProgramRun r = run_program({.input = std::string("ope 21\n") + kDrawing + "cle\ncir 16000,16000 6000\nclo\n",
+                                    .env = {{"VEL_OUTPUT", ".screen.pdf"}}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(pdf_pages(r.dir + "/.screen.pdf"), 2);
@@ -111,6 +112,7 @@ TEST(PaperProgram, MetafileRendersAsTheScreenDraws) {
   ProgramOptions screen_run = size, paper_run = size;
   screen_run.input = std::string("ope 1\n") + kDrawing;
   paper_run.input = std::string("ope 31\n") + kDrawing;
+  paper_run.env["VEL_OUTPUT"] = ".screen.svg";
   const ProgramRun s = run_program(screen_run), p = run_program(paper_run);
   TempDir dir;
   RgbImage screen, paper, diff;
@@ -122,7 +124,7 @@ TEST(PaperProgram, MetafileRendersAsTheScreenDraws) {
 TEST(PaperProgram, UnwritablePageIsSaidOnceAndTheProgramGoesOn) {
   if (!program_has_paper()) GTEST_SKIP() << "the program opens no printer";
   const ProgramRun r = run_program({.input = std::string("ope 21\n") + kDrawing + "upd\nbar 0,0 99,99\nupd\nqui\n",
-                                    .env = {{"VEL_OUTPUT", "no-such-dir/out.png"}}});
+                                    .env = {{"VEL_OUTPUT", "no-such-dir/out.pdf"}}});
   EXPECT_EQ(r.status, 1) << "qui ran after the failures";
   EXPECT_EQ(r.err, "vel: cannot write the printer's page to no-such-dir/out.pdf: No such file or directory\n");
 }
@@ -137,7 +139,7 @@ TEST(PaperProgram, ALinkPlantedAtTheOldTemporaryNameLeadsNowhere) {
     TempDir::write(victim, "keep me");
     ASSERT_EQ(symlink(victim.c_str(), (file + ".tmp").c_str()), 0);
     std::string err;
-    EXPECT_EQ(run_script(dir.path(), std::string(k.open) + kDrawing + "upd\n", dir.path() + "/out.png", err), 0);
+    EXPECT_EQ(run_script(dir.path(), std::string(k.open) + kDrawing + "upd\n", file, err), 0);
     EXPECT_EQ(err, "") << k.extension;
     EXPECT_EQ(TempDir::read(victim), "keep me") << k.extension;
     struct stat st;
@@ -159,7 +161,7 @@ TEST(PaperProgram, TwoRunsWritingTheSameFileAtOnceBothSucceed) {
     TempDir dir;
     std::string commands = k.open;
     for (int i = 0; i < 60; ++i) commands += "bar " + std::to_string(100 * i) + ",0 9000,9000\ncle\nupd\n";
-    const std::string output = dir.path() + "/shared.png";
+    const std::string output = dir.path() + "/shared" + k.extension;
     TempDir::write(dir.path() + "/script.vel", commands);
     const pid_t a = start_program(dir.path(), "script.vel", output, dir.path() + "/a.txt");
     const pid_t b = start_program(dir.path(), "script.vel", output, dir.path() + "/b.txt");
@@ -193,7 +195,8 @@ TEST(PaperProgram, AFullPageDrawsInLittleMemory) {
   for (const Kind& k : kKinds) {
     TempDir dir;
     std::string err;
-    EXPECT_EQ(run_script(dir.path(), k.open + drawing, dir.path() + "/out.png", err, 64u << 20), 0) << k.extension;
+    EXPECT_EQ(run_script(dir.path(), k.open + drawing, dir.path() + "/out" + k.extension, err, 64u << 20), 0)
+        << k.extension;
     EXPECT_EQ(err, "") << k.extension;
     const std::string file = TempDir::read(dir.path() + "/out" + k.extension);
     EXPECT_EQ(file.rfind(k.head, 0), 0u) << k.extension;
@@ -217,8 +220,8 @@ TEST(PaperProgram, RunningOutOfMemoryEndsTheRunAndLeavesTheWrittenFile) {
       commands += "col 1 " + std::to_string(i % 1000) + " " + std::to_string(i / 1000) + " 0\nbar 0,0 99,99\n";
     TempDir whole, limited;
     std::string err;
-    ASSERT_EQ(run_script(whole.path(), before, whole.path() + "/out.png", err), 0);
-    const int status = run_script(limited.path(), commands, limited.path() + "/out.png", err, 16u << 20);
+    ASSERT_EQ(run_script(whole.path(), before, whole.path() + "/out" + k.extension, err), 0);
+    const int status = run_script(limited.path(), commands, limited.path() + "/out" + k.extension, err, 16u << 20);
     EXPECT_NE(status, 0) << k.extension;
     EXPECT_LT(status, 128) << "ended by a signal: " << err;
     EXPECT_EQ(err, std::string("vel: out of memory drawing ") + k.what + "\n");
@@ -284,6 +287,7 @@ TEST(PaperProgram, DashesAndGapsAlongLongLinesAreTheScreens) {
     for (const Kind& k : kKinds) {
       ProgramOptions paper_run = size;
       paper_run.input = std::string(k.open) + commands;
+      paper_run.env["VEL_OUTPUT"] = std::string(".screen") + k.extension;
       const ProgramRun p = run_program(paper_run);
       RgbImage paper;
       ASSERT_TRUE(render_paper(p.dir + "/.screen" + k.extension, kSide, kSide, paper));
