@@ -117,7 +117,7 @@ class RunFollower final : public SessionObserver {
     reporter_.fail(line);
   }
 
-  bool failed() const { return reporter_.failed_any(); }
+  bool any_line_failed() const { return reporter_.failed_any(); }
   long failed_line() const { return reporter_.failed_line(); }
 
  private:
@@ -261,7 +261,7 @@ class Watch final : private RunControl {
       std::fprintf(stderr, "vel: %s: stopped at %s by a save\n", file_.c_str(), when.c_str());
       return std::nullopt;
     }
-    const bool good = !follower.failed();
+    const bool good = !follower.any_line_failed();
     if (good && result.picture) {
       last_good_ = std::move(result.picture);
       shown_origins_ = std::move(run_origins_);
