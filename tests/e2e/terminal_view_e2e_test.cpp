@@ -67,10 +67,14 @@ std::string why_no_terminal_view() {
   } while (0)
 
 // A tmux pane running a command, 100 columns by 30 rows, on a tmux server of
-// its own: tests running side by side never share one that is shutting down.
+// its own: tests running side by side never share one that is shutting down,
+// and neither do two panes of one test, one after the other. kill-server
+// returns before the server has gone, and a new session asked of the same
+// socket meanwhile reaches the old server and is lost with it.
 class Pane {
  public:
-  explicit Pane(const std::string& command) : tmux_("tmux -L velterm" + std::to_string(getpid()) + " ") {
+  explicit Pane(const std::string& command)
+      : tmux_("tmux -L velterm" + std::to_string(getpid()) + "-" + std::to_string(++made_) + " ") {
     tmux("new-session -d -x 100 -y 30 -s " + session_ + " '" + command + "'");
   }
   ~Pane() { tmux("kill-server"); }
@@ -90,6 +94,7 @@ class Pane {
 
  private:
   void tmux(const std::string& args) const { std::system((tmux_ + args + " >/dev/null 2>&1").c_str()); }
+  static inline int made_ = 0;
   std::string tmux_;
   std::string session_ = "vel";
 };
