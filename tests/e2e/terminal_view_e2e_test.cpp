@@ -183,8 +183,11 @@ TEST(TerminalViewE2E, ASignalPutsTheTerminalBack) {
   Pane pane(vel_in(dir, "", "wait.vel") + "; echo status $? > status.txt; stty -a > stty.txt; sleep 10");
   ASSERT_TRUE(wait_until([&] { return pane.flags("#{mouse_sgr_flag}") == "1"; })) << pane.screen();
   ASSERT_EQ(pane.flags("#{cursor_flag}"), "0");
-  // Anchored, so that the shell running pgrep does not match.
-  const std::string pid = run_output("pgrep -f '^" + std::string(VEL_BINARY) + " wait.vel'");
+  // The pane's own: the window tests run the same binary on a file of that
+  // name too, side by side with this one. Anchored, so that the shell
+  // running pgrep does not match.
+  const std::string pid = run_output("pgrep -P " + pane.flags("#{pane_pid}") + " -f '^" + std::string(VEL_BINARY) +
+                                     " wait.vel'");
   ASSERT_FALSE(pid.empty());
   kill(std::atoi(pid.c_str()), SIGTERM);
   kill(std::atoi(pid.c_str()), SIGINT);
