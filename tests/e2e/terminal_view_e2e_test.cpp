@@ -67,10 +67,14 @@ std::string why_no_terminal_view() {
   } while (0)
 
 // A tmux pane running a command, 100 columns by 30 rows, on a tmux server of
-// its own: tests running side by side never share one that is shutting down.
+// its own: tests running side by side never share one that is shutting down,
+// and neither do two panes of one test, one after the other. kill-server
+// returns before the server has gone, and a new session asked of the same
+// socket meanwhile reaches the old server and is lost with it.
 class Pane {
  public:
-  explicit Pane(const std::string& command) : tmux_("tmux -L velterm" + std::to_string(getpid()) + " ") {
+  explicit Pane(const std::string& command)
+      : tmux_("tmux -L velterm" + std::to_string(getpid()) + "-" + std::to_string(++made_) + " ") {
     tmux("new-session -d -x 100 -y 30 -s " + session_ + " '" + command + "'");
   }
   ~Pane() { tmux("kill-server"); }
@@ -93,6 +97,7 @@ class Pane {
 
  private:
   void tmux(const std::string& args) const { std::system((tmux_ + args + " >/dev/null 2>&1").c_str()); }
+  static inline int made_ = 0;
   std::string tmux_;
   std::string session_ = "vel";
 };
@@ -181,8 +186,11 @@ TEST(TerminalViewE2E, ASignalPutsTheTerminalBack) {
   Pane pane(vel_in(dir, "", "wait.vel") + "; echo status $? > status.txt; stty -a > stty.txt; sleep 10");
   ASSERT_TRUE(wait_until([&] { return pane.flags("#{mouse_sgr_flag}") == "1"; })) << pane.screen();
   ASSERT_EQ(pane.flags("#{cursor_flag}"), "0");
-  // Anchored, so that the shell running pgrep does not match.
-  const std::string pid = run_output("pgrep -f '^" + std::string(VEL_BINARY) + " wait.vel'");
+  // The pane's own: the window tests run the same binary on a file of that
+  // name too, side by side with this one. Anchored, so that the shell
+  // running pgrep does not match.
+  const std::string pid = run_output("pgrep -P " + pane.flags("#{pane_pid}") + " -f '^" + std::string(VEL_BINARY) +
+                                     " wait.vel'");
   ASSERT_FALSE(pid.empty());
   kill(std::atoi(pid.c_str()), SIGTERM);
   kill(std::atoi(pid.c_str()), SIGINT);

@@ -87,26 +87,30 @@ class XServer : public ::testing::Test {
     }
     return pid;
   }
-  // The program's window once it is shown; empty when none was within 10 s.
-  std::string window_id(const std::string& display = display_) {
+  // The program's window once it is shown; empty when none was within the time.
+  std::string window_id(const std::string& display = display_, std::chrono::milliseconds within = kWaitLimit) {
     std::string id;
-    wait_until([&] {
-      id = run_output("DISPLAY=" + display + " xdotool search --onlyvisible --name '^vel' 2>/dev/null | head -n 1");
-      return !id.empty();
-    });
+    wait_until(
+        [&] {
+          id = run_output("DISPLAY=" + display + " xdotool search --onlyvisible --name '^vel' 2>/dev/null | head -n 1");
+          return !id.empty();
+        },
+        within);
     return id;
   }
   std::string title(const std::string& id, const std::string& display = display_) {
     return run_output("DISPLAY=" + display + " xdotool getwindowname " + id);
   }
   void x(const std::string& cmd) { ASSERT_EQ(std::system(("DISPLAY=" + display_ + " " + cmd).c_str()), 0) << cmd; }
-  static int finish(pid_t pid) {
+  static int finish(pid_t pid, std::chrono::milliseconds within = kWaitLimit) {
     int status = -1;
-    const bool ended = wait_until([&] {
-      int st = 0;
-      if (waitpid(pid, &st, WNOHANG) == pid) status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      return status >= 0;
-    });
+    const bool ended = wait_until(
+        [&] {
+          int st = 0;
+          if (waitpid(pid, &st, WNOHANG) == pid) status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+          return status >= 0;
+        },
+        within);
     if (!ended) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
@@ -632,9 +636,14 @@ TEST_F(XServer, TheFirstRunKeepsTheWindowUpUntilAClick) {
     return pid;
   };
   const std::string said_at_the_end = "picture written to " + picture + "\n";
+  // Before the program starts, the script checks the packages and has make
+  // check the whole build: some 150 processes, 16 s on two loaded cores.
+  // Both waits that take that in, and the other waits, fit in the 120 s
+  // ctest gives a test.
+  constexpr std::chrono::seconds kScriptLimit(45);
 
   const pid_t headless = run(false);
-  EXPECT_EQ(finish(headless), 0) << TempDir::read("err.txt");
+  EXPECT_EQ(finish(headless, kScriptLimit), 0) << TempDir::read("err.txt");
   const std::string out = TempDir::read("out.txt");
   EXPECT_TRUE(out.ends_with(said_at_the_end)) << out;
   EXPECT_EQ(out.find("press a key"), std::string::npos) << out;
@@ -642,7 +651,7 @@ TEST_F(XServer, TheFirstRunKeepsTheWindowUpUntilAClick) {
 
   std::remove(picture.c_str());
   const pid_t pid = run(true);
-  const std::string id = window_id();
+  const std::string id = window_id(display_, kScriptLimit);
   ASSERT_FALSE(id.empty()) << TempDir::read("out.txt") << TempDir::read("err.txt");
   ASSERT_TRUE(wait_until([&] { return title(id) == "vel: locator: move, click or press a key"; }))
       << TempDir::read("err.txt");

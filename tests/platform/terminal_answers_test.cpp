@@ -240,19 +240,33 @@ TEST(TerminalAnswers, AnUnansweredCursorInquiryLeavesItsAnswerAwaited) {
 }
 
 // An answer begun before the wait is over gets the time its rest takes, so
-// that no tail of it is left for a reader to take as typed.
+// that no tail of it is left for a reader to take as typed. The rest comes
+// 40 ms into a wait of 20 ms and the 50 ms more an answer begun gets; a try
+// on which the machine kept the sender or the reader from running until past
+// that (a loaded machine, a sanitizer) tells nothing, and is made again.
 TEST(TerminalAnswers, AnAnswerBegunAtTheDeadlineIsReadToItsEnd) {
-  FakeTerminal t;
-  t.send("\x1b[?62;");
-  std::thread rest([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    t.send("4c");
-  });
-  char answer[64];
-  const size_t n = ask_terminal(t.program(), TerminalQuery::device_attributes, 20, answer, sizeof answer);
-  rest.join();
-  EXPECT_EQ(n, 8u);
-  EXPECT_STREQ(answer, "\x1b[?62;4c");
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  for (int tries = 0;; ++tries) {
+    ASSERT_LT(tries, 50) << "never the rest and the read in time";
+    FakeTerminal t;
+    t.send("\x1b[?62;");
+    const Clock::time_point asked = Clock::now();
+    Clock::time_point sent;
+    std::thread rest([&] {
+      std::this_thread::sleep_for(milliseconds(40));
+      t.send("4c");
+      sent = Clock::now();
+    });
+    char answer[64];
+    const size_t n = ask_terminal(t.program(), TerminalQuery::device_attributes, 20, answer, sizeof answer);
+    const Clock::time_point answered = Clock::now();
+    rest.join();
+    if (sent - asked > milliseconds(60) || answered - asked > milliseconds(90)) continue;
+    EXPECT_EQ(n, 8u);
+    EXPECT_STREQ(answer, "\x1b[?62;4c");
+    break;
+  }
 }
 
 }  // namespace
