@@ -1,7 +1,6 @@
 #include "cli/watch_outputs.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +47,7 @@ bool copy_into(int from, int fd) {
 }  // namespace
 
 WatchOutputs::WatchOutputs(const Settings& settings, std::FILE* err) : err_(err), folder_(private_folder()) {
+  const int why = errno;  // of the folder, before the names are looked at
   if (settings.output != nullptr && *settings.output != '\0') named_.emplace_back().name = settings.output;
   for (const char* more : settings.more_outputs) named_.emplace_back().name = more;
   // None named: each workstation its default, as a name with no extension gives.
@@ -56,7 +56,7 @@ WatchOutputs::WatchOutputs(const Settings& settings, std::FILE* err) : err_(err)
   for (driver::OutputName& o : named_) driver::read_output_name(std::string(o.name), o, ignored);
   if (folder_.empty()) {
     std::fprintf(err_, "vel: no folder for the runs' outputs (%s): each run writes them as it goes\n",
-                 std::strerror(errno));
+                 std::strerror(why));
     return;
   }
   for (size_t i = 0; i < named_.size(); ++i) {
