@@ -88,12 +88,11 @@ int run_batch(const Options& o) {
     }
     const std::vector<driver::OutputName> outputs = outputs_of(o, file);
     const Settings settings = settings_for(o, outputs);
-    const std::string picture = picture_of(o, file);
     const SessionResult r = run_session(settings, file.c_str(), true);
-    if (r.picture_failed) {
-      std::fprintf(stderr, "vel: the picture of %s could not be written to %s\n", file.c_str(), picture.c_str());
-      failed = true;
+    for (const std::string& unwritten : r.unwritten) {
+      std::fprintf(stderr, "vel: the picture of %s could not be written to %s\n", file.c_str(), unwritten.c_str());
     }
+    if (r.picture_failed) failed = true;
     if (r.line_failed) failed = true;                   // each line named as it failed
     if (r.status == kOutOfMemoryStatus) failed = true;  // said as it happened
     if (r.status > 128) return r.status;                // a signal ends the whole batch

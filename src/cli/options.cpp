@@ -79,14 +79,6 @@ bool take_value(const char* a, int& i, int argc, const char* const* argv, Option
   return true;
 }
 
-// A watch writes the screen's picture of each good run itself.
-bool one_png(const Settings& s) {
-  if (!s.more_outputs.empty()) return false;
-  if (s.output == nullptr) return true;
-  return driver::format_of_extension(driver::extension_of(s.output)).value_or(driver::Format::kPng) ==
-         driver::Format::kPng;
-}
-
 // What the options ask for together; the error when they cannot be had.
 void check_together(Options& o) {
   if (o.batch + o.watch + o.step + o.test_page > 1) {
@@ -97,8 +89,6 @@ void check_together(Options& o) {
     o.error = "-b needs at least one command file";
   } else if ((o.watch || o.step) && o.files.size() != 1) {
     o.error = std::string(o.watch ? "-w" : "--step") + " needs one command file";
-  } else if (o.watch && !one_png(o.settings)) {
-    o.error = "-w writes one PNG picture: name it .png, or with no extension";
   } else if (o.watch && o.files.front() == "-") {
     o.error = "-w watches a file: standard input is none";
   } else if (o.test_page && o.files.size() > 1) {

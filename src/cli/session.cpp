@@ -126,7 +126,8 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
     own_view = FrontView(settings.display != nullptr ? settings.display : batch ? "none" : nullptr, err);
   }
   driver::View* const view = hooks.view != nullptr ? hooks.view : own_view.get();
-  SessionWorkstations workstations(settings, hooks.keep_picture, view != nullptr, err);
+  SessionWorkstations workstations(settings, hooks.keep_picture, view != nullptr, err,
+                                   {hooks.said_as, hooks.output_notes != nullptr ? hooks.output_notes : err});
   driver::raster::RasterScreen& screen = workstations.screen();
   driver::AlphaScreen alpha(stdout, platform::is_terminal(stdout));
   driver::input::StandardInput input(settings.input, err);
@@ -161,7 +162,7 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   const char* const argv[] = {"vel", command_file, nullptr};
   SessionResult result;
   if (hooks.observer != nullptr) {
-    SessionAccess access{binding, screen, view, view != nullptr ? &origins : nullptr};
+    SessionAccess access{binding, screen, view, view != nullptr ? &origins : nullptr, &workstations.requests()};
     hooks.observer->started(access);
   }
   result.status = run_interpreter(interpreter, command_file != nullptr ? 2 : 1, argv);
@@ -173,9 +174,10 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   workstations.shut_down();
   std::fflush(out);
   std::fflush(stdout);
-  result.picture_failed = screen.picture_failed();
+  result.unwritten = workstations.unwritten();
+  result.picture_failed = !result.unwritten.empty();
   result.escaped = keyboard.escaped;
-  if (hooks.keep_picture && screen.surface().width > 0) result.picture = screen.surface();
+  if ((hooks.keep_picture || hooks.hand_back_picture) && screen.surface().width > 0) result.picture = screen.surface();
   // Output that found no reader on the way out says so too.
   if (platform::pending_exit_signal() == SIGPIPE) result.status = 128 + SIGPIPE;
   return result;

@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/options.hpp"
 #include "core/interpreter.hpp"
@@ -14,6 +17,7 @@
 namespace vel::driver {
 class OriginTable;
 class View;
+class Workstation;
 namespace raster {
 class RasterScreen;
 }
@@ -32,6 +36,9 @@ struct SessionAccess {
   driver::View* view;  // nullptr for none
   // With a view, what names the lines that drew each pixel of the screen.
   const driver::OriginTable* origins = nullptr;
+  // Every workstation with the outputs it writes, past the driver (and so
+  // past the trace): what a front end updates to bring every output up to date.
+  driver::Workstation* outputs = nullptr;
 };
 
 // Follows a session: told of its command files and lines, handed what it may
@@ -62,6 +69,14 @@ struct SessionHooks {
   // The screen writes no picture file: its last picture is handed back in
   // SessionResult::picture instead.
   bool keep_picture = false;
+  // The outputs are written as named, and the screen's last picture is handed
+  // back too.
+  bool hand_back_picture = false;
+  // Outputs written first where the user does not look: each file written
+  // with the name it is said by (in the note that paper draws XOR as
+  // replace), and where that note goes in place of err.
+  const std::vector<std::pair<std::string, std::string>>* said_as = nullptr;
+  std::FILE* output_notes = nullptr;
   // The front end names the failed lines of the command files itself: the
   // session does not name them on err.
   bool names_failures = false;
@@ -69,8 +84,9 @@ struct SessionHooks {
 
 struct SessionResult {
   int status = 0;
-  bool picture_failed = false;  // the picture could not be written at the end
-  bool escaped = false;         // ESC ended it
+  bool picture_failed = false;         // an output could not be written at the end
+  std::vector<std::string> unwritten;  // the files of those outputs
+  bool escaped = false;                // ESC ended it
   // A line of a command file failed, or the command file could not be
   // opened: each named on err (unless the front end names them).
   bool line_failed = false;

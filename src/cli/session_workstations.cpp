@@ -45,9 +45,19 @@ driver::Settings paper_at(const driver::Settings& screen, const std::string& pat
   return s;
 }
 
+std::string said_name(const std::string& path, const OutputNotes& notes) {
+  if (notes.said_as != nullptr) {
+    for (const auto& [written, said] : *notes.said_as) {
+      if (written == path) return said;
+    }
+  }
+  return path;
+}
+
 }  // namespace
 
-SessionWorkstations::SessionWorkstations(const Settings& settings, bool keep_picture, bool shown, std::FILE* err)
+SessionWorkstations::SessionWorkstations(const Settings& settings, bool keep_picture, bool shown, std::FILE* err,
+                                         const OutputNotes& notes)
     : plans_(plans_of(settings, keep_picture)),
       screen_settings_(screen_settings_of(settings, keep_picture, plans_, err)),
       screen_(screen_settings_),
@@ -65,7 +75,7 @@ SessionWorkstations::SessionWorkstations(const Settings& settings, bool keep_pic
   answering_[0] = &screen_;
   answering_[1] = printer_.get();
   answering_[2] = metafile_.get();
-  for (size_t k = 0; k < 3; ++k) add_mirrors(k, shown, err);
+  for (size_t k = 0; k < 3; ++k) add_mirrors(k, shown, err, notes);
   // Until the first open the screen answers.
   workstations_.add(driver::raster::kFirstScreenId, driver::raster::kLastScreenId, routed(0));
   workstations_.add(driver::vector::kFirstPrinterId, driver::vector::kLastPrinterId, routed(1),
@@ -75,18 +85,20 @@ SessionWorkstations::SessionWorkstations(const Settings& settings, bool keep_pic
 }
 
 // The kind's workstation draws only for what shows or writes its drawing.
-void SessionWorkstations::add_mirrors(size_t kind, bool shown, std::FILE* err) {
+void SessionWorkstations::add_mirrors(size_t kind, bool shown, std::FILE* err, const OutputNotes& notes) {
   const driver::OutputPlan& plan = plans_[kind];
   const bool draws = !plan.own.empty() || (kind == 0 && shown);
   if (answering_[kind] == nullptr || (plan.mirrors.empty() && draws)) return;
-  mirrored_[kind] = std::make_unique<driver::MirroredWorkstation>(*answering_[kind], draws, err);
+  mirrored_[kind] = std::make_unique<driver::MirroredWorkstation>(*answering_[kind], draws,
+                                                                  notes.to != nullptr ? notes.to : err);
   for (const driver::OutputPlan::Mirror& m : plan.mirrors) {
     std::unique_ptr<driver::Workstation> output = make_output(m.format, m.path, err);
     if (output == nullptr) {
       std::fprintf(err, "vel: %s cannot be written: %s\n", m.path.c_str(), driver::vector::kVectorLacking);
       continue;
     }
-    mirrored_[kind]->add(*output, kOwnIds[static_cast<size_t>(m.format)], m.path, m.format != driver::Format::kPng);
+    mirrored_[kind]->add(*output, kOwnIds[static_cast<size_t>(m.format)], said_name(m.path, notes),
+                         m.format != driver::Format::kPng);
     mirror_outputs_.push_back(std::move(output));
   }
 }

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/options.hpp"
@@ -16,20 +18,34 @@
 
 namespace vel::cli {
 
+// What the mirrors say of themselves: each file by the name it is said by
+// (nullptr or a file not among them: its own), on to.
+struct OutputNotes {
+  const std::vector<std::pair<std::string, std::string>>* said_as = nullptr;
+  std::FILE* to = nullptr;
+};
+
 class SessionWorkstations {
  public:
   // keep_picture: the screen writes nothing (its picture is handed back) and
   // nothing is mirrored. shown: a view shows the screen, which then draws
   // whatever it writes.
-  SessionWorkstations(const Settings& settings, bool keep_picture, bool shown, std::FILE* err);
+  SessionWorkstations(const Settings& settings, bool keep_picture, bool shown, std::FILE* err,
+                      const OutputNotes& notes = {});
 
   driver::raster::RasterScreen& screen() { return screen_; }
   // Where the driver sends the requests.
   driver::Workstation& requests() { return workstations_; }
   void shut_down() { workstations_.shut_down(); }
+  // The files of the outputs whose last write failed.
+  std::vector<std::string> unwritten() const {
+    std::vector<std::string> paths;
+    workstations_.unwritten_outputs(paths);
+    return paths;
+  }
 
  private:
-  void add_mirrors(size_t kind, bool shown, std::FILE* err);
+  void add_mirrors(size_t kind, bool shown, std::FILE* err, const OutputNotes& notes);
   std::unique_ptr<driver::Workstation> make_output(driver::Format format, const std::string& path, std::FILE* err);
   driver::Workstation* routed(size_t kind) {
     return mirrored_[kind] != nullptr ? mirrored_[kind].get() : answering_[kind];

@@ -14,6 +14,7 @@
 #include "cli/session.hpp"
 #include "driver/origins/origin_probe.hpp"
 #include "driver/raster/raster_screen.hpp"
+#include "driver/workstation.hpp"
 #include "driver/view/view.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/terminal.hpp"
@@ -75,7 +76,7 @@ class Stepper final : public SessionObserver {
   Stepper(int terminal, FrontView& view) : terminal_(terminal), front_(view) {}
 
   void started(SessionAccess& access) override {
-    screen_ = &access.screen;
+    outputs_ = access.outputs;
     view_ = access.view;
     // A click at a stop names the line that drew the pixel, as between lines.
     if (view_ != nullptr && access.origins != nullptr) {
@@ -126,16 +127,16 @@ class Stepper final : public SessionObserver {
     }
   }
 
-  // The view shows what is drawn; with none, the picture file is written.
+  // The view shows what is drawn, and every output is written as it stands
+  // (each only when it changed), so that a viewer of any file follows along.
   void bring_picture_up_to_date(uint32_t number) {
+    driver::Request none;
+    driver::Reply ignored({}, {});
+    outputs_->update_workstation(none, ignored);
     if (view_ != nullptr) {
       view_->set_title(("vel --step " + file_ + ":" + std::to_string(number)).c_str());
       view_->flush();
-      return;
     }
-    driver::Request none;
-    driver::Reply ignored({}, {});
-    screen_->update_workstation(none, ignored);
   }
 
   // A line from the terminal; false at its end. A window stays drawn and ESC
@@ -165,7 +166,7 @@ class Stepper final : public SessionObserver {
 
   int terminal_;
   FrontView& front_;  // what the wait for an answer keeps drawn
-  driver::raster::RasterScreen* screen_ = nullptr;
+  driver::Workstation* outputs_ = nullptr;
   driver::View* view_ = nullptr;
   std::optional<StopProbe> probe_;
   std::string file_;

@@ -7,8 +7,7 @@
 //             first line of a file it loads
 //   c         run on without stopping
 //   q         end the program, as ESC does (status 0, the picture written)
-// At each stop the picture is up to date: in the view, or with none in the
-// picture file. ESC keeps its meaning; after the file comes the prompt, as
+// At each stop every output is up to date, as the view is. ESC keeps its meaning; after the file comes the prompt, as
 // after vel FILE.
 
 #include <string_view>

@@ -17,10 +17,10 @@
 #include "cli/held_view.hpp"
 #include "cli/line_reports.hpp"
 #include "cli/session.hpp"
+#include "cli/watch_outputs.hpp"
 #include "cli/watched_files.hpp"
 #include "driver/origins/kept_origins.hpp"
 #include "driver/origins/origin_probe.hpp"
-#include "driver/raster/png_writer.hpp"
 #include "driver/raster/raster_screen.hpp"
 #include "driver/raster/surface.hpp"
 #include "driver/view/view.hpp"
@@ -30,7 +30,6 @@
 #include "platform/terminal.hpp"
 #include "platform/terminal_answers.hpp"
 #include "platform/terminal_keyboard.hpp"
-#include "platform/write_failure.hpp"
 
 namespace vel::cli {
 namespace {
@@ -197,8 +196,8 @@ class WatchKeyboard final : public platform::KeyboardFirmware {
 
 class Watch final : private RunControl {
  public:
-  Watch(const Settings& settings, const char* command_file) : settings_(settings), file_(command_file) {
-    output_ = settings.output != nullptr && *settings.output != '\0' ? settings.output : "vel.png";
+  Watch(const Settings& settings, const char* command_file)
+      : settings_(settings), file_(command_file), outputs_(settings, stderr) {
     view_ = FrontView(settings.display, stderr);
     settings_.display = "none";  // decided, and said, once: a run makes no view of its own
     if (view_) {
@@ -242,16 +241,24 @@ class Watch final : private RunControl {
       hooks.observer = &follower;
       hooks.out = out.stream();
       hooks.err = err.stream();
-      hooks.keep_picture = true;
+      hooks.hand_back_picture = true;
       hooks.terminal_keyboard = &keyboard_;
       hooks.names_failures = true;
+      // A note on the outputs is no failure of the line that drew.
+      hooks.said_as = &outputs_.said_as();
+      hooks.output_notes = stderr;
       if (held_) held_->set_title(("vel -w " + file_ + ": running").c_str());
-      result = run_session(settings_, file_.c_str(), true, hooks);
+      result = run_session(outputs_.for_run(settings_), file_.c_str(), true, hooks);
     }
     if (held_) held_->end_run();
     run_screen_ = nullptr;
     run_table_ = nullptr;
     files_.missing(file_);  // unless the run opened it
+    const bool good = !follower.any_line_failed() && result.status <= 128 && !result.escaped && stop_ == Stop::none &&
+                      !keyboard_.quit_asked;
+    // Every output as the run wrote it, or as the last good run did.
+    if (good) outputs_.publish();
+    else outputs_.discard();
     if (result.status > 128) return result.status;
     if (result.escaped || stop_ == Stop::quit || keyboard_.quit_asked) return 0;
 
@@ -261,11 +268,9 @@ class Watch final : private RunControl {
       std::fprintf(stderr, "vel: %s: stopped at %s by a save\n", file_.c_str(), when.c_str());
       return std::nullopt;
     }
-    const bool good = !follower.any_line_failed();
     if (good && result.picture) {
       last_good_ = std::move(result.picture);
       shown_origins_ = std::move(run_origins_);
-      write_picture();
     }
     run_origins_.clear();
     if (good) {
@@ -274,15 +279,6 @@ class Watch final : private RunControl {
       std::fprintf(stderr, "vel: %s: failed at %s; the picture is the last good one\n", file_.c_str(), when.c_str());
     }
     return show(good ? "ran at " + when : "line " + std::to_string(follower.failed_line()) + " failed at " + when);
-  }
-
-  void write_picture() {
-    std::string error;
-    if (png_.write(*last_good_, output_, error)) {
-      write_failure_.succeeded();
-    } else {
-      write_failure_.failed(stderr, "the picture", error);
-    }
   }
 
   // The last good picture back on the view (the run's own is gone with its
@@ -383,7 +379,7 @@ class Watch final : private RunControl {
 
   Settings settings_;
   std::string file_;
-  std::string output_;
+  WatchOutputs outputs_;
   // Before the view, which shows it to the end.
   std::optional<Surface> last_good_;
   // Which line drew each pixel of the last good picture, and of the run's.
@@ -406,8 +402,6 @@ class Watch final : private RunControl {
   bool looped_ = false;
   int64_t last_look_ns_ = 0;
   int64_t last_stat_ns_ = 0;
-  driver::raster::PngWriter png_;
-  platform::WriteFailure write_failure_;
 };
 
 }  // namespace

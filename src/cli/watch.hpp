@@ -10,8 +10,9 @@
 //             out ("Unknown command", "can't open file", a diagnostic on
 //             standard error while a line runs) says FILE:LINE: why on
 //             standard error, and leaves the picture of the last good run on
-//             the screen and in the picture file.
-//   picture:  written when a run ends well, never half-way; the view stays
+//             the screen and every output as that run wrote it.
+//   outputs:  every one named, each in its format, written when a run ends
+//             well, never half-way (cli/watch_outputs.hpp); the view stays
 //             open from run to run, titled with the file and the last run's
 //             time.
 //   ending:   ESC or closing the window, q and Return on standard input

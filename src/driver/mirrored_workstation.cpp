@@ -68,6 +68,11 @@ void MirroredWorkstation::set_attribute(AttributeSetting setting, const Request&
   }
 }
 
+void MirroredWorkstation::unwritten_outputs(std::vector<std::string>& paths) const {
+  answering_.unwritten_outputs(paths);
+  for (const Mirror& m : mirrors_) m.workstation->unwritten_outputs(paths);
+}
+
 void MirroredWorkstation::shut_down() {
   answering_.shut_down();
   for (Mirror& m : mirrors_) m.workstation->shut_down();

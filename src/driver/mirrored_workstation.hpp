@@ -55,6 +55,7 @@ class MirroredWorkstation final : public Workstation {
   void place_graphic_cursor(const Request& q, Reply& r) override { answering_.place_graphic_cursor(q, r); }
   void remove_graphic_cursor(const Request& q, Reply& r) override { answering_.remove_graphic_cursor(q, r); }
   void shut_down() override;
+  void unwritten_outputs(std::vector<std::string>& paths) const override;
 
  private:
   using Entry = void (Workstation::*)(const Request&, Reply&);

@@ -3,6 +3,9 @@
 // function it draws or answers. The attribute settings all go to its
 // attribute answers.
 
+#include <string>
+#include <vector>
+
 #include "base/request.hpp"
 
 namespace vel::driver {
@@ -47,6 +50,9 @@ class Workstation {
 
   // Called once when the program ends: write what is still unwritten.
   virtual void shut_down() = 0;
+  // Adds the file of each output whose last write failed, so that a run can
+  // end with the failure rather than pass for a good one.
+  virtual void unwritten_outputs(std::vector<std::string>&) const {}
 };
 
 }  // namespace vel::driver

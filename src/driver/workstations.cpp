@@ -35,6 +35,12 @@ void Workstations::open_workstation(const Request& q, Reply& r) {
   current_->open_workstation(q, r);
 }
 
+void Workstations::unwritten_outputs(std::vector<std::string>& paths) const {
+  for (const Range& range : ranges_) {
+    if (range.workstation != nullptr) range.workstation->unwritten_outputs(paths);
+  }
+}
+
 void Workstations::shut_down() {
   for (Range& range : ranges_) {
     if (range.workstation != nullptr) range.workstation->shut_down();

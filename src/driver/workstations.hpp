@@ -50,6 +50,7 @@ class Workstations final : public Workstation {
   void place_graphic_cursor(const Request& q, Reply& r) override { current_->place_graphic_cursor(q, r); }
   void remove_graphic_cursor(const Request& q, Reply& r) override { current_->remove_graphic_cursor(q, r); }
   void shut_down() override;
+  void unwritten_outputs(std::vector<std::string>& paths) const override;
 
  private:
   struct Range {

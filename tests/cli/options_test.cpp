@@ -84,14 +84,14 @@ TEST(Options, OutputsAndFormats) {
   const Options batch = parse({"-b", "-T", "svg,png,svg", "a.vel"});
   EXPECT_TRUE(batch.error.empty()) << batch.error;
   EXPECT_EQ(batch.formats, (std::vector<driver::Format>{driver::Format::kSvg, driver::Format::kPng}));
-  for (const std::vector<const char*>& bad :
-       std::vector<std::vector<const char*>>{{"-b", "-T", "gif", "a.vel"},
-                                             {"-b", "-T", "png,", "a.vel"},
-                                             {"-b", "-T"},
-                                             {"-T", "png", "a.vel"},
-                                             {"-w", "-o", "w.svg", "w.vel"},
-                                             {"-w", "-o", "w.png", "-o", "w2.png", "w.vel"}}) {
+  for (const std::vector<const char*>& bad : std::vector<std::vector<const char*>>{
+           {"-b", "-T", "gif", "a.vel"}, {"-b", "-T", "png,", "a.vel"}, {"-b", "-T"}, {"-T", "png", "a.vel"}}) {
     EXPECT_FALSE(parse(bad).error.empty()) << bad[1];
+  }
+  // A watch writes every output it is given, in its format.
+  for (const std::vector<const char*>& good : std::vector<std::vector<const char*>>{
+           {"-w", "-o", "w.svg", "w.vel"}, {"-w", "-o", "w.png", "-o", "w2.png", "-o", "w.pdf", "w.vel"}}) {
+    EXPECT_TRUE(parse(good).error.empty()) << parse(good).error;
   }
 }
 

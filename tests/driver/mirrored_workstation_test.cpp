@@ -56,6 +56,11 @@ class Recorder final : public Workstation {
   }
   looks::AttributeAnswers& attributes() override { return answers_; }
   void shut_down() override { log_.push_back(name_ + std::string(":shut_down")); }
+  void unwritten_outputs(std::vector<std::string>& paths) const override {
+    if (!unwritten.empty()) paths.push_back(unwritten);
+  }
+
+  std::string unwritten;  // the file whose last write failed, "" for none
 
  private:
   void note(const char* entry, const Request& q) {
@@ -145,6 +150,24 @@ TEST(MirroredWorkstation, AnAnsweringOneThatDoesNotDrawOnlyReplies) {
   EXPECT_EQ(f.log, (std::vector<std::string>{"pdf:open 21", "png:open 1", "png:circle", "png:hard_copy",
                                              "pdf:close_workstation", "png:close_workstation", "pdf:shut_down",
                                              "png:shut_down"}));
+}
+
+// A failed write of any of them is one of the run's, the answering one's
+// first.
+TEST(MirroredWorkstation, EachOutputThatCouldNotBeWrittenIsTold) {
+  Fixture f;
+  MirroredWorkstation w(f.screen, true, f.err);
+  w.add(f.pdf, 21, "a.pdf", true);
+  w.add(f.png, 1, "b.png", false);
+  w.add(f.svg, 31, "c.svg", true);
+  std::vector<std::string> paths;
+  w.unwritten_outputs(paths);
+  EXPECT_TRUE(paths.empty());
+  f.svg.unwritten = "c.svg";
+  f.screen.unwritten = "a.png";
+  f.pdf.unwritten = "a.pdf";
+  w.unwritten_outputs(paths);
+  EXPECT_EQ(paths, (std::vector<std::string>{"a.png", "a.pdf", "c.svg"}));
 }
 
 TEST(MirroredWorkstation, AttributesGoToEachAndPaperSaysOnceItHasNoXor) {

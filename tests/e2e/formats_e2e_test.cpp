@@ -213,5 +213,38 @@ TEST(FormatsE2E, AnOutputThatCannotBeWrittenLeavesTheOthers) {
   EXPECT_EQ(head_of(r.file("ok.svg")), ".svg");
 }
 
+// An output a batch cannot write, the workstation's own or a mirror, is
+// named and ends the batch with status 2; the other outputs are written all
+// the same.
+TEST(FormatsE2E, AnOutputABatchCannotWriteFailsIt) {
+  struct Case {
+    const char* opens;
+    std::vector<std::string> outputs;
+    const char* unwritten;
+  };
+  const Case cases[] = {
+      {"ope 1\n", {"-o", "ok.png", "-o", "no-dir/x.pdf", "-o", "ok.svg"}, "no-dir/x.pdf"},
+      {"ope 21\n", {"-o", "ok.png", "-o", "no-dir/x.pdf", "-o", "ok.svg"}, "no-dir/x.pdf"},
+      {"ope 31\n", {"-o", "ok.png", "-o", "no-dir/x.svg"}, "no-dir/x.svg"},
+      {"ope 1\n", {"-o", "no-dir/x", "-o", "ok.svg"}, "no-dir/x"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.opens, 6) + " " + c.unwritten;
+    std::vector<std::string> args = {"-b"};
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    args.push_back("a.vel");
+    const ProgramRun r = run_program({.args = args, .files = {{"a.vel", c.opens + std::string(kDrawing)}}});
+    EXPECT_EQ(r.status, 2) << what << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string("vel: the picture of a.vel could not be written to ") + c.unwritten + "\n"),
+              std::string::npos)
+        << what << "\n"
+        << r.err;
+    for (const char* ok : {"ok.png", "ok.svg"}) {
+      if (std::find(c.outputs.begin(), c.outputs.end(), ok) == c.outputs.end()) continue;
+      EXPECT_EQ(head_of(r.file(ok)), std::string(ok).substr(2)) << what << ": " << ok << " written all the same";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vel::testing

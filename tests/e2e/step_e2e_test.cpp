@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "driver/vector/paper_compare.hpp"
 #include "e2e/live_program.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
@@ -58,6 +59,44 @@ TEST(StepE2E, ThroughLineThreeThenOnToTheEnd) {
   vel.type("\x04");  // the end of input at the prompt
   EXPECT_EQ(vel.finish(), 0) << vel.text;
   EXPECT_EQ(slurp("out.png"), picture_of(kFile));
+}
+
+// Every output, not the screen's picture alone, is up to date at a stop:
+// the printer's page and the metafile as the first lines drew them.
+TEST(StepE2E, AStopBringsEveryOutputUpToDate) {
+  TempDir dir;
+  TempDir::write("steps.vel", kFile);
+  const std::vector<std::string> args = {"--step", "-s",      "64x48", "-o",      "out.png",
+                                         "-o",     "out.pdf", "-o",    "out.svg", "steps.vel"};
+  LiveProgram vel(dir.path(), args, LiveProgram::Streams::terminal);
+  ASSERT_TRUE(vel.wait_until([&] { return vel.count("step> ") == 1; })) << vel.text;
+  vel.type("n 3\n");
+  ASSERT_TRUE(vel.wait_until([&] { return vel.text.find("steps.vel:4: fco 2\r\n") != std::string::npos; })) << vel.text;
+  // The picture byte for byte; paper, which may be written in more pieces
+  // when it was written before, as it reads back.
+  const bool readers = have_tool("pdftoppm") && have_tool("rsvg-convert");
+  const auto expect_outputs_of = [&](const std::string& file, const char* when) {
+    for (const std::string ext : {".png", ".pdf", ".svg"}) {
+      const ProgramRun ref = run_program(
+          {.args = {"-b", "-s", "64x48", "-o", "ref" + ext, "f.vel"}, .files = {{"f.vel", file}}});
+      if (ext == ".png") {
+        EXPECT_EQ(slurp("out.png"), ref.file("ref.png")) << when;
+      } else if (readers) {
+        RgbImage got, want;
+        ASSERT_TRUE(render_paper("out" + ext, 64, 48, got)) << ext << " " << when;
+        ASSERT_TRUE(render_paper(ref.dir + "/ref" + ext, 64, 48, want)) << ext << " " << when;
+        EXPECT_EQ(got.rgb, want.rgb) << ext << " " << when;
+      } else {
+        EXPECT_FALSE(slurp("out" + ext).empty()) << ext << " " << when;
+      }
+    }
+  };
+  expect_outputs_of("ope 1\nfin 1\nbar 0,0 16000,16000\n", "at the stop");
+  vel.type("c\n");
+  ASSERT_TRUE(vel.wait_until([&] { return vel.text.ends_with("* "); })) << vel.text;
+  vel.type("\x04");
+  EXPECT_EQ(vel.finish(), 0) << vel.text;
+  expect_outputs_of(kFile, "at the end");
 }
 
 TEST(StepE2E, ReturnRunsOneLineAndQEndsTheProgram) {

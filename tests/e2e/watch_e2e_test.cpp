@@ -84,6 +84,60 @@ TEST(WatchE2E, EachSaveRunsAgainAndABrokenEditKeepsTheLastGoodPicture) {
   EXPECT_EQ(vel.count("ran at"), 3u) << vel.text;
 }
 
+// The files a batch run of house.vel writes as out.png, out.pdf and out.svg.
+std::map<std::string, std::string> every_format_of(const std::string& house) {
+  const ProgramRun r = run_program(
+      {.args = {"-b", "-s", "64x48", "-o", "ref.png", "-o", "ref.pdf", "-o", "ref.svg", "house.vel"},
+       .files = {{"house.vel", house}}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return {{"out.png", r.file("ref.png")}, {"out.pdf", r.file("ref.pdf")}, {"out.svg", r.file("ref.svg")}};
+}
+
+std::map<std::string, std::string> every_format_on_disk() {
+  return {{"out.png", slurp("out.png")}, {"out.pdf", slurp("out.pdf")}, {"out.svg", slurp("out.svg")}};
+}
+
+// Each output in its own format after each good run; a failed run, and one
+// stopped by a save, leave all of them as the last good run wrote them.
+TEST(WatchE2E, EveryOutputIsWrittenByAGoodRunAndKeptByAFailedOne) {
+  TempDir dir;
+  TempDir::write("house.vel", bar(2));
+  const std::vector<std::string> args = {"-w", "-s",      "64x48", "-o",      "out.png",
+                                         "-o", "out.pdf", "-o",    "out.svg", "house.vel"};
+  LiveProgram vel(dir.path(), args, LiveProgram::Streams::pipes);
+  ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", 1)) << vel.text;
+  const std::map<std::string, std::string> first = every_format_on_disk();
+  EXPECT_EQ(first, every_format_of(bar(2)));
+
+  write_in_place("house.vel", "ope 1\nfin 1\nfxo 5\nbar 0,0 32000,32000\n");
+  ASSERT_TRUE(vel.wait_for_count("house.vel: failed at", 1)) << vel.text;
+  EXPECT_EQ(every_format_on_disk(), first) << "every output as the last good run wrote it";
+
+  write_and_rename("house.vel", bar(4));
+  ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", 2)) << vel.text;
+  EXPECT_EQ(every_format_on_disk(), every_format_of(bar(4)));
+  vel.type("q\n");
+  EXPECT_EQ(vel.finish(), 0) << vel.text;
+  EXPECT_EQ(vel.count("\n"), 4u) << "two runs, one failure and its line, nothing else\n" << vel.text;
+}
+
+// An output that cannot be written is said once, however many runs fail to
+// write it; the others are written at every run.
+TEST(WatchE2E, AnOutputThatCannotBeWrittenIsSaidOnce) {
+  TempDir dir;
+  TempDir::write("house.vel", bar(2));
+  LiveProgram vel(dir.path(), {"-w", "-s", "64x48", "-o", "out.svg", "-o", "no-dir/out.pdf", "house.vel"},
+                  LiveProgram::Streams::pipes);
+  ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", 1)) << vel.text;
+  write_in_place("house.vel", bar(4));
+  ASSERT_TRUE(vel.wait_for_count("house.vel: ran at", 2)) << vel.text;
+  EXPECT_EQ(slurp("out.svg"), every_format_of(bar(4)).at("out.svg"));
+  EXPECT_EQ(vel.count("vel: cannot write the printer's page to no-dir/out.pdf: No such file or directory\n"), 1u)
+      << vel.text;
+  vel.type("q\n");
+  EXPECT_EQ(vel.finish(), 0) << vel.text;
+}
+
 // A terminal's late answer to one of the program's queries, on a line of
 // its own, is no ESC typed: the watch goes on to the next save.
 TEST(WatchE2E, ALateTerminalAnswerDoesNotEndTheWatch) {

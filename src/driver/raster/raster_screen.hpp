@@ -63,6 +63,9 @@ class RasterScreen final : public Workstation, public TextEcho, public PixelOrig
   void place_graphic_cursor(const Request&, Reply&) override;
   void remove_graphic_cursor(const Request&, Reply&) override;
   void shut_down() override;
+  void unwritten_outputs(std::vector<std::string>& paths) const override {
+    if (picture_failed()) paths.push_back(settings_.output);
+  }
 
   // The view that shows the raster as it is drawn; nullptr for none. With a
   // view every shape is drawn at once; without, on the render threads.

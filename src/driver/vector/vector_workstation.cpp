@@ -110,6 +110,9 @@ class VectorWorkstation final : public Workstation {
   void shut_down() override {
     if (open_) write_file(true);
   }
+  void unwritten_outputs(std::vector<std::string>& paths) const override {
+    if (write_failure_.failed_last()) paths.push_back(path_);
+  }
 
  private:
   void write_file(bool only_when_changed);
