@@ -64,6 +64,7 @@ constexpr const char* kUsage =
     "Environment:\n"
     "  VEL_TERMINAL=KIND  the terminal view's format: sixel, kitty, iterm or symbols\n"
     "  VEL_PROFILE=1      print drawing and picture-writing times on standard error at the end\n"
+    "  VEL_HISTORY=FILE   the prompt's history (default ~/.local/state/vel/history; empty: none)\n"
     "\n"
     "At the prompt, hel lists the help file vel.doc (the one in the current\n"
     "folder, else the one installed with the program); man vel has the rest.\n";
