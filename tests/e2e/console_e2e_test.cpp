@@ -120,6 +120,9 @@ TEST(ConsoleE2E, EndOfInputAtThePromptEndsThePromptsLine) {
     job.type("ver\r");
     ASSERT_TRUE(job.wait_until([&] { return job.screen.find("* ", job.screen.find("ver")) != std::string::npos; }))
         << job.screen;
+    if (editor) {
+      ASSERT_TRUE(job.wait_until([&] { return job.reading_keys(); })) << job.screen;
+    }
     job.type("\x04");
     EXPECT_EQ(job.finish(), 0) << job.screen;
     const std::string after = job.screen.substr(job.screen.rfind("* ") + 2);

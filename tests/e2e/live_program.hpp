@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -95,6 +96,14 @@ class LiveProgram {
   pid_t pid() const { return pid_; }
 
   void type(const std::string& keys) { (void)!write(write_fd_, keys.data(), keys.size()); }
+  // The program reads the terminal key by key (its line editor has set its
+  // mode): an end of input typed now reaches it as the key. The editor shows
+  // its prompt just before it sets that mode, and a Ctrl-D the terminal took
+  // as the end of a line in between would reach it as a NUL byte instead.
+  bool reading_keys() const {
+    struct termios mode;
+    return tcgetattr(read_fd_, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
+  }
 
   // Reads what it says until done() holds; false after the deadline.
   template <typename Done>

@@ -56,6 +56,8 @@ TEST(StepE2E, ThroughLineThreeThenOnToTheEnd) {
   vel.type("c\n");
   ASSERT_TRUE(vel.wait_until([&] { return vel.text.ends_with("* "); })) << "then the prompt: " << vel.text;
   EXPECT_EQ(vel.count("step> "), 2u);
+  // Without a line editor the terminal keeps its lines and takes Ctrl-D itself.
+  vel.wait_until([&] { return vel.reading_keys(); }, 2);
   vel.type("\x04");  // the end of input at the prompt
   EXPECT_EQ(vel.finish(), 0) << vel.text;
   EXPECT_EQ(slurp("out.png"), picture_of(kFile));

@@ -89,6 +89,14 @@ class TerminalJob {
   pid_t pid() const { return vel_; }
 
   void type(const std::string& keys) { (void)!write(master_, keys.data(), keys.size()); }
+  // The program reads the terminal key by key (its line editor has set its
+  // mode): an end of input typed now reaches it as the key. The editor shows
+  // its prompt just before it sets that mode, and a Ctrl-D the terminal took
+  // as the end of a line in between would reach it as a NUL byte instead.
+  bool reading_keys() const {
+    struct termios mode;
+    return tcgetattr(slave_, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
+  }
 
   // Reads the screen and the output until done() holds; false after 5 s.
   template <typename Done>
