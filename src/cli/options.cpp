@@ -76,6 +76,7 @@ bool take_value(const char* a, int& i, int argc, const char* const* argv, Option
   }
   o.settings.*(option->field) = value;
   if (option->letter == 'o') o.output_given = true;
+  if (option->letter == 's') o.settings.size_from_option = true;
   return true;
 }
 

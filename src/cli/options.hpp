@@ -35,6 +35,7 @@ struct Settings {
   // its own (a batch's picture by default, which is house.pdf when the file
   // opens the printer).
   bool output_follows = false;
+  bool size_from_option = false;  // -s, not VEL_SIZE: so a bad size is named as given
 };
 
 struct Options {

@@ -33,7 +33,7 @@ driver::Settings screen_settings_of(const Settings& settings, bool keep_picture,
                                     const std::vector<driver::OutputPlan>& plans, std::FILE* err) {
   const std::string& own = plans.front().own;
   return driver::parse_settings(settings.size, keep_picture || own.empty() ? "/dev/null" : own.c_str(),
-                                settings.profile, err);
+                                settings.profile, err, settings.size_from_option ? "-s " : "VEL_SIZE=");
 }
 
 // Paper writing path itself (nothing: /dev/null), of the screen's size.

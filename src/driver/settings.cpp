@@ -39,7 +39,8 @@ bool said_before(const char* size) {
 
 }  // namespace
 
-Settings parse_settings(const char* size, const char* output, const char* profile, std::FILE* diagnostics) {
+Settings parse_settings(const char* size, const char* output, const char* profile, std::FILE* diagnostics,
+                        const char* size_named) {
   Settings s;
   if (size != nullptr && *size != '\0') {
     int w = 0, h = 0;
@@ -47,7 +48,7 @@ Settings parse_settings(const char* size, const char* output, const char* profil
       s.width = w;
       s.height = h;
     } else if (diagnostics != nullptr && !said_before(size)) {
-      std::fprintf(diagnostics, "vel: VEL_SIZE=%s is not WxH with sides %d to %d; using %dx%d\n", size, kMinSide,
+      std::fprintf(diagnostics, "vel: %s%s is not WxH with sides %d to %d; using %dx%d\n", size_named, size, kMinSide,
                    kMaxSide, kDefaultWidth, kDefaultHeight);
     }
   }

@@ -26,7 +26,10 @@ struct Settings {
 // From the given values (nullptr: unset). A size that is not WxH with both
 // sides in kMinSide..kMaxSide falls back to the default with a message on
 // diagnostics.
-Settings parse_settings(const char* size, const char* output, const char* profile, std::FILE* diagnostics);
+// size_named: how the message names where the size came from ("VEL_SIZE="
+// or "-s ").
+Settings parse_settings(const char* size, const char* output, const char* profile, std::FILE* diagnostics,
+                        const char* size_named = "VEL_SIZE=");
 
 // parse_settings on VEL_SIZE, VEL_OUTPUT and VEL_PROFILE.
 Settings settings_from_environment(std::FILE* diagnostics);

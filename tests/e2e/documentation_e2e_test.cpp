@@ -85,7 +85,7 @@ TEST(DocumentationE2E, HelpTheHelpFileAndTheReadmeWriteArcAlike) {
 }
 
 TEST(DocumentationE2E, ABadSizeIsSaidOnce) {
-  const std::string said = "is not WxH";
+  const std::string said = "vel: -s abc is not WxH with sides 8 to 4096; using 1024x768\n";
   const struct {
     const char* name;
     ProgramOptions run;
@@ -95,6 +95,9 @@ TEST(DocumentationE2E, ABadSizeIsSaidOnce) {
        {.args = {"-s", "abc", "-b", "a.vel", "b.vel"}, .files = {{"a.vel", "ope 1\n"}, {"b.vel", "ope 1\n"}}}},
       {"a session", {.input = "ope 1\n", .args = {"-s", "abc", "-d", "none"}}},
   };
+  const ProgramRun from_environment = run_program(
+      {.input = "ope 1\n", .args = {"-d", "none"}, .env = {{"VEL_SIZE", "abc"}}});
+  EXPECT_EQ(count(from_environment.err, "vel: VEL_SIZE=abc is not WxH"), 1u) << from_environment.err;
   for (const auto& c : cases) {
     const ProgramRun r = run_program(c.run);
     EXPECT_EQ(count(r.err, said), 1u) << c.name << ": " << r.err;
