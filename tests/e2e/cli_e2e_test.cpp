@@ -13,6 +13,7 @@
 
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/shell_output.hpp"
 
 namespace vel::testing {
 namespace {
@@ -193,23 +194,13 @@ TEST(CliE2E, InstalledUnderAnyPrefix) {
   const std::string vel = prefix + "/bin/vel";
   // From a folder without vel.doc of its own.
   const std::string help = "cd / && echo hel | VEL_DISPLAY=none " + vel + " 2>&1";
-  std::string out;
-  if (FILE* p = popen(help.c_str(), "r")) {
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    pclose(p);
-  }
+  const std::string out = shell_output(help);
   EXPECT_NE(out.find("Example session"), std::string::npos) << out;
   EXPECT_EQ(out.find("Help file not found"), std::string::npos);
   struct stat st;
   const std::string manual = prefix + "/share/man/man1/vel.1";
   ASSERT_EQ(stat(manual.c_str(), &st), 0);
-  std::string page;
-  if (FILE* p = popen(("MANWIDTH=80 man -l " + manual + " 2>&1 | col -b").c_str(), "r")) {
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) page += buf;
-    pclose(p);
-  }
+  const std::string page = shell_output("MANWIDTH=80 man -l " + manual + " 2>&1 | col -b");
   for (const char* section :
        {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "ENVIRONMENT", "FILES", "EXIT STATUS", "EXAMPLES"}) {
     EXPECT_NE(page.find(section), std::string::npos) << section << "\n" << page;

@@ -11,6 +11,7 @@
 #include "support/temp_dir.hpp"
 #include "support/terminal_job.hpp"
 #include "support/wait_until.hpp"
+#include "support/shell_output.hpp"
 
 namespace vel::testing {
 namespace {
@@ -24,14 +25,7 @@ void tmux(const std::string& args) {
 
 // What the pane shows.
 std::string pane(const std::string& session) {
-  std::string text;
-  if (FILE* p = popen(("tmux -L vel-test capture-pane -p -t " + session + " 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    pclose(p);
-  }
-  return text;
+  return shell_output("tmux -L vel-test capture-pane -p -t " + session + " 2>/dev/null");
 }
 
 // How many prompts the pane shows: lines that begin with one.

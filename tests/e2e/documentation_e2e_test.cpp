@@ -12,20 +12,10 @@
 
 #include "core/command_table.hpp"
 #include "support/run_program.hpp"
+#include "support/shell_output.hpp"
 
 namespace vel::testing {
 namespace {
-
-std::string output_of(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 std::string source(const std::string& path) {
   std::ifstream f(std::string(VEL_SOURCE_DIR) + "/" + path, std::ios::binary);
@@ -52,10 +42,10 @@ size_t count(const std::string& text, const std::string& what) {
 }
 
 TEST(DocumentationE2E, TheManualPageHasEveryCommandOfTheTableAndItsSections) {
-  if (output_of("command -v man col").empty()) GTEST_SKIP() << "man or col is not installed";
+  if (shell_output("command -v man col").empty()) GTEST_SKIP() << "man or col is not installed";
   const std::string binary = VEL_BINARY;
   const std::string manual = binary.substr(0, binary.rfind('/')) + "/vel.1";
-  const std::string page = output_of("MANWIDTH=100 man -l " + manual + " 2>&1 | col -b");
+  const std::string page = shell_output("MANWIDTH=100 man -l " + manual + " 2>&1 | col -b");
   const std::string words = squeezed(page);
   const std::string help = run_program({.args = {"--help"}}).out;
   for (const Command& c : commands) {

@@ -21,6 +21,7 @@
 #include "support/temp_dir.hpp"
 #include "support/terminal_job.hpp"
 #include "support/wait_until.hpp"
+#include "support/shell_output.hpp"
 
 namespace vel::testing {
 namespace {
@@ -29,17 +30,6 @@ using driver::terminal::Format;
 
 bool have(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string run_output(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
 }
 
 std::string read_file(const std::string& path) {
@@ -55,7 +45,7 @@ std::string why_no_terminal_view() {
   o.env = {{"VEL_DISPLAY", "terminal"}, {"VEL_TERMINAL", "sixel"}};
   const ProgramRun run = run_program(o);
   if (run.err.find("no terminal view") != std::string::npos) return run.err;
-  const bool listed = run_output(std::string(VEL_BINARY) + " --help").find("terminal") != std::string::npos;
+  const bool listed = shell_output(std::string(VEL_BINARY) + " --help").find("terminal") != std::string::npos;
   if (!listed && run.out.find("\x1bP") == std::string::npos) return "VEL_DISPLAY=terminal is not one of the displays";
   return "";
 }
@@ -82,11 +72,11 @@ class Pane {
   Pane& operator=(const Pane&) = delete;
 
   std::string screen(bool colours = false) const {
-    return run_output(tmux_ + "capture-pane -p " + std::string(colours ? "-e " : "") + "-t " + session_);
+    return shell_output(tmux_ + "capture-pane -p " + std::string(colours ? "-e " : "") + "-t " + session_);
   }
   // A tmux format of the pane, such as #{cursor_flag}.
   std::string flags(const std::string& format) const {
-    std::string s = run_output(tmux_ + "display -p -t " + session_ + " '" + format + "'");
+    std::string s = shell_output(tmux_ + "display -p -t " + session_ + " '" + format + "'");
     while (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
   }
@@ -189,8 +179,8 @@ TEST(TerminalViewE2E, ASignalPutsTheTerminalBack) {
   // The pane's own: the window tests run the same binary on a file of that
   // name too, side by side with this one. Anchored, so that the shell
   // running pgrep does not match.
-  const std::string pid = run_output("pgrep -P " + pane.flags("#{pane_pid}") + " -f '^" + std::string(VEL_BINARY) +
-                                     " wait.vel'");
+  const std::string pid = shell_output("pgrep -P " + pane.flags("#{pane_pid}") + " -f '^" + std::string(VEL_BINARY) +
+                                       " wait.vel'");
   ASSERT_FALSE(pid.empty());
   kill(std::atoi(pid.c_str()), SIGTERM);
   kill(std::atoi(pid.c_str()), SIGINT);

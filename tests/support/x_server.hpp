@@ -27,6 +27,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/shell_output.hpp"
+
 namespace vel::testing {
 
 inline bool have(const char* tool) {
@@ -35,12 +37,7 @@ inline bool have(const char* tool) {
 
 // What cmd writes on standard output, without its trailing blanks.
 inline std::string run_output(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    pclose(p);
-  }
+  std::string out = shell_output(cmd);
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
 }
