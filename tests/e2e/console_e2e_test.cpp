@@ -115,9 +115,10 @@ TEST(ConsoleE2E, EndOfInputAtThePromptEndsThePromptsLine) {
     ASSERT_TRUE(job.wait_until([&] { return job.screen.find("* ", job.screen.find("ver")) != std::string::npos; }))
         << job.screen;
     if (editor) {
-      ASSERT_TRUE(job.wait_until([&] { return job.reading_keys(); })) << job.screen;
+      job.type_end_of_input();
+    } else {
+      job.type("\x04");
     }
-    job.type("\x04");
     EXPECT_EQ(job.finish(), 0) << job.screen;
     const std::string after = job.screen.substr(job.screen.rfind("* ") + 2);
     EXPECT_NE(after.find('\n'), std::string::npos) << "the prompt's line is ended:\n" << job.screen;
@@ -157,8 +158,8 @@ TEST(ConsoleE2E, TheHistoryIsKeptAcrossSessionsAsLinesAreEntered) {
     one.type("ver n\r");
     ASSERT_TRUE(wait_until([&] { return TempDir::read(history) == "ver\nsav s.txt\nver n\n"; }))
         << TempDir::read(history);
-    two.type("\x04");
-    one.type("\x04");
+    two.type_end_of_input();
+    one.type_end_of_input();
     EXPECT_EQ(one.finish(), 0) << one.screen;
     EXPECT_EQ(two.finish(), 0) << two.screen;
   }

@@ -104,6 +104,12 @@ class LiveProgram {
     struct termios mode;
     return tcgetattr(read_fd_, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
   }
+  // Ctrl-D at the prompt, once the line editor reads key by key (or after 2 s
+  // without it, for a prompt with no editor).
+  void type_end_of_input() {
+    wait_until([&] { return reading_keys(); }, 2);
+    type("\x04");
+  }
 
   // Reads what it says until done() holds; false after the deadline.
   template <typename Done>

@@ -56,9 +56,7 @@ TEST(StepE2E, ThroughLineThreeThenOnToTheEnd) {
   vel.type("c\n");
   ASSERT_TRUE(vel.wait_until([&] { return vel.text.ends_with("* "); })) << "then the prompt: " << vel.text;
   EXPECT_EQ(vel.count("step> "), 2u);
-  // Without a line editor the terminal keeps its lines and takes Ctrl-D itself.
-  vel.wait_until([&] { return vel.reading_keys(); }, 2);
-  vel.type("\x04");  // the end of input at the prompt
+  vel.type_end_of_input();
   EXPECT_EQ(vel.finish(), 0) << vel.text;
   EXPECT_EQ(slurp("out.png"), picture_of(kFile));
 }
@@ -96,7 +94,7 @@ TEST(StepE2E, AStopBringsEveryOutputUpToDate) {
   expect_outputs_of("ope 1\nfin 1\nbar 0,0 16000,16000\n", "at the stop");
   vel.type("c\n");
   ASSERT_TRUE(vel.wait_until([&] { return vel.text.ends_with("* "); })) << vel.text;
-  vel.type("\x04");
+  vel.type_end_of_input();
   EXPECT_EQ(vel.finish(), 0) << vel.text;
   expect_outputs_of(kFile, "at the end");
 }

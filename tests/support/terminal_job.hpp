@@ -97,6 +97,12 @@ class TerminalJob {
     struct termios mode;
     return tcgetattr(slave_, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
   }
+  // Ctrl-D at the prompt, once the line editor reads key by key (or after 2 s
+  // without it, for a prompt with no editor).
+  void type_end_of_input() {
+    testing::wait_until([&] { return reading_keys(); }, std::chrono::seconds(2), [&] { pump(10); });
+    type("\x04");
+  }
 
   // Reads the screen and the output until done() holds; false after 5 s.
   template <typename Done>
