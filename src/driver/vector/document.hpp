@@ -19,7 +19,6 @@
 
 namespace vel::driver::vector {
 
-using namespace looks;  // the vocabulary every workstation draws in
 
 using looks::Rgb1000;
 

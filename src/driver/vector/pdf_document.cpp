@@ -19,7 +19,6 @@
 
 namespace vel::driver::vector {
 
-using namespace looks;  // the vocabulary every workstation draws in
 namespace {
 
 // The document's objects: 1 the catalog, 2 the page tree and 3 the one

@@ -12,7 +12,6 @@
 
 namespace vel::driver::vector {
 
-using namespace looks;  // the vocabulary every workstation draws in
 namespace {
 
 // The runs of set bits of a row of bits, as [from, to) to f.

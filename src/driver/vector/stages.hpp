@@ -16,7 +16,6 @@
 
 namespace vel::driver::vector {
 
-using namespace looks;  // the vocabulary every workstation draws in
 
 // A line as the screen draws it: measured in steps, one pixel along the
 // major axis of each segment (so a diagonal step is longer than a pixel),

@@ -17,7 +17,6 @@
 
 namespace vel::driver::vector {
 
-using namespace looks;  // the vocabulary every workstation draws in
 namespace {
 
 // The picture's elements in page pixels (the view box), written to the

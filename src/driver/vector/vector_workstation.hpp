@@ -14,7 +14,6 @@
 
 namespace vel::driver::vector {
 
-using namespace looks;  // the vocabulary every workstation draws in
 
 inline constexpr int kFirstPrinterId = 21;
 inline constexpr int kLastPrinterId = 30;
