@@ -27,7 +27,14 @@ struct DisplayEnvironment {
   static DisplayEnvironment of_process();
 };
 
-enum class ViewKind { none, window, terminal };
+enum class ViewKind { none, window, terminal, browser };
+
+// What a browser view is told by the command line (cli/options.hpp).
+struct BrowserSettings {
+  const char* listen = nullptr;      // --listen [ADDRESS:]PORT, nullptr for 127.0.0.1 and a free port
+  const char* token_file = nullptr;  // --token FILE, nullptr for a fresh token
+  bool serve = false;                // --serve: the page's console is the only one
+};
 
 struct DisplayDecision {
   ViewKind view = ViewKind::none;
@@ -39,6 +46,7 @@ struct DisplayDecision {
   // SDL_VIDEODRIVER; otherwise x11 when DISPLAY is set, else wayland, and
   // never some other system when the named display cannot be reached.
   const char* video = nullptr;
+  BrowserSettings browser;  // for ViewKind::browser
 };
 
 DisplayDecision decide_display(const DisplayEnvironment& env);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/session_link.hpp"
 #include "driver/picture_display.hpp"
 
 namespace vel::driver {
@@ -67,6 +68,8 @@ class View : public PictureDisplay {
   virtual void discard_events() = 0;
   // Where the pointer last was over the picture; false before it was seen.
   virtual bool pointer(PicturePoint& at) const = 0;
+  // The console the view carries beside the picture, or nullptr for none.
+  virtual SessionLink* session_link() { return nullptr; }
 };
 
 }  // namespace vel::driver
