@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev
           hershey-fonts-data python3 libedit-dev tmux
           libsdl2-dev xvfb xauth xdotool imagemagick libchafa-dev
-          poppler-utils librsvg2-bin clang-format clang-tidy man-db bsdextrautils "$@")
+          poppler-utils librsvg2-bin clang-format clang-tidy man-db bsdextrautils
+          libwebsockets-dev libboost-dev libjs-xterm chromium "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
