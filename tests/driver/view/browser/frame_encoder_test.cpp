@@ -4,87 +4,14 @@
 #include "driver/view/browser/frame_encoder.hpp"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
-#include <cstring>
 #include <functional>
-#include <string>
 
+#include "driver/view/browser/frame_reader.hpp"
 #include "driver/view/browser/page_protocol.h"
 
 namespace vel::driver::browser {
 namespace {
-
-// A page's picture, and what the last frame applied to it held.
-struct PagePicture {
-  PictureCopy picture;
-  int flags = 0;
-  uint32_t seq = 0;
-  int rectangles = 0;
-  int rectangle_pixels = 0;
-};
-
-struct Reader {
-  std::span<const uint8_t> bytes;
-  size_t at = 0;
-  bool ok = true;
-  uint32_t take(int n) {
-    if (at + static_cast<size_t>(n) > bytes.size()) {
-      ok = false;
-      return 0;
-    }
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v |= uint32_t{bytes[at + static_cast<size_t>(i)]} << (8 * i);
-    at += static_cast<size_t>(n);
-    return v;
-  }
-};
-
-// Applies a frame as the protocol says; the failure says what was wrong.
-::testing::AssertionResult apply(std::span<const uint8_t> frame, PagePicture& page) {
-  Reader r{frame};
-  if (r.take(1) != 'F') return ::testing::AssertionFailure() << "not a frame";
-  page.flags = static_cast<int>(r.take(1));
-  page.seq = r.take(4);
-  const int w = static_cast<int>(r.take(2)), h = static_cast<int>(r.take(2));
-  PictureCopy& p = page.picture;
-  if ((page.flags & VEL_PAGE_FRAME_WHOLE) != 0) {
-    p.width = w;
-    p.height = h;
-    p.indices.assign(static_cast<size_t>(w * h), 0xEE);
-  } else if (w != p.width || h != p.height) {
-    return ::testing::AssertionFailure() << "a delta of another size";
-  }
-  if ((page.flags & VEL_PAGE_FRAME_PALETTE) != 0) {
-    for (auto& c : p.colors) c = r.take(1) << 16 | r.take(1) << 8 | r.take(1);
-  }
-  page.rectangles = static_cast<int>(r.take(2));
-  page.rectangle_pixels = 0;
-  for (int i = 0; i < page.rectangles && r.ok; ++i) {
-    const int x = static_cast<int>(r.take(2)), y = static_cast<int>(r.take(2));
-    const int rw = static_cast<int>(r.take(2)), rh = static_cast<int>(r.take(2));
-    const uint32_t n = r.take(4);
-    if (!r.ok || x + rw > w || y + rh > h || r.at + n > frame.size()) {
-      return ::testing::AssertionFailure() << "rectangle " << i << " is beyond the picture or the frame";
-    }
-    const size_t row_bytes = static_cast<size_t>(rw + 1) / 2;
-    std::vector<uint8_t> rows(row_bytes * static_cast<size_t>(rh) + 1);
-    uLongf length = rows.size();
-    if (uncompress(rows.data(), &length, frame.data() + r.at, n) != Z_OK || length != rows.size() - 1) {
-      return ::testing::AssertionFailure() << "rectangle " << i << " does not inflate to its rows";
-    }
-    r.at += n;
-    for (int yy = 0; yy < rh; ++yy) {
-      for (int xx = 0; xx < rw; ++xx) {
-        const uint8_t b = rows[static_cast<size_t>(yy) * row_bytes + static_cast<size_t>(xx / 2)];
-        p.indices[static_cast<size_t>((y + yy) * w + x + xx)] = (xx % 2 == 0) ? b >> 4 : b & 15;
-      }
-    }
-    page.rectangle_pixels += rw * rh;
-  }
-  if (!r.ok || r.at != frame.size()) return ::testing::AssertionFailure() << "the frame's length is wrong";
-  return ::testing::AssertionSuccess();
-}
 
 PictureCopy picture(int w, int h, uint8_t seed) {
   PictureCopy p;
@@ -174,7 +101,7 @@ TEST(FrameEncoderDelta, GivesThePageTheNewPictureExactly) {
     c.change(now);
     const std::span<const uint8_t> frame = encoder.delta(before, now, 42);
     PagePicture page{before};
-    ASSERT_TRUE(apply(frame, page));
+    ASSERT_TRUE(apply_frame(frame, page));
     EXPECT_EQ(page.picture.indices, now.indices);
     EXPECT_EQ(page.picture.colors, now.colors);
     EXPECT_EQ(page.seq, 42u);
@@ -197,7 +124,7 @@ TEST(FrameEncoderDelta, BandsStayFewAndSmall) {
   PictureCopy now = before;
   for (int i = 0; i < 480; ++i) set(now, i, i);
   PagePicture page{before};
-  ASSERT_TRUE(apply(encoder.delta(before, now, 2), page));
+  ASSERT_TRUE(apply_frame(encoder.delta(before, now, 2), page));
   EXPECT_EQ(page.picture.indices, now.indices);
   EXPECT_LT(page.rectangle_pixels, 480 * 480 / 8);
   EXPECT_GT(page.rectangles, 1);
@@ -216,7 +143,7 @@ TEST(FrameEncoderDelta, AnotherSizeOrNothingBeforeIsTheWholePicture) {
   const PictureCopy small = picture(10, 8, 1), large = picture(21, 13, 2), none;
   for (const PictureCopy* before : {&small, &none}) {
     PagePicture page{picture(3, 3, 9)};
-    ASSERT_TRUE(apply(encoder.delta(*before, large, 5), page));
+    ASSERT_TRUE(apply_frame(encoder.delta(*before, large, 5), page));
     EXPECT_EQ(page.flags, VEL_PAGE_FRAME_WHOLE | VEL_PAGE_FRAME_PALETTE);
     EXPECT_EQ(page.picture.width, 21);
     EXPECT_EQ(page.picture.indices, large.indices);
@@ -232,7 +159,7 @@ TEST(FrameEncoderKey, IsTheWholePictureAndPalette) {
   for (const auto& [w, h] : {std::pair{1, 1}, std::pair{5, 3}, std::pair{640, 480}, std::pair{2, 1}}) {
     const PictureCopy p = picture(w, h, static_cast<uint8_t>(w));
     PagePicture page;
-    ASSERT_TRUE(apply(encoder.key(p, 9), page));
+    ASSERT_TRUE(apply_frame(encoder.key(p, 9), page));
     EXPECT_EQ(page.flags, VEL_PAGE_FRAME_WHOLE | VEL_PAGE_FRAME_PALETTE);
     EXPECT_EQ(page.seq, 9u);
     EXPECT_EQ(page.rectangles, 1);
