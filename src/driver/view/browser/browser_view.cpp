@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <new>
 #include <variant>
 
 #include "driver/view/browser/page_message.hpp"
@@ -47,7 +48,7 @@ BrowserView::~BrowserView() {
     stopping_ = true;
   }
   woken_.notify_all();
-  frames_.join();
+  if (frames_.joinable()) frames_.join();
   api_.stop(server_, kStopWaitMs);
 }
 
@@ -82,11 +83,15 @@ void BrowserView::frame_loop() {
     if (state) std::swap(state_handed_, state_out_);
     picture_handed_ = state_handed_fresh_ = look_for_key_ = false;
     hold.unlock();
-    if (picture) publish_picture();
-    if (state) api_.publish_state(server_, state_out_.data(), state_out_.size());
-    if (seq_ > 0 && api_.wants_key(server_) != 0) {
-      const std::span<const uint8_t> whole = encoder_.key(sent_, seq_);
-      if (!whole.empty()) api_.publish_frame(server_, seq_, nullptr, 0, whole.data(), whole.size());
+    try {
+      if (picture) publish_picture();
+      if (state) api_.publish_state(server_, state_out_.data(), state_out_.size());
+      if (seq_ > 0 && api_.wants_key(server_) != 0) {
+        const std::span<const uint8_t> whole = encoder_.key(sent_, seq_);
+        if (!whole.empty()) api_.publish_frame(server_, seq_, nullptr, 0, whole.data(), whole.size());
+      }
+    } catch (const std::bad_alloc&) {
+      // This frame is lost; the pages keep the last one, and the next may fit.
     }
     hold.lock();
   }
