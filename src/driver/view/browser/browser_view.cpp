@@ -54,7 +54,16 @@ BrowserView::~BrowserView() {
 
 bool BrowserView::start(const ListenAddress& at, const std::string& token, const char* page_dir, const char* xterm_dir,
                         int* port) {
-  const vel_browser_config config{at.address.c_str(), at.port, token.c_str(), page_dir, xterm_dir, wake, this, err_};
+  // Named field by field: what the module's config adds later keeps its 0.
+  vel_browser_config config{};
+  config.address = at.address.c_str();
+  config.port = at.port;
+  config.token = token.c_str();
+  config.page_dir = page_dir;
+  config.xterm_dir = xterm_dir;
+  config.wake = wake;
+  config.context = this;
+  config.err = err_;
   server_ = api_.start(&config, port);
   if (server_ == nullptr) return false;
   frames_ = std::thread(&BrowserView::frame_loop, this);
