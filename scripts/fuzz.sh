@@ -3,13 +3,13 @@
 # and UndefinedBehaviorSanitizer) when needed and runs one of them, or each
 # in turn, for SECONDS on a scratch copy of its corpus in fuzz/corpus/, which
 # stays as committed. Inputs that fail are kept in build-fuzz/findings/.
-#   scripts/fuzz.sh interpreter|request|script_input|replay|all SECONDS
+#   scripts/fuzz.sh interpreter|request|script_input|replay|page_message|all SECONDS
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-targets=(interpreter request script_input replay)
+targets=(interpreter request script_input replay page_message)
 usage() {
-  echo "usage: scripts/fuzz.sh interpreter|request|script_input|replay|all SECONDS" >&2
+  echo "usage: scripts/fuzz.sh interpreter|request|script_input|replay|page_message|all SECONDS" >&2
   exit 2
 }
 [ $# -eq 2 ] || usage
@@ -58,6 +58,7 @@ for t in "${chosen[@]}"; do
     interpreter|replay) options+=(-dict="$dict" -max_len=4096) ;;
     script_input) options+=(-max_len=4096) ;;
     request) options+=(-max_len=16384) ;;
+    page_message) options+=(-max_len=1100) ;;
   esac
   log=$build/fuzz-$t.log
   echo "== $t: $seconds s" >&2

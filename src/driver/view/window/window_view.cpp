@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <string>
-#include <string_view>
 
 #include "base/input_keys.hpp"
+#include "driver/view/view_keys.hpp"
 
 #include "platform/program_exit.hpp"
 #include "platform/program_path.hpp"
@@ -18,44 +18,33 @@ namespace {
 
 constexpr int64_t kFrameNs = 16'000'000;
 
-NamedKey named_key(int key) {
-  switch (key) {
-    case VEL_WINDOW_KEY_LEFT: return NamedKey::left;
-    case VEL_WINDOW_KEY_RIGHT: return NamedKey::right;
-    case VEL_WINDOW_KEY_UP: return NamedKey::up;
-    case VEL_WINDOW_KEY_DOWN: return NamedKey::down;
-    default: break;
-  }
-  if (key >= VEL_WINDOW_KEY_F1 && key < VEL_WINDOW_KEY_F1 + 10) {
-    return static_cast<NamedKey>(static_cast<int>(NamedKey::f1) + key - VEL_WINDOW_KEY_F1);
-  }
-  return NamedKey::none;
-}
+// The window numbers its named keys and modifiers as every view does.
+static_assert(VEL_WINDOW_KEY_LEFT == kViewKeyLeft && VEL_WINDOW_KEY_RIGHT == kViewKeyRight &&
+              VEL_WINDOW_KEY_UP == kViewKeyUp && VEL_WINDOW_KEY_DOWN == kViewKeyDown &&
+              VEL_WINDOW_KEY_F1 == kViewKeyF1);
+static_assert(VEL_WINDOW_SHIFT == kViewShift && VEL_WINDOW_CTRL == kViewCtrl);
 
-// The key code the input devices know for a key the window names.
-uint16_t key_code(int key) {
+// The keys that come without text the window numbers apart; they stand for
+// the characters the input devices know them by.
+int character(int key) {
   switch (key) {
     case VEL_WINDOW_KEY_RETURN: return kKeyReturn;
     case VEL_WINDOW_KEY_ESCAPE: return kKeyEscape;
     case VEL_WINDOW_KEY_BACKSPACE: return kKeyBackspace;
     case VEL_WINDOW_KEY_TAB: return kKeyTab;
     case VEL_WINDOW_KEY_DELETE: return kKeyDelete;
-    default: return key > 0 && key < 0x80 ? static_cast<uint16_t>(key) : 0;
+    default: return key;
   }
 }
 
 ViewEvent view_event(const vel_window_event& e) {
   ViewEvent v;
-  v.shift = (e.modifiers & VEL_WINDOW_SHIFT) != 0;
-  v.ctrl = (e.modifiers & VEL_WINDOW_CTRL) != 0;
+  v.shift = (e.modifiers & kViewShift) != 0;
+  v.ctrl = (e.modifiers & kViewCtrl) != 0;
   v.at = {e.x, e.y};
   v.button = e.button;
   switch (e.kind) {
-    case VEL_WINDOW_EVENT_KEY:
-      v.kind = ViewEvent::Kind::key;
-      v.named = named_key(e.key);
-      if (v.named == NamedKey::none) v.code = key_code(e.key);
-      break;
+    case VEL_WINDOW_EVENT_KEY: set_key(v, character(e.key), e.modifiers); break;
     case VEL_WINDOW_EVENT_MOVE: v.kind = ViewEvent::Kind::move; break;
     case VEL_WINDOW_EVENT_PRESS: v.kind = ViewEvent::Kind::press; break;
     default: v.kind = ViewEvent::Kind::close; break;
@@ -186,24 +175,7 @@ void WindowView::set_overlay(const Overlay* overlay) {
 
 void WindowView::set_title(const char* title) {
   api_.set_title(window_, title);
-  hint(title);
-}
-
-// The kind is the title's first word after "vel: ": "locator", "sketch",
-// "text", "value", "choose"; the plain "vel" is none. Other titles (which
-// line drew a pixel) are said on the error stream by whoever sets them.
-void WindowView::hint(const char* title) {
-  constexpr std::string_view kPrefix = "vel: ";
-  constexpr std::string_view kRequestKinds[] = {"locator", "sketch", "text", "value", "choose"};
-  const std::string_view t = title != nullptr ? title : "";
-  if (hints_ == nullptr || !t.starts_with(kPrefix)) return;
-  const std::string_view rest = t.substr(kPrefix.size());
-  const std::string_view kind = rest.substr(0, rest.find_first_of(": "));
-  if (std::find(std::begin(kRequestKinds), std::end(kRequestKinds), kind) == std::end(kRequestKinds)) return;
-  if (std::find(hinted_.begin(), hinted_.end(), kind) != hinted_.end()) return;
-  hinted_.emplace_back(kind);
-  std::fprintf(hints_, "%s\n", title);
-  std::fflush(hints_);
+  hints_.hint(title);
 }
 
 void WindowView::gather() {

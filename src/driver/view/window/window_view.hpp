@@ -11,11 +11,10 @@
 
 #include <cstdio>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "driver/view/display_choice.hpp"
 #include "driver/view/event_view.hpp"
+#include "driver/view/title_hints.hpp"
 #include "driver/view/window/window_module.h"
 #include "platform/clock.hpp"
 
@@ -50,14 +49,12 @@ class WindowView final : public EventView {
   void pump();
   void take(const vel_window_event& e);
   void end_if_closed() const;
-  void hint(const char* title);
   bool pending() const { return dirty_ || picture_.changes != shown_changes_; }
 
   const vel_window_api& api_;
   vel_window* window_;
   const char* video_;
-  std::FILE* hints_;
-  std::vector<std::string> hinted_;  // the kinds of title said so far
+  TitleHints hints_;
   bool open_ = false;
   bool closing_ = false;
   int width_ = 0, height_ = 0;
