@@ -1,6 +1,7 @@
 #include "driver/view/browser/browser_view.hpp"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -356,11 +357,13 @@ std::unique_ptr<View> make_browser_view(const DisplayDecision& decision, std::FI
   const std::string page = platform::find_beside_program(
       {"browser/index.html", VEL_BROWSER_PAGE_FROM_BIN "/index.html"});
   const std::string page_dir = page.substr(0, page.rfind('/'));
-  const char* const xterm = VEL_XTERM_DIR;
+  // xterm.js stands beside the page when the build had it.
+  const std::string xterm = page_dir + "/xterm";
+  const bool has_xterm = !page.empty() && access((xterm + "/xterm.js").c_str(), R_OK) == 0;
   BrowserPlaces places;
   places.api = api != nullptr && api->abi == VEL_BROWSER_ABI ? api : nullptr;
   places.page_dir = page.empty() ? nullptr : page_dir.c_str();
-  places.xterm_dir = *xterm != '\0' ? xterm : nullptr;
+  places.xterm_dir = has_xterm ? xterm.c_str() : nullptr;
   places.hints = platform::is_terminal(err) ? err : nullptr;
   return start_browser_view(decision.browser, places, err);
 }
