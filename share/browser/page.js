@@ -426,11 +426,13 @@ export class PlainConsole {
     this.limit = limit;
     this.text = '';
     this.state = 'text';
+    this.returned = false;
   }
 
   reset() {
     this.text = '';
     this.state = 'text';
+    this.returned = false;
   }
 
   feed(s) {
@@ -462,13 +464,18 @@ export class PlainConsole {
         default:
           break;
       }
+      // A carriage return starts the line again once more follows on it.
+      if (this.returned && ch !== '\n' && ch !== '\r') {
+        flush();
+        out = out.slice(0, out.lastIndexOf('\n') + 1);
+      }
+      this.returned = false;
       if (c === 0x1b) {
         this.state = 'esc';
       } else if (ch === '\n' || ch === '\t' || c >= 0x20) {
         if (c !== 0x7f && !(c >= 0x80 && c < 0xa0)) run += ch;
       } else if (ch === '\r') {
-        flush();
-        out = out.slice(0, out.lastIndexOf('\n') + 1);
+        this.returned = true;
       } else if (ch === '\b') {
         flush();
         if (out.length > 0 && !out.endsWith('\n')) out = out.slice(0, -1);
@@ -640,7 +647,8 @@ class Console {
     const Terminal = doc.defaultView.Terminal;
     if (typeof Terminal === 'function') {
       try {
-        this.term = new Terminal({ convertEol: true, fontSize: 14, fontFamily: 'monospace', scrollback: 5000 });
+        // The DOM renderer: the canvas one gains nothing without a GPU.
+        this.term = new Terminal({ convertEol: true, fontSize: 14, fontFamily: 'monospace', scrollback: 5000, rendererType: 'dom' });
         this.term.open(element);
         element.classList.add('terminal-console');
       } catch {

@@ -128,7 +128,7 @@ export async function startFakeServer({ token = 'secret', xtermDir = XTERM_DIR, 
       broadcast(JSON.stringify(fake.state));
     },
     write(text) {
-      const bytes = Buffer.from(text);
+      const bytes = Buffer.isBuffer(text) ? text : Buffer.from(text);
       fake.consoleText = Buffer.concat([fake.consoleText, bytes]);
       broadcast(Buffer.concat([Buffer.from('T'), bytes]));
     },
