@@ -57,6 +57,18 @@ describe('the picture', { skip }, () => {
     await page.context().close();
   });
 
+  test('starts afresh from a whole picture of another size, laid out anew', async () => {
+    const page = await openPage(browser, fake.url, viewport(2, 1));
+    await waitForSeq(page, fake.seq);
+    const small = makePicture(12, 9, PALETTE, (x, y) => (x * y) % 16);
+    const seq = fake.show(small);
+    await waitForSeq(page, seq);
+    // 37 * 2 + 2 CSS pixels hold 12 pixels at 6x.
+    assert.equal(firstDifference(await pictureRgba(page), scaledRgba(small, 6)), null);
+    fake.show(picture);
+    await page.context().close();
+  });
+
   test('inverts crosshairs and echo shapes over the picture, and nothing once they go', async () => {
     const page = await openPage(browser, fake.url, viewport(2, 1));
     await waitForSeq(page, fake.seq);
