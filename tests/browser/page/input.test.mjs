@@ -100,6 +100,19 @@ describe('the page', { skip }, () => {
     assert.equal(await page.inputValue('#command'), 'line 0, 0 to 10, 10');
     await page.keyboard.press('ArrowDown');
     assert.equal(await page.inputValue('#command'), 'draft');
+    // With the focus nowhere in particular, keys go to the program while the
+    // pointer is over the picture, and not once it has left.
+    await page.locator('#status').click();
+    const [x, y] = await pixelPosition(page, 20, 20);
+    await page.mouse.move(x, y);
+    await page.keyboard.press('b');
+    await fake.waitForMessage((m) => m === 'k 98 0');
+    await page.mouse.move(x, 590);
+    await page.keyboard.press('c');
+    await page.locator('#picture-box').focus();
+    await page.keyboard.press('d');
+    await fake.waitForMessage((m) => m === 'k 100 0');
+    assert.ok(!fake.received.includes('k 99 0'));
     await done(page);
   });
 
