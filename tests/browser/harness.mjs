@@ -118,12 +118,11 @@ export async function clickPicture(page, x, y, { button = 'left', modifiers = []
   for (const m of modifiers) await page.keyboard.up(m);
 }
 
-// The built program (VEL_BINARY) with its browser view: args after
+// The built program (VEL_BINARY, or binary) with its browser view: args after
 // `-d browser`, stdin written and left open unless closeStdin. Resolves once
 // it says where the view is: {child, url, stderr()}, or {child, noView}
 // with what it said instead when it has no browser view.
-export function startProgram(args = [], { stdin = '', closeStdin = false, env = {}, cwd, timeoutMs = 15000 } = {}) {
-  const binary = process.env.VEL_BINARY;
+export function startProgram(args = [], { stdin = '', closeStdin = false, env = {}, cwd, timeoutMs = 15000, binary = process.env.VEL_BINARY } = {}) {
   if (!binary) throw new Error('VEL_BINARY names no program');
   const child = spawn(binary, ['-d', 'browser', ...args], { cwd, env: { ...process.env, ...env }, stdio: ['pipe', 'pipe', 'pipe'] });
   let stderr = '';
