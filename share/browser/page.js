@@ -716,7 +716,7 @@ class Page {
     this.limit = new RateLimit();
     this.socket = null;
     this.ended = false;
-    this.statusText = 'connecting';
+    this.statusText = '';
     this.downloads = '';
     this.backoff = 250;
     this.pendingMove = null;
@@ -805,7 +805,7 @@ class Page {
   showStatus() {
     let text = this.statusText;
     if (this.ended) text = ENDED_TEXT;
-    else if (this.socket === null || this.socket.readyState !== 1) text += ' (connecting)';
+    else if (this.socket === null || this.socket.readyState !== 1) text = text === '' ? 'connecting' : text + ' (connecting)';
     this.status.textContent = text;
   }
 
