@@ -6,6 +6,12 @@
 # build's pictures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The browser tests' npm packages, before the build looks for them: again
+# only when the lock file is newer than what is installed.
+if command -v npm >/dev/null &&
+  { [ ! -d tests/browser/node_modules ] || [ tests/browser/package-lock.json -nt tests/browser/node_modules ]; }; then
+  npm ci --prefix tests/browser --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null
+fi
 scripts/build.sh "$@"
 dir=build
 [ "${1:-}" = "--sanitize" ] && dir=build-asan
