@@ -44,6 +44,7 @@ class HeldView final : public driver::View {
   }
   void discard_events() override { view_.discard_events(); }
   bool pointer(driver::PicturePoint& at) const override { return view_.pointer(at); }
+  SessionLink* session_link() override { return view_.session_link(); }
 
   // Between sessions the view is the front end's own.
   void end_run() { in_use_ = false; }

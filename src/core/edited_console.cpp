@@ -95,7 +95,9 @@ int EditedConsole::read_character(std::FILE* in) {
   std::mbstate_t state{};
   for (;;) {
     unsigned char c;
-    if (!sieve.typed(c)) {
+    // A line typed in the view's console is typed here, past the sieve: it
+    // holds none of the terminal's answers.
+    if ((reading == nullptr || !reading->link_byte(c)) && !sieve.typed(c)) {
       // A sequence begun is waited for only briefly; a lone ESC is typed.
       if (sieve.undecided()) {
         if (!more_within_rest(fd)) {
@@ -106,6 +108,7 @@ int EditedConsole::read_character(std::FILE* in) {
         return EOF;  // the editor sees the end of its input, and puts the terminal back
       }
       if (platform::pending_exit_signal() != 0) return EOF;
+      if (reading != nullptr && reading->take_link_line()) continue;
       if (::read(fd, &c, 1) != 1) return EOF;
       sieve.take(c);
       continue;
@@ -153,6 +156,9 @@ bool EditedConsole::read_command_line(const char* prompt, char* buffer, int size
   if (ended_) return false;
   if (line_ == nullptr) {
     flush();
+    // The editor writes the prompt and what is typed on the terminal itself;
+    // the link is shown them as a terminal would show them.
+    mirror(prompt, std::strlen(prompt));
     reading = this;
     line_ = editor->readline(prompt);
     platform::let_terminal_mode_go();
@@ -165,6 +171,10 @@ bool EditedConsole::read_command_line(const char* prompt, char* buffer, int size
     if (line_ == nullptr) {
       if (!ended_) end_prompt_line();
       return false;
+    }
+    if (link() != nullptr) {
+      mirror(line_, std::strlen(line_));
+      mirror("\n", 1);
     }
     if (line_[0] != '\0') {
       editor->add_history(line_);
