@@ -72,6 +72,10 @@ const Editor* load_editor(const char*& why) {
 
 const Editor* editor = nullptr;  // set before any EditedConsole is made
 
+// Ctrl-U, which empties the editor's line (its emacs binding, the default;
+// in vi's insert mode it empties it up to the cursor).
+constexpr int kKillLine = 0x15;
+
 // The terminal's late answers to the program's queries, sifted out of what
 // the editor reads.
 platform::AnswerSieve sieve;
@@ -108,9 +112,18 @@ int EditedConsole::read_character(std::FILE* in) {
         return EOF;  // the editor sees the end of its input, and puts the terminal back
       }
       if (platform::pending_exit_signal() != 0) return EOF;
-      if (reading != nullptr && reading->take_link_line()) continue;
+      if (reading != nullptr && reading->take_link_line()) {
+        // What the terminal typed into the line so far goes: the page's line
+        // is run as it was typed there, not joined to half of another.
+        if (reading->typed_) {
+          reading->typed_ = false;
+          return kKillLine;
+        }
+        continue;
+      }
       if (::read(fd, &c, 1) != 1) return EOF;
       sieve.take(c);
+      if (reading != nullptr) reading->typed_ = true;
       continue;
     }
     wchar_t w;
@@ -160,6 +173,7 @@ bool EditedConsole::read_command_line(const char* prompt, char* buffer, int size
     // the link is shown them as a terminal would show them.
     mirror(prompt, std::strlen(prompt));
     reading = this;
+    typed_ = false;
     line_ = editor->readline(prompt);
     platform::let_terminal_mode_go();
     reading = nullptr;

@@ -1,0 +1,31 @@
+#pragma once
+// A view's console for tests: keeps what it is shown and the files offered,
+// and hands out the lines put in it as typed there.
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/session_link.hpp"
+
+namespace vel::testing {
+
+class FakeSessionLink final : public SessionLink {
+ public:
+  void console_output(const char* bytes, size_t length) override { shown.append(bytes, length); }
+  bool has_line() const override { return !lines.empty(); }
+  bool next_line(std::string& line) override {
+    if (lines.empty()) return false;
+    line = std::move(lines.front());
+    lines.pop_front();
+    return true;
+  }
+  void offer_download(const char* name, const char* path) override { offers.emplace_back(name, path); }
+
+  std::string shown;
+  std::deque<std::string> lines;
+  std::vector<std::pair<std::string, std::string>> offers;  // name, path
+};
+
+}  // namespace vel::testing
