@@ -33,7 +33,8 @@ void SessionJournal::line_recorded(const char* line) {
   if (!file_) return;
   const int number = lookup_command(line);
   if (number != 0 && commands[number - 1].handler == loa_command) return;
-  if (append_line(file_.get(), line, std::strlen(line))) return;
+  // An unknown command keeps its line end.
+  if (append_line(file_.get(), line, std::strcspn(line, "\n"))) return;
   std::fprintf(err_, "vel: cannot write the session's lines to %s: %s; the page's copy stops there\n", path_.c_str(),
                std::strerror(errno));
   file_.reset();

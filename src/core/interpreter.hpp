@@ -83,7 +83,7 @@ class CommandFileObserver {
 class LineJournal {
  public:
   virtual ~LineJournal() = default;
-  // The line, without its line end, once it has run.
+  // The line, up to its first "\n", once it has run.
   virtual void line_recorded(const char* line) = 0;
 };
 

@@ -14,7 +14,8 @@ namespace vel::testing {
 class FakeSessionLink final : public SessionLink {
  public:
   void console_output(const char* bytes, size_t length) override { shown.append(bytes, length); }
-  bool has_line() const override { return !lines.empty(); }
+  // A line typed comes only once it has been asked after late_by times.
+  bool has_line() const override { return ++asked > late_by && !lines.empty(); }
   bool next_line(std::string& line) override {
     if (lines.empty()) return false;
     line = std::move(lines.front());
@@ -25,6 +26,8 @@ class FakeSessionLink final : public SessionLink {
 
   std::string shown;
   std::deque<std::string> lines;
+  int late_by = 0;
+  mutable int asked = 0;
   std::vector<std::pair<std::string, std::string>> offers;  // name, path
 };
 
