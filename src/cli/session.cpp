@@ -122,27 +122,37 @@ ViewParts connect_view(driver::View* view, driver::raster::RasterScreen& screen,
   return parts;
 }
 
-// The console --serve reads in place of standard input: a pipe that never
-// ends and never has a byte, so that every line comes from the page.
-class ServedInput {
+// Where the console reads: the front end's input, nothing in a batch, under
+// --serve a pipe that never ends and never has a byte (every line comes from
+// the page), else standard input. Null when --serve cannot have its pipe.
+class ConsoleInput {
  public:
-  ServedInput() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    in_.reset(fdopen(fds[0], "r"));
-    if (in_ == nullptr) ::close(fds[0]);
-    kept_open_ = fds[1];
+  ConsoleInput(const SessionHooks& hooks, bool batch, bool served) {
+    if (hooks.console_in != nullptr) {
+      in_ = hooks.console_in;
+    } else if (batch) {
+      own_.reset(std::fopen("/dev/null", "r"));
+      in_ = own_.get();
+    } else if (!served) {
+      in_ = stdin;
+    } else if (int fds[2]; pipe2(fds, O_CLOEXEC) == 0) {
+      own_.reset(fdopen(fds[0], "r"));
+      if (own_ == nullptr) ::close(fds[0]);
+      kept_open_ = fds[1];
+      in_ = own_.get();
+    }
   }
-  ~ServedInput() {
+  ~ConsoleInput() {
     if (kept_open_ >= 0) ::close(kept_open_);
   }
-  ServedInput(const ServedInput&) = delete;
-  ServedInput& operator=(const ServedInput&) = delete;
-  std::FILE* in() const { return in_.get(); }
+  ConsoleInput(const ConsoleInput&) = delete;
+  ConsoleInput& operator=(const ConsoleInput&) = delete;
+  std::FILE* get() const { return in_; }
 
  private:
-  std::unique_ptr<std::FILE, FileCloser> in_;
+  std::unique_ptr<std::FILE, FileCloser> own_;
   int kept_open_ = -1;
+  std::FILE* in_ = nullptr;
 };
 
 // The file a person downloads an output as: its last name.
@@ -195,8 +205,11 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   driver::View* const view = hooks.view != nullptr ? hooks.view : own_view.get();
   SessionLink* const link = view != nullptr ? view->session_link() : nullptr;
   const bool served = settings.browser.serve && !batch && hooks.console_in == nullptr;
-  if (served && link == nullptr) {
-    std::fprintf(err, "vel: --serve takes its lines from the browser view's page, and there is none\n");
+  const ConsoleInput console_in(hooks, batch, served && link != nullptr);
+  if (served && (link == nullptr || console_in.get() == nullptr)) {
+    if (link == nullptr)
+      std::fprintf(err, "vel: --serve takes its lines from the browser view's page, and there is none\n");
+    else std::fprintf(err, "vel: --serve: no pipe for the console: %s\n", std::strerror(errno));
     SessionResult none;
     none.status = 2;
     return none;
@@ -217,21 +230,7 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   driver::VdiDriver vdi_driver({workstations.requests(), alpha, input}, trace.get());
   vdi::Binding binding(vdi_driver);
 
-  // A batch reads no console: its input is at its end from the start.
-  const std::unique_ptr<std::FILE, FileCloser> no_input(
-      batch && hooks.console_in == nullptr ? std::fopen("/dev/null", "r") : nullptr);
-  std::optional<ServedInput> served_input;
-  if (served && served_input.emplace().in() == nullptr) {
-    std::fprintf(err, "vel: --serve: no pipe for the console: %s\n", std::strerror(errno));
-    SessionResult none;
-    none.status = 2;
-    return none;
-  }
-  std::FILE* const console_in = hooks.console_in != nullptr ? hooks.console_in
-                                : batch                     ? no_input.get()
-                                : served                    ? served_input->in()
-                                                            : stdin;
-  const std::unique_ptr<Console> console = make_console(console_in, out, err);
+  const std::unique_ptr<Console> console = make_console(console_in.get(), out, err);
   const std::unique_ptr<SessionJournal> journal =
       link != nullptr ? link_session(*link, *console, alpha, workstations, hooks, batch, err) : nullptr;
   platform::TerminalKeyboard own_terminal_keyboard;
