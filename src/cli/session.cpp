@@ -207,9 +207,9 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   const bool served = settings.browser.serve && !batch && hooks.console_in == nullptr;
   const ConsoleInput console_in(hooks, batch, served && link != nullptr);
   if (served && (link == nullptr || console_in.get() == nullptr)) {
-    if (link == nullptr)
-      std::fprintf(err, "vel: --serve takes its lines from the browser view's page, and there is none\n");
-    else std::fprintf(err, "vel: --serve: no pipe for the console: %s\n", std::strerror(errno));
+    std::fprintf(err, "vel: --serve: %s\n",
+                 link == nullptr ? "the lines come from the browser view's page, and there is none"
+                                 : (std::string("no pipe for the console: ") + std::strerror(errno)).c_str());
     SessionResult none;
     none.status = 2;
     return none;

@@ -139,8 +139,9 @@ class Stepper final : public SessionObserver {
     }
   }
 
-  // A line from the terminal; false at its end. A window or a page stays drawn and ESC
-  // typed in it ends the program, as between the lines of a command file.
+  // A line from the terminal; false at its end. A window or a page stays
+  // drawn and ESC typed in it ends the program, as between the lines of a
+  // command file.
   bool read_answer(std::string& typed) {
     for (;;) {
       if (const size_t end = typed_ahead_.find('\n'); end != std::string::npos) {

@@ -318,7 +318,8 @@ class Watch final : private RunControl {
       struct pollfd p[2] = {{directories_.fd(), POLLIN, 0}, {quit_.fd(), POLLIN, 0}};
       int ready = 0;
       try {
-        ready = view_.wait(p, 2, probe_ ? &*probe_ : nullptr);  // ESC in the window or the page ends the watch with 0
+        // ESC in the window or the page ends the watch with 0.
+        ready = view_.wait(p, 2, probe_ ? &*probe_ : nullptr);
       } catch (const ProgramExit& exit) {
         return exit.status;
       }

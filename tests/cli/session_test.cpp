@@ -243,7 +243,7 @@ TEST(Session, ServedTheConsoleWaitsForThePageAlone) {
   EXPECT_EQ(run_session(settings, nullptr, false, no_view).status, 2);
   std::fflush(none.err);
   EXPECT_EQ(std::string(none.err_text, none.err_size),
-            "vel: --serve takes its lines from the browser view's page, and there is none\n");
+            "vel: --serve: the lines come from the browser view's page, and there is none\n");
 }
 
 }  // namespace
