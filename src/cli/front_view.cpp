@@ -8,18 +8,19 @@
 
 namespace vel::cli {
 
-FrontView::FrontView(const char* display, std::FILE* err) {
+FrontView::FrontView(const char* display, const driver::BrowserSettings& browser, std::FILE* err) {
   driver::DisplayEnvironment env = driver::DisplayEnvironment::of_process();
   env.vel_display = display;
-  const driver::DisplayDecision decision = driver::decide_display(env);
+  driver::DisplayDecision decision = driver::decide_display(env);
+  decision.browser = browser;
   if (!decision.problem.empty()) std::fprintf(err, "vel: %s\n", decision.problem.c_str());
   view_ = driver::make_view(decision, err);
-  window_ = decision.view == driver::ViewKind::window;
+  pumped_ = decision.view == driver::ViewKind::window || decision.view == driver::ViewKind::browser;
 }
 
 int FrontView::wait(struct pollfd* fds, nfds_t count, driver::AskingClicks* probe) {
   platform::end_if_signalled();
-  if (window()) {
+  if (pumped()) {
     view_->flush();
     driver::ViewEvent e;
     while (view_->poll_event(e)) {
@@ -27,12 +28,12 @@ int FrontView::wait(struct pollfd* fds, nfds_t count, driver::AskingClicks* prob
       if (probe != nullptr && probe->asks(e)) probe->answer(e.at);
     }
   }
-  return poll(fds, count, window() ? kWindowSliceMs : kQuietSliceMs);
+  return poll(fds, count, pumped() ? kWindowSliceMs : kQuietSliceMs);
 }
 
 void FrontView::wait_for_key_or_click() {
   using Kind = driver::ViewEvent::Kind;
-  while (window()) {
+  while (pumped()) {
     platform::end_if_signalled();
     view_->flush();
     driver::ViewEvent e;

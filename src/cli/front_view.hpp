@@ -10,13 +10,14 @@
 #include <memory>
 #include <utility>
 
+#include "driver/view/display_choice.hpp"
 #include "driver/view/view.hpp"
 #include "driver/view/view_keyboard.hpp"
 
 namespace vel::cli {
 
-// How long a wait goes before it draws a window again (a frame), or with no
-// window looks at the signals that came just before it began.
+// How long a wait goes before it pumps a view again (a frame), or with none
+// to pump looks at the signals that came just before it began.
 inline constexpr int kWindowSliceMs = 16;
 inline constexpr int kQuietSliceMs = 250;
 
@@ -24,33 +25,37 @@ class FrontView {
  public:
   // None.
   FrontView() = default;
-  // display: the setting (-d, VEL_DISPLAY), nullptr for auto. What is wrong
-  // with it, and why a view insisted on cannot be had, is said on err.
-  FrontView(const char* display, std::FILE* err);
-  // A view of the caller's own; window: it is a window, kept drawn by wait().
-  FrontView(std::unique_ptr<driver::View> view, bool window) : view_(std::move(view)), window_(window) {}
+  // display: the setting (-d, VEL_DISPLAY), nullptr for auto; browser: what
+  // a browser view is told. What is wrong with them, and why a view insisted
+  // on cannot be had, is said on err.
+  FrontView(const char* display, const driver::BrowserSettings& browser, std::FILE* err);
+  // A view of the caller's own; pumped: its events are its own (a window, a
+  // page), so wait() keeps it drawn and takes them.
+  FrontView(std::unique_ptr<driver::View> view, bool pumped) : view_(std::move(view)), pumped_(pumped) {}
 
   driver::View* get() const { return view_.get(); }
   driver::View* operator->() const { return view_.get(); }
   explicit operator bool() const { return view_ != nullptr; }
-  bool window() const { return window_ && view_ != nullptr; }
+  // The view takes its events from a place of its own (a window, a page),
+  // not from the terminal the front end reads.
+  bool pumped() const { return pumped_ && view_ != nullptr; }
 
   // Up to a slice's wait for one of fds, answered as poll() answers. A
-  // window is drawn first and its events taken: ESC typed in it ends the
-  // program (ProgramExit, status 0) as closing it does, and so does a
+  // pumped view is drawn first and its events taken: ESC typed in it ends
+  // the program (ProgramExit, status 0) as closing it does, and so does a
   // terminating signal (128 + its number); a click that asks which line drew
-  // a pixel is answered by probe, when there is one. Any other view is left
+  // a pixel is answered by probe, when there is one. The terminal view is left
   // alone: its input is the terminal's, which is the front end's to read.
   int wait(struct pollfd* fds, nfds_t count, driver::AskingClicks* probe = nullptr);
 
-  // Keeps a window drawn until a key is typed or a button pressed in it
+  // Keeps a pumped view drawn until a key is typed or a button pressed in it
   // (closing it, or a terminating signal, ends the program as in wait()). At
   // once for any other view, or none.
   void wait_for_key_or_click();
 
  private:
   std::unique_ptr<driver::View> view_;
-  bool window_ = false;
+  bool pumped_ = false;
 };
 
 }  // namespace vel::cli

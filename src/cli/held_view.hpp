@@ -4,8 +4,11 @@
 // picture on it, so a watch's window neither closes nor opens again between
 // runs and the test page's stays up until it is dismissed.
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "driver/view/view.hpp"
 
@@ -44,12 +47,31 @@ class HeldView final : public driver::View {
   }
   void discard_events() override { view_.discard_events(); }
   bool pointer(driver::PicturePoint& at) const override { return view_.pointer(at); }
+  // Each session offers its files again: the view is offered each name once.
+  SessionLink* session_link() override {
+    link_.view = view_.session_link();
+    return link_.view != nullptr ? &link_ : nullptr;
+  }
 
   // Between sessions the view is the front end's own.
   void end_run() { in_use_ = false; }
 
  private:
+  struct OnceOfferedLink final : SessionLink {
+    void console_output(const char* bytes, size_t length) override { view->console_output(bytes, length); }
+    bool has_line() const override { return view->has_line(); }
+    bool next_line(std::string& line) override { return view->next_line(line); }
+    void offer_download(const char* name, const char* path) override {
+      std::pair<std::string, std::string> offer(name, path);
+      if (std::find(offered.begin(), offered.end(), offer) != offered.end()) return;
+      offered.push_back(std::move(offer));
+      view->offer_download(name, path);
+    }
+    SessionLink* view = nullptr;
+    std::vector<std::pair<std::string, std::string>> offered;
+  };
   driver::View& view_;
+  OnceOfferedLink link_;
   std::function<void()> before_close_;
   bool in_use_ = false;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace vel::cli {
 namespace {
@@ -45,8 +46,30 @@ bool take_flag(const char* a, Options& o) {
   else if (is("-b")) o.batch = true;
   else if (is("-w") || is("--watch")) o.watch = true;
   else if (is("--step")) o.step = true;
+  else if (is("--serve")) o.settings.browser.serve = true;
   else return false;
   return true;
+}
+
+// The browser view's options with a value: --listen and --token, the value
+// as the next argument or after "="; false for any other option.
+bool take_long_value(const char* a, int& i, int argc, const char* const* argv, Options& o) {
+  constexpr struct {
+    const char* name;
+    const char* driver::BrowserSettings::*field;
+  } kLong[] = {{"--listen", &driver::BrowserSettings::listen}, {"--token", &driver::BrowserSettings::token_file}};
+  for (const auto& l : kLong) {
+    const size_t n = std::strlen(l.name);
+    if (std::strncmp(a, l.name, n) != 0 || (a[n] != '\0' && a[n] != '=')) continue;
+    const char* value = a[n] == '=' ? a + n + 1 : (i + 1 < argc ? argv[++i] : nullptr);
+    if (value == nullptr || *value == '\0') {
+      o.error = std::string("option ") + l.name + " needs a value";
+    } else {
+      o.settings.browser.*(l.field) = value;
+    }
+    return true;
+  }
+  return false;
 }
 
 // An option with its value (at once, -ofile, or as the next argument); false
@@ -80,9 +103,29 @@ bool take_value(const char* a, int& i, int argc, const char* const* argv, Option
   return true;
 }
 
+// The browser view's options without the browser view mean nothing; --serve
+// is a session at the page's prompt, which the other front ends have not.
+std::string check_browser(const Options& o) {
+  const driver::BrowserSettings& b = o.settings.browser;
+  const char* given = b.listen != nullptr       ? "--listen"
+                      : b.token_file != nullptr ? "--token"
+                      : b.serve                 ? "--serve"
+                                                : nullptr;
+  if (given == nullptr) return {};
+  if (o.settings.display == nullptr || std::strcmp(o.settings.display, "browser") != 0) {
+    return std::string(given) + " is for the browser view: add -d browser (or set VEL_DISPLAY=browser)";
+  }
+  if (b.serve && (o.batch || o.watch || o.step || o.test_page)) {
+    return "--serve runs a session at the page's prompt: not with -b, -w, --step or --test-page";
+  }
+  return {};
+}
+
 // What the options ask for together; the error when they cannot be had.
 void check_together(Options& o) {
-  if (o.batch + o.watch + o.step + o.test_page > 1) {
+  if (std::string browser = check_browser(o); !browser.empty()) {
+    o.error = std::move(browser);
+  } else if (o.batch + o.watch + o.step + o.test_page > 1) {
     o.error = "-b, -w, --step and --test-page each run files their own way: name one";
   } else if (!o.formats.empty() && !o.batch) {
     o.error = "-T names the formats of a batch: use -o FILE for each output of one file";
@@ -117,7 +160,9 @@ Options parse_options(int argc, const char* const* argv, const char* (*env)(cons
                 env("VEL_INPUT"),
                 env("VEL_PROFILE"),
                 {},
-                false};
+                false,
+                false,
+                {}};
   int i = 1;
   for (; i < argc; ++i) {
     const char* a = argv[i];
@@ -131,6 +176,8 @@ Options parse_options(int argc, const char* const* argv, const char* (*env)(cons
       o.test_page = true;
       // Its device may follow it at once, with more options after.
       if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') o.files.emplace_back(argv[++i]);
+    } else if (take_long_value(a, i, argc, argv, o)) {
+      if (!o.error.empty()) return o;
     } else if (!take_flag(a, o) && !take_value(a, i, argc, argv, o)) {
       return o;
     }

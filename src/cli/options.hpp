@@ -11,12 +11,14 @@
 //   -w         watch: run the file again at each save (cli/watch.hpp)
 //   --step     the file one line at a time (cli/step.hpp)
 //   --test-page [DEVICE]  the test page (cli/test_page.hpp)
+//   --listen [ADDRESS:]PORT, --token FILE, --serve  the browser view's (-d browser)
 //   --help, -h, --version; "--" ends the options.
 
 #include <string>
 #include <vector>
 
 #include "driver/output_names.hpp"
+#include "driver/view/display_choice.hpp"
 
 namespace vel::cli {
 
@@ -36,6 +38,8 @@ struct Settings {
   // opens the printer).
   bool output_follows = false;
   bool size_from_option = false;  // -s, not VEL_SIZE: so a bad size is named as given
+  // --listen, --token and --serve, as given: the browser view reads them.
+  driver::BrowserSettings browser;
 };
 
 struct Options {

@@ -3,15 +3,23 @@
 #include "cli/front_view.hpp"
 #include "cli/line_reports.hpp"
 #include "cli/origin_recorder.hpp"
+#include "cli/session_journal.hpp"
 #include "cli/session_workstations.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "base/input_keys.hpp"
+#include "base/session_link.hpp"
 #include "core/console.hpp"
 #include "core/edited_console.hpp"
 #include "core/interpreter.hpp"
@@ -114,6 +122,72 @@ ViewParts connect_view(driver::View* view, driver::raster::RasterScreen& screen,
   return parts;
 }
 
+// Where the console reads: the front end's input, nothing in a batch, under
+// --serve a pipe that never ends and never has a byte (every line comes from
+// the page), else standard input. Null when --serve cannot have its pipe.
+class ConsoleInput {
+ public:
+  ConsoleInput(const SessionHooks& hooks, bool batch, bool served) {
+    if (hooks.console_in != nullptr) {
+      in_ = hooks.console_in;
+    } else if (batch) {
+      own_.reset(std::fopen("/dev/null", "r"));
+      in_ = own_.get();
+    } else if (!served) {
+      in_ = stdin;
+    } else if (int fds[2]; pipe2(fds, O_CLOEXEC) == 0) {
+      own_.reset(fdopen(fds[0], "r"));
+      if (own_ == nullptr) ::close(fds[0]);
+      kept_open_ = fds[1];
+      in_ = own_.get();
+    }
+  }
+  ~ConsoleInput() {
+    if (kept_open_ >= 0) ::close(kept_open_);
+  }
+  ConsoleInput(const ConsoleInput&) = delete;
+  ConsoleInput& operator=(const ConsoleInput&) = delete;
+  std::FILE* get() const { return in_; }
+
+ private:
+  std::unique_ptr<std::FILE, FileCloser> own_;
+  int kept_open_ = -1;
+  std::FILE* in_ = nullptr;
+};
+
+// The file a person downloads an output as: its last name.
+std::string download_name(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A view with a console of its own: the console and the alpha screen shown
+// there too, every output file offered for download by the name it ends up
+// with, and, for a session with a console, its lines (the journal returned).
+std::unique_ptr<SessionJournal> link_session(SessionLink& link, Console& console, driver::AlphaScreen& alpha,
+                                             const SessionWorkstations& workstations, const SessionHooks& hooks,
+                                             bool batch, std::FILE* err) {
+  console.set_link(&link);
+  alpha.set_mirror(&link);
+  for (const std::string& written : workstations.output_files()) {
+    std::string path = written;
+    if (hooks.said_as != nullptr) {
+      for (const auto& [run_writes, said] : *hooks.said_as) {
+        if (run_writes == written) path = said;
+      }
+    }
+    // A device or a pipe holds nothing to take away.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) continue;
+    link.offer_download(download_name(path).c_str(), path.c_str());
+  }
+  if (batch) return nullptr;
+  auto journal = std::make_unique<SessionJournal>(err);
+  if (journal->path().empty()) return nullptr;
+  link.offer_download(SessionJournal::kName, journal->path().c_str());
+  return journal;
+}
+
 }  // namespace
 
 SessionResult run_session(const Settings& settings, const char* command_file, bool batch, const SessionHooks& hooks) {
@@ -123,9 +197,23 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   driver::OriginTable origins;  // filled only while there is a view to click in
   FrontView own_view;
   if (hooks.view == nullptr) {
-    own_view = FrontView(settings.display != nullptr ? settings.display : batch ? "none" : nullptr, err);
+    own_view = FrontView(settings.display != nullptr ? settings.display
+                         : batch                     ? "none"
+                                                     : nullptr,
+                         settings.browser, err);
   }
   driver::View* const view = hooks.view != nullptr ? hooks.view : own_view.get();
+  SessionLink* const link = view != nullptr ? view->session_link() : nullptr;
+  const bool served = settings.browser.serve && !batch && hooks.console_in == nullptr;
+  const ConsoleInput console_in(hooks, batch, served && link != nullptr);
+  if (served && (link == nullptr || console_in.get() == nullptr)) {
+    std::fprintf(err, "vel: --serve: %s\n",
+                 link == nullptr ? "the lines come from the browser view's page, and there is none"
+                                 : (std::string("no pipe for the console: ") + std::strerror(errno)).c_str());
+    SessionResult none;
+    none.status = 2;
+    return none;
+  }
   SessionWorkstations workstations(settings, hooks.keep_picture, view != nullptr, err,
                                    {hooks.said_as, hooks.output_notes != nullptr ? hooks.output_notes : err});
   driver::raster::RasterScreen& screen = workstations.screen();
@@ -142,11 +230,9 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   driver::VdiDriver vdi_driver({workstations.requests(), alpha, input}, trace.get());
   vdi::Binding binding(vdi_driver);
 
-  // A batch reads no console: its input is at its end from the start.
-  const std::unique_ptr<std::FILE, FileCloser> no_input(
-      batch && hooks.console_in == nullptr ? std::fopen("/dev/null", "r") : nullptr);
-  std::FILE* const console_in = hooks.console_in != nullptr ? hooks.console_in : batch ? no_input.get() : stdin;
-  const std::unique_ptr<Console> console = make_console(console_in, out, err);
+  const std::unique_ptr<Console> console = make_console(console_in.get(), out, err);
+  const std::unique_ptr<SessionJournal> journal =
+      link != nullptr ? link_session(*link, *console, alpha, workstations, hooks, batch, err) : nullptr;
   platform::TerminalKeyboard own_terminal_keyboard;
   platform::KeyboardFirmware& terminal_keyboard = hooks.terminal_keyboard != nullptr ? *hooks.terminal_keyboard
                                                                                      : own_terminal_keyboard;
@@ -158,7 +244,7 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   }
   // The help file beside the program in a build tree, or where it is installed.
   const std::string help = platform::find_beside_program({"vel.doc", VEL_HELP_FROM_BIN});
-  Interpreter interpreter({*console, binding, keyboard, pauser, help.c_str(), batch, observer});
+  Interpreter interpreter({*console, binding, keyboard, pauser, help.c_str(), batch, observer, journal.get()});
   const char* const argv[] = {"vel", command_file, nullptr};
   SessionResult result;
   if (hooks.observer != nullptr) {

@@ -1,5 +1,6 @@
 #include "cli/session_workstations.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "driver/looks/stroke_font.hpp"
@@ -59,6 +60,9 @@ std::string said_name(const std::string& path, const OutputNotes& notes) {
 SessionWorkstations::SessionWorkstations(const Settings& settings, bool keep_picture, bool shown, std::FILE* err,
                                          const OutputNotes& notes)
     : plans_(plans_of(settings, keep_picture)),
+      kept_(keep_picture),
+      named_(!keep_picture &&
+             ((settings.output != nullptr && *settings.output != '\0') || !settings.more_outputs.empty())),
       screen_settings_(screen_settings_of(settings, keep_picture, plans_, err)),
       screen_(screen_settings_),
       workstations_(screen_, err) {
@@ -82,6 +86,22 @@ SessionWorkstations::SessionWorkstations(const Settings& settings, bool keep_pic
                     driver::vector::kVectorLacking);
   workstations_.add(driver::vector::kFirstMetafileId, driver::vector::kLastMetafileId, routed(2),
                     driver::vector::kVectorLacking);
+}
+
+std::vector<std::string> SessionWorkstations::output_files() const {
+  std::vector<std::string> files;
+  const auto add = [&files](const std::string& path) {
+    if (!path.empty() && std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
+  };
+  if (kept_) return files;
+  // Without names, paper's defaults are no output asked for.
+  add(plans_.front().own);
+  if (!named_) return files;
+  for (const driver::OutputPlan& plan : plans_) {
+    add(plan.own);
+    for (const driver::OutputPlan::Mirror& m : plan.mirrors) add(m.path);
+  }
+  return files;
 }
 
 // The kind's workstation draws only for what shows or writes its drawing.

@@ -37,6 +37,9 @@ class SessionWorkstations {
   // Where the driver sends the requests.
   driver::Workstation& requests() { return workstations_; }
   void shut_down() { workstations_.shut_down(); }
+  // Every file the outputs may write, once each: the screen's picture, and
+  // each output named by the name it takes for whichever workstation opens.
+  std::vector<std::string> output_files() const;
   // The files of the outputs whose last write failed.
   std::vector<std::string> unwritten() const {
     std::vector<std::string> paths;
@@ -52,6 +55,8 @@ class SessionWorkstations {
   }
 
   std::vector<driver::OutputPlan> plans_;  // by kind, as driver::kFormats
+  bool kept_;                              // the picture is handed back: nothing is written
+  bool named_;                             // outputs were named, not the workstations' defaults
   driver::Settings screen_settings_;
   driver::raster::RasterScreen screen_;
   std::unique_ptr<driver::Workstation> printer_, metafile_;

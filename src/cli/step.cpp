@@ -139,8 +139,9 @@ class Stepper final : public SessionObserver {
     }
   }
 
-  // A line from the terminal; false at its end. A window stays drawn and ESC
-  // typed in it ends the program, as between the lines of a command file.
+  // A line from the terminal; false at its end. A window or a page stays
+  // drawn and ESC typed in it ends the program, as between the lines of a
+  // command file.
   bool read_answer(std::string& typed) {
     for (;;) {
       if (const size_t end = typed_ahead_.find('\n'); end != std::string::npos) {
@@ -202,8 +203,8 @@ int run_step(const Settings& settings, const char* command_file) {
     return 2;
   }
   // The view is made here, as a session at the prompt would make it, so that
-  // the wait knows whether it is a window to keep drawn.
-  FrontView view(settings.display, stderr);
+  // the wait knows whether it is a window or a page to keep drawn.
+  FrontView view(settings.display, settings.browser, stderr);
   Stepper stepper(terminal, view);
   SessionHooks hooks;
   hooks.view = view.get();

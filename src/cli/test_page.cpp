@@ -439,9 +439,9 @@ int run_test_page(const Settings& settings, int16_t device) {
   // Without -d nothing is shown, as in a batch.
   FrontView view;
   if (settings.display != nullptr && std::strcmp(settings.display, "none") != 0)
-    view = FrontView(settings.display, stderr);
+    view = FrontView(settings.display, settings.browser, stderr);
   std::optional<HeldView> held;
-  if (view.window()) held.emplace(*view.get());
+  if (view.pumped()) held.emplace(*view.get());
   LineFollower follower;
   bool failed = false;
   SessionResult result;

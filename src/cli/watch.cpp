@@ -198,7 +198,7 @@ class Watch final : private RunControl {
  public:
   Watch(const Settings& settings, const char* command_file)
       : settings_(settings), file_(command_file), outputs_(settings, stderr) {
-    view_ = FrontView(settings.display, stderr);
+    view_ = FrontView(settings.display, settings.browser, stderr);
     settings_.display = "none";  // decided, and said, once: a run makes no view of its own
     if (view_) {
       held_.emplace(*view_.get(), [this] { keep_run_origins(); });
@@ -318,7 +318,8 @@ class Watch final : private RunControl {
       struct pollfd p[2] = {{directories_.fd(), POLLIN, 0}, {quit_.fd(), POLLIN, 0}};
       int ready = 0;
       try {
-        ready = view_.wait(p, 2, probe_ ? &*probe_ : nullptr);  // ESC in the window ends the watch with 0
+        // ESC in the window or the page ends the watch with 0.
+        ready = view_.wait(p, 2, probe_ ? &*probe_ : nullptr);
       } catch (const ProgramExit& exit) {
         return exit.status;
       }

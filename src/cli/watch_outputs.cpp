@@ -7,21 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/private_folder.hpp"
 #include "platform/replacing_file.hpp"
 #include "platform/write_all.hpp"
 
 namespace vel::cli {
 namespace {
-
-// A folder of this program's own, in TMPDIR or /tmp; "" when neither takes one.
-std::string private_folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  for (const char* base : {tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "/tmp"}) {
-    std::string name = std::string(base) + "/vel-watch-XXXXXX";
-    if (mkdtemp(name.data()) != nullptr) return name;
-  }
-  return {};
-}
 
 const char* what_of(driver::Format f) {
   switch (f) {
@@ -46,7 +37,7 @@ bool copy_into(int from, int fd) {
 
 }  // namespace
 
-WatchOutputs::WatchOutputs(const Settings& settings, std::FILE* err) : err_(err), folder_(private_folder()) {
+WatchOutputs::WatchOutputs(const Settings& settings, std::FILE* err) : err_(err), folder_(private_folder("vel-watch")) {
   const int why = errno;  // of the folder, before the names are looked at
   if (settings.output != nullptr && *settings.output != '\0') named_.emplace_back().name = settings.output;
   for (const char* more : settings.more_outputs) named_.emplace_back().name = more;

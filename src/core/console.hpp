@@ -3,6 +3,10 @@
 // that tests run the real code on in-memory streams.
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/session_link.hpp"
 
 namespace vel {
 
@@ -23,8 +27,18 @@ class Console {
   // the program (the shell's prompt) starts on a line of its own.
   virtual bool read_command_line(const char* prompt, char* buffer, int size);
 
-  void write(const char* text) { std::fputs(text, out_); }
-  void put(char c) { std::fputc(c, out_); }
+  void write(const char* text) {
+    std::fputs(text, out_);
+    if (link_ != nullptr) link_->console_output(text, std::strlen(text));
+  }
+  void write(const char* bytes, size_t length) {
+    std::fwrite(bytes, 1, length, out_);
+    if (link_ != nullptr) link_->console_output(bytes, length);
+  }
+  void put(char c) {
+    std::fputc(c, out_);
+    if (link_ != nullptr) link_->console_output(&c, 1);
+  }
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void flush() { std::fflush(out_); }
   // Diagnostics that are not the program's own text go to standard error.
@@ -38,14 +52,36 @@ class Console {
   // the program.
   void set_wait_hook(bool (*hook)(void*), void* context);
 
+  // A view's console beside this one (nullptr for none): everything written
+  // here, the prompts and the lines read (as a terminal echoes them) go to it
+  // too, and a line typed there is read as if typed here, whichever comes
+  // first. The waits for input end when it has a line; it takes its lines in
+  // only as the wait hook runs.
+  void set_link(SessionLink* link) { link_ = link; }
+
   std::FILE* in() const { return in_; }
   std::FILE* out() const { return out_; }
   bool out_is_terminal() const { return out_terminal_; }
 
  protected:
-  // Waits, running the hook, until in has input or a signal asks the program
-  // to end; false when the hook has ended the reads.
+  // Waits, running the hook, until in or the link has input or a signal asks
+  // the program to end; false when the hook has ended the reads.
   bool wait_for_input();
+  // The link's next line taken to be read (its line end added, its control
+  // characters, which a line editor would take as commands, left out); false
+  // when it has none.
+  bool take_link_line();
+  // The next byte of the link's line being read; false when there is none.
+  bool link_byte(unsigned char& c) {
+    if (link_offset_ >= link_line_.size()) return false;
+    c = static_cast<unsigned char>(link_line_[link_offset_++]);
+    return true;
+  }
+  // What the link is shown besides what is written here.
+  void mirror(const char* bytes, size_t length) {
+    if (link_ != nullptr) link_->console_output(bytes, length);
+  }
+  SessionLink* link() const { return link_; }
   // Ends the prompt's line, when the input that ended and the output are a
   // terminal (and no signal is ending the program).
   void end_prompt_line();
@@ -55,6 +91,10 @@ class Console {
   bool ended_ = false;  // the hook asked for the reads to end
 
  private:
+  bool link_waits() const { return link_ != nullptr && (link_offset_ < link_line_.size() || link_->has_line()); }
+  SessionLink* link_ = nullptr;
+  std::string link_line_;  // the link's line being read, with its line end
+  size_t link_offset_ = 0;
   std::FILE* in_;
   std::FILE* out_;
   std::FILE* err_;

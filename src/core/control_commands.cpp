@@ -42,6 +42,8 @@ void start_recording(Interpreter& in, const char* mode, const char* failure) {
   in.main.save_file = std::move(f);
   in.main.save_mode = SaveMode::kArmed;
   std::snprintf(in.main.save_name, sizeof in.main.save_name, "%s", name);
+  // Recorded from the start, the line would only start the recording again.
+  in.main.line_buffer[0] = '\0';
 }
 
 bool copy_to_console(Interpreter& in, const char* path) {
@@ -50,7 +52,7 @@ bool copy_to_console(Interpreter& in, const char* path) {
   char chunk[4096];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
-    std::fwrite(chunk, 1, n, in.console.out());
+    in.console.write(chunk, n);
   }
   return true;
 }
@@ -98,6 +100,7 @@ void app_command(Interpreter& in) { start_recording(in, "a", "\n Can't open file
 void nos_command(Interpreter& in) {
   in.main.save_mode = SaveMode::kOff;
   in.main.save_file.reset();
+  in.main.line_buffer[0] = '\0';
 }
 
 // vel.doc in the current directory; failing that, the copy installed with the

@@ -72,6 +72,10 @@ const Editor* load_editor(const char*& why) {
 
 const Editor* editor = nullptr;  // set before any EditedConsole is made
 
+// Ctrl-U, which empties the editor's line (its emacs binding, the default;
+// in vi's insert mode it empties it up to the cursor).
+constexpr int kKillLine = 0x15;
+
 // The terminal's late answers to the program's queries, sifted out of what
 // the editor reads.
 platform::AnswerSieve sieve;
@@ -95,7 +99,9 @@ int EditedConsole::read_character(std::FILE* in) {
   std::mbstate_t state{};
   for (;;) {
     unsigned char c;
-    if (!sieve.typed(c)) {
+    // A line typed in the view's console is typed here, past the sieve: it
+    // holds none of the terminal's answers.
+    if ((reading == nullptr || !reading->link_byte(c)) && !sieve.typed(c)) {
       // A sequence begun is waited for only briefly; a lone ESC is typed.
       if (sieve.undecided()) {
         if (!more_within_rest(fd)) {
@@ -106,8 +112,18 @@ int EditedConsole::read_character(std::FILE* in) {
         return EOF;  // the editor sees the end of its input, and puts the terminal back
       }
       if (platform::pending_exit_signal() != 0) return EOF;
+      if (reading != nullptr && reading->take_link_line()) {
+        // What the terminal typed into the line so far goes: the page's line
+        // is run as it was typed there, not joined to half of another.
+        if (reading->typed_) {
+          reading->typed_ = false;
+          return kKillLine;
+        }
+        continue;
+      }
       if (::read(fd, &c, 1) != 1) return EOF;
       sieve.take(c);
+      if (reading != nullptr) reading->typed_ = true;
       continue;
     }
     wchar_t w;
@@ -153,7 +169,11 @@ bool EditedConsole::read_command_line(const char* prompt, char* buffer, int size
   if (ended_) return false;
   if (line_ == nullptr) {
     flush();
+    // The editor writes the prompt and what is typed on the terminal itself;
+    // the link is shown them as a terminal would show them.
+    mirror(prompt, std::strlen(prompt));
     reading = this;
+    typed_ = false;
     line_ = editor->readline(prompt);
     platform::let_terminal_mode_go();
     reading = nullptr;
@@ -165,6 +185,10 @@ bool EditedConsole::read_command_line(const char* prompt, char* buffer, int size
     if (line_ == nullptr) {
       if (!ended_) end_prompt_line();
       return false;
+    }
+    if (link() != nullptr) {
+      mirror(line_, std::strlen(line_));
+      mirror("\n", 1);
     }
     if (line_[0] != '\0') {
       editor->add_history(line_);

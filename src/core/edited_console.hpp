@@ -21,6 +21,7 @@ class EditedConsole final : public Console {
   HistoryFile history_;
   char* line_ = nullptr;  // the edited line still being handed out, without its line end
   size_t offset_ = 0;
+  bool typed_ = false;  // the terminal has typed into the line being edited
 };
 
 

@@ -78,6 +78,15 @@ class CommandFileObserver {
   virtual void long_line() {}
 };
 
+// Told each line the way a save file records it, whether or not one records
+// (the lines a session keeps for a person to take away).
+class LineJournal {
+ public:
+  virtual ~LineJournal() = default;
+  // The line, up to its first "\n", once it has run.
+  virtual void line_recorded(const char* line) = 0;
+};
+
 struct Services {
   Console& console;
   vdi::Binding& vdi;
@@ -89,6 +98,8 @@ struct Services {
   bool quiet = false;
   // Follows the command files; nullptr for none.
   CommandFileObserver* observer = nullptr;
+  // Keeps every line recorded from the start; nullptr for none.
+  LineJournal* journal = nullptr;
 };
 
 struct Interpreter {
@@ -114,6 +125,11 @@ int run_interpreter(Interpreter& in, int argc, const char* const* argv);
 // Prints the report of a line the interpreter cannot carry out, as printf
 // does, and tells the observer.
 void report_failure(Interpreter& in, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A line that ran and left something to record (a command's line, a
+// sketch's shape): told to the journal, and written to the save file while
+// one records.
+void keep_line(Interpreter& in, const char* line);
 
 // Writes one line (up to its first "\n") and a line end to the save file, on
 // disk at once. A failed write stops the recording, as nos does, with the

@@ -62,13 +62,18 @@ void run_turn(Interpreter& in) {
     length = end != nullptr ? static_cast<size_t>(end - m.line_buffer) + 1 : std::strlen(m.line_buffer);
   }
   execute_line(in, length);
-  // Looked at after the command ran: nos, hel and scr leave nothing to record,
-  // and the line that armed recording is not recorded.
-  if (m.save_mode == SaveMode::kRecording && m.line_buffer[0] != '\0') record_line(in, m.line_buffer);
+  // Looked at after the command ran: sav, app, nos, hel and scr leave nothing
+  // to record, and the line that armed recording is not recorded.
+  if (m.line_buffer[0] != '\0') keep_line(in, m.line_buffer);
   if (m.save_mode == SaveMode::kArmed) m.save_mode = SaveMode::kRecording;
 }
 
 }  // namespace
+
+void keep_line(Interpreter& in, const char* line) {
+  if (in.services.journal != nullptr) in.services.journal->line_recorded(line);
+  if (in.main.save_mode == SaveMode::kRecording) record_line(in, line);
+}
 
 void record_line(Interpreter& in, const char* line) {
   MainState& m = in.main;

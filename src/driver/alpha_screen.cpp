@@ -6,9 +6,10 @@
 
 namespace vel::driver {
 
-void AlphaScreen::emit(const char* sequence) {
+void AlphaScreen::emit(const char* bytes, size_t length) {
+  if (mirror_ != nullptr) mirror_->console_output(bytes, length);
   if (!terminal_) return;
-  std::fputs(sequence, out_);
+  std::fwrite(bytes, 1, length, out_);
   std::fflush(out_);
 }
 
@@ -23,24 +24,36 @@ void AlphaScreen::inquire_character_cells(const Request&, Reply& reply) {
 
 // Rows and columns count from 1, as the cursor inquiry answers them.
 void AlphaScreen::set_cursor_address(const Request& q, Reply&) {
-  if (!terminal_) return;
-  std::fprintf(out_, "\x1b[%d;%dH", q.word(0), q.word(1));
-  std::fflush(out_);
+  if (!emits()) return;
+  char sequence[32];
+  const int n = std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", q.word(0), q.word(1));
+  emit(sequence, static_cast<size_t>(n));
 }
 
 // The words are whatever INTIN holds, so a control byte would reach the
 // terminal as a command of its own: it is shown as ^X (DEL as ^?), and a byte
-// above 127, which may be a control too or half a character, as \xNN.
+// above 127, which may be a control too or half a character, as \xNN. The
+// text goes out in pieces of a fixed buffer.
 void AlphaScreen::cursor_text(const Request& q, Reply&) {
-  if (!terminal_) return;
+  if (!emits()) return;
+  char text[256];
+  size_t n = 0;
   for (int16_t w : q.intin) {
+    if (n > sizeof text - 5) {
+      emit(text, n);
+      n = 0;
+    }
     const unsigned char c = static_cast<unsigned char>(w & 0xFF);
-    if (c >= 0x20 && c < 0x7F) std::fputc(c, out_);
-    else if (c < 0x20) std::fprintf(out_, "^%c", c + 0x40);
-    else if (c == 0x7F) std::fputs("^?", out_);
-    else std::fprintf(out_, "\\x%02X", c);
+    if (c >= 0x20 && c < 0x7F) {
+      text[n++] = static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      text[n++] = '^';
+      text[n++] = c == 0x7F ? '?' : static_cast<char>(c + 0x40);
+    } else {
+      n += static_cast<size_t>(std::snprintf(text + n, sizeof text - n, "\\x%02X", c));
+    }
   }
-  std::fflush(out_);
+  if (n > 0) emit(text, n);
 }
 
 void AlphaScreen::inquire_cursor_address(const Request&, Reply& reply) {

@@ -2,11 +2,15 @@
 // The alpha (text) screen is the terminal on standard output: escapes 1 to 16
 // become VT100/ANSI sequences or answers, and cursor text reaches it as
 // printable characters only. When standard output is not a terminal they
-// write nothing, so piped output stays clean text.
+// write nothing, so piped output stays clean text. A view's console (a
+// SessionLink) is sent them too, terminal or not.
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "base/request.hpp"
+#include "base/session_link.hpp"
 
 namespace vel::driver {
 
@@ -14,6 +18,9 @@ class AlphaScreen {
  public:
   AlphaScreen(std::FILE* out, bool is_terminal) : out_(out), terminal_(is_terminal) {}
   virtual ~AlphaScreen() = default;
+
+  // Where the sequences go besides the terminal; nullptr for nowhere.
+  void set_mirror(SessionLink* mirror) { mirror_ = mirror; }
 
   void inquire_character_cells(const Request&, Reply&);
   void exit_alpha_mode(const Request&, Reply&) {}
@@ -38,9 +45,12 @@ class AlphaScreen {
   virtual bool cursor_position(int& row, int& column);
 
  private:
-  void emit(const char* sequence);
+  bool emits() const { return terminal_ || mirror_ != nullptr; }
+  void emit(const char* sequence) { emit(sequence, std::char_traits<char>::length(sequence)); }
+  void emit(const char* bytes, size_t length);
   std::FILE* out_;
   bool terminal_;
+  SessionLink* mirror_ = nullptr;
 };
 
 }  // namespace vel::driver

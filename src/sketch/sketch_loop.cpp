@@ -77,7 +77,7 @@ void run_sketch(Interpreter& in) {
       action(in, leave);
       choosing = false;
     }
-    if (in.main.save_mode == SaveMode::kRecording && s.sketch_record[0] != '\0') record_line(in, s.sketch_record);
+    if (s.sketch_record[0] != '\0') keep_line(in, s.sketch_record);
     s.sketch_record[0] = '\0';
   }
   in.vdi.set_locator_echo(LocatorEcho::crosshair, {});

@@ -75,7 +75,7 @@ TEST_F(FrontViewWait, AViewThatIsNoWindowIsLeftAlone) {
   EXPECT_EQ(front_.wait(&p, 1), 1);
   EXPECT_EQ(view.flushes, 0);
   EXPECT_EQ(view.events.size(), 1u);
-  EXPECT_FALSE(front_.window());
+  EXPECT_FALSE(front_.pumped());
 }
 
 class RecordingProbe final : public driver::AskingClicks {
@@ -133,7 +133,7 @@ TEST_F(FrontViewWait, AWindowIsKeptUpUntilAKeyOrAClick) {
 
 TEST_F(FrontViewWait, WithoutAViewOnlyTheDescriptorsAreWaitedFor) {
   front_ = FrontView(nullptr, true);
-  EXPECT_FALSE(front_.window());
+  EXPECT_FALSE(front_.pumped());
   ready();
   struct pollfd p = {pipe_[0], POLLIN, 0};
   EXPECT_EQ(front_.wait(&p, 1), 1);

@@ -129,6 +129,58 @@ TEST(Options, WatchStepAndTestPage) {
   }
 }
 
+// --listen, --token and --serve are the browser view's: with -d browser or
+// VEL_DISPLAY=browser they are kept as given, without it they are no use.
+TEST(Options, TheBrowserViewsOptions) {
+  struct Case {
+    std::vector<const char*> args;
+    Environment env;
+    const char* listen;
+    const char* token;
+    bool serve;
+  };
+  const Case good[] = {
+      {{"-d", "browser"}, {}, nullptr, nullptr, false},
+      {{"-d", "browser", "--listen", "8080"}, {}, "8080", nullptr, false},
+      {{"--listen=0.0.0.0:80", "-dbrowser"}, {}, "0.0.0.0:80", nullptr, false},
+      {{"--token", "t.txt", "house.vel", "--serve"}, {{"VEL_DISPLAY", "browser"}}, nullptr, "t.txt", true},
+      {{"--token=t", "--serve", "--listen", "[::1]:9"}, {{"VEL_DISPLAY", "browser"}}, "[::1]:9", "t", true},
+      {{"-d", "browser", "-w", "h.vel", "--listen", "1"}, {}, "1", nullptr, false},
+  };
+  for (const Case& c : good) {
+    const Options o = parse(c.args, c.env);
+    EXPECT_TRUE(o.error.empty()) << c.args.front() << ": " << o.error;
+    EXPECT_STREQ(o.settings.browser.listen, c.listen) << c.args.front();
+    EXPECT_STREQ(o.settings.browser.token_file, c.token) << c.args.front();
+    EXPECT_EQ(o.settings.browser.serve, c.serve) << c.args.front();
+  }
+  const struct {
+    std::vector<const char*> args;
+    Environment env;
+    const char* said;
+  } bad[] = {
+      {{"--listen", "8080"}, {}, "--listen is for the browser view: add -d browser"},
+      {{"--token", "t"}, {{"VEL_DISPLAY", "window"}}, "--token is for the browser view"},
+      {{"--serve", "-d", "window"}, {}, "--serve is for the browser view"},
+      {{"--serve"}, {{"VEL_DISPLAY", "browser"}, {"X", "y"}}, nullptr},
+      {{"-d", "browser", "--listen"}, {}, "option --listen needs a value"},
+      {{"-d", "browser", "--listen="}, {}, "option --listen needs a value"},
+      {{"-d", "browser", "--token"}, {}, "option --token needs a value"},
+      {{"-d", "browser", "--listening", "1"}, {}, "unknown option --listening"},
+      {{"-d", "browser", "--serve", "-b", "a.vel"}, {}, "--serve runs a session at the page's prompt"},
+      {{"-d", "browser", "--serve", "--step", "a.vel"}, {}, "--serve runs a session at the page's prompt"},
+      {{"-d", "browser", "--serve", "--test-page"}, {}, "--serve runs a session at the page's prompt"},
+  };
+  for (const auto& c : bad) {
+    const Options o = parse(c.args, c.env);
+    if (c.said == nullptr) {
+      EXPECT_TRUE(o.error.empty()) << o.error;
+      continue;
+    }
+    EXPECT_EQ(o.error.rfind(c.said, 0), 0u) << c.args.front() << ": " << o.error;
+  }
+}
+
 TEST(Options, LinesThatCannotBeUsed) {
   const std::vector<std::vector<const char*>> bad = {
       {"--bogus"},

@@ -1,5 +1,8 @@
 #include "cli/session.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +14,7 @@
 
 #include "driver/origins/origin_probe.hpp"
 #include "driver/raster/raster_screen.hpp"
+#include "support/fake_session_link.hpp"
 #include "support/fake_view.hpp"
 #include "support/temp_dir.hpp"
 
@@ -145,6 +149,101 @@ TEST(Session, WithAViewEachPixelNamesTheLineThatPaintedItLast) {
   EXPECT_EQ(asking.said,
             (std::vector<std::string>{"drawn by g.vel:4: bar 0,0 16000,32767", "drawn by g.vel:3: bar 0,0 32767,32767",
                                       "drawn by a line typed at the prompt: bar 24000,0 32767,32767"}));
+}
+
+// A view with a console of its own: it is shown what the console writes, its
+// lines run as typed at the prompt, and it is offered each output by the
+// name it is written under and the session's lines, which go with the
+// session.
+TEST(Session, AViewsConsoleRunsLinesAndIsOfferedTheOutputsAndTheLines) {
+  TempDir dir;
+  setenv("TMPDIR", dir.path().c_str(), 1);
+  TempDir::write("c.vel", "fin 1\n");
+  class Journal final : public SessionObserver {
+   public:
+    explicit Journal(const testing::FakeSessionLink& link) : link_(link) {}
+    void finished() override {
+      for (const auto& [name, path] : link_.offers) {
+        if (name == "session.vel") lines = TempDir::read(path), path_ = path;
+      }
+    }
+    std::string lines, path_;
+
+   private:
+    const testing::FakeSessionLink& link_;
+  };
+  testing::FakeSessionLink link;
+  link.lines = {"ope 1", "loa c.vel", "bar 0,0 100,100", "ver"};
+  Journal journal(link);
+  testing::FakeView view;
+  view.link = &link;
+  char none[] = "";
+  std::FILE* in = fmemopen(none, 0, "r");
+  Captured io;
+  SessionHooks hooks;
+  hooks.view = &view;
+  hooks.observer = &journal;
+  hooks.console_in = in;
+  hooks.out = io.out;
+  hooks.err = io.err;
+  Settings settings = small("out.png");
+  settings.more_outputs = {"more"};
+  const SessionResult r = run_session(settings, nullptr, false, hooks);
+  std::fclose(in);
+  EXPECT_EQ(r.status, 0);
+  // A pipe is not shown the lines typed elsewhere; the page is, as typed.
+  const std::string banner = "Veltria Graphics Interpreter V2.2 August 18, 1983\n";
+  EXPECT_EQ(io.text_out(), banner + "* * * * * ");
+  EXPECT_EQ(link.shown, banner + "* ope 1\n* loa c.vel\n* bar 0,0 100,100\n* ver\n* ");
+  // The screen writes a name without an extension as it is; paper adds its own.
+  using Offer = std::pair<std::string, std::string>;
+  ASSERT_EQ(link.offers.size(), 5u);
+  EXPECT_EQ(link.offers[0], (Offer{"out.png", "out.png"}));
+  EXPECT_EQ(link.offers[1], (Offer{"more", "more"}));
+  EXPECT_EQ(link.offers[2], (Offer{"more.pdf", "more.pdf"}));
+  EXPECT_EQ(link.offers[3], (Offer{"more.svg", "more.svg"}));
+  EXPECT_EQ(link.offers[4].first, "session.vel");
+  EXPECT_EQ(journal.lines, "ope 1\nfin 1\nbar 0,0 100,100\nver\n");
+  EXPECT_NE(TempDir::read("out.png"), "") << "written as ever";
+  EXPECT_EQ(std::fopen(journal.path_.c_str(), "r"), nullptr) << "gone with the session";
+  unsetenv("TMPDIR");
+}
+
+// --serve reads no standard input, which here is at its end from the start:
+// the session waits for the page's lines, and ends at qui.
+TEST(Session, ServedTheConsoleWaitsForThePageAlone) {
+  TempDir dir;
+  const int kept = dup(0);
+  const int null = open("/dev/null", O_RDONLY);
+  ASSERT_EQ(dup2(null, 0), 0);
+  close(null);
+  testing::FakeSessionLink link;
+  link.lines = {"ver", "qui"};
+  link.late_by = 5;
+  testing::FakeView view;
+  view.link = &link;
+  Captured io;
+  SessionHooks hooks;
+  hooks.view = &view;
+  hooks.out = io.out;
+  hooks.err = io.err;
+  Settings settings = small("out.png");
+  settings.browser.serve = true;
+  const SessionResult r = run_session(settings, nullptr, false, hooks);
+  dup2(kept, 0);
+  close(kept);
+  EXPECT_EQ(r.status, 1) << "qui, from the page";
+  EXPECT_GE(view.idles, 5) << "the view was kept up while the console waited";
+  EXPECT_NE(link.shown.find("* ver\n* qui\n"), std::string::npos) << link.shown;
+
+  // Without a page there is nothing to serve.
+  Captured none;
+  SessionHooks no_view;
+  no_view.err = none.err;
+  EXPECT_EQ(run_session(settings, nullptr, false, no_view).status, 2);
+  std::fflush(none.err);
+  EXPECT_EQ(std::string(none.err_text, none.err_size),
+            "vel: --serve: the lines come from the browser view's page, and there is none\n");
 }
 
 }  // namespace

@@ -39,6 +39,39 @@ TEST(CliE2E, AnOptionItDoesNotKnowIsAUsageError) {
   }
 }
 
+// The browser view's options mean nothing without it: a usage error, before
+// anything runs.
+TEST(CliE2E, TheBrowserViewsOptionsWithoutItAreAUsageError) {
+  const struct {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    const char* said;
+  } cases[] = {
+      {{"--listen", "8080"}, {}, "vel: --listen is for the browser view: add -d browser"},
+      {{"--token", "t.txt"}, {{"VEL_DISPLAY", "none"}}, "vel: --token is for the browser view"},
+      {{"-d", "window", "--serve"}, {}, "vel: --serve is for the browser view"},
+      {{"-d", "browser", "--serve", "-b", "a.vel"}, {}, "vel: --serve runs a session at the page's prompt"},
+      {{"-d", "browser", "--listen"}, {}, "vel: option --listen needs a value"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun r = run_program({.input = "ver\n", .args = c.args, .env = c.env});
+    EXPECT_EQ(r.status, 2) << c.args.front();
+    EXPECT_EQ(r.out, "") << "nothing runs";
+    EXPECT_EQ(r.err.rfind(c.said, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("usage: vel"), std::string::npos) << r.err;
+  }
+}
+
+// Standard input still feeds the console beside the page, and its end ends
+// the program as ever, whether the view could be had or not.
+TEST(CliE2E, BesideTheBrowserViewStandardInputStillRuns) {
+  const ProgramRun r = run_program({.input = std::string(kDraw) + "upd\n", .args = {"-d", "browser", "-o", "b.png"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.ops(11).size(), 1u) << "the bar was drawn";
+  EXPECT_TRUE(r.has_file("b.png"));
+  EXPECT_EQ(r.err.find("VEL_DISPLAY"), std::string::npos) << "browser is a display it knows: " << r.err;
+}
+
 TEST(CliE2E, OptionsWinOverTheEnvironment) {
   const ProgramRun r = run_program({.input = kDraw,
                                     .args = {"-o", "opt.png", "-s", "64x48", "-t", "mine.txt"},

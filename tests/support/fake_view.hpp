@@ -72,6 +72,7 @@ class FakeView final : public driver::View {
     if (seen_) at = pointer_;
     return seen_;
   }
+  SessionLink* session_link() override { return link; }
 
   // Scripting.
   void key(uint16_t code) { events.push_back(Event{.kind = Kind::key, .code = code}); }
@@ -97,6 +98,7 @@ class FakeView final : public driver::View {
   bool overlaid = false;
   std::vector<driver::Overlay> overlays;  // each one set, in order
   bool closed = false;                    // what idle reports
+  SessionLink* link = nullptr;            // the console it carries, if any
   int opens = 0, shown_now = 0, flushes = 0, idles = 0, discards = 0;
 
  private:

@@ -25,6 +25,12 @@ DisplayDecision decide_display(const DisplayEnvironment& env) {
     d.insisted = true;
     return d;
   }
+  // Only ever named: a page is no display the environment could tell of.
+  if (is(env.vel_display, "browser")) {
+    d.view = ViewKind::browser;
+    d.insisted = true;
+    return d;
+  }
   if (is(env.vel_display, "window")) {
     d.insisted = true;
     if (!display && !set(env.sdl_videodriver)) {
@@ -36,7 +42,8 @@ DisplayDecision decide_display(const DisplayEnvironment& env) {
     d.view = ViewKind::window;
   } else {
     if (set(env.vel_display) && !is(env.vel_display, "auto")) {
-      d.problem = std::string("VEL_DISPLAY=") + env.vel_display + " is not window, terminal, none or auto; taking auto";
+      d.problem = std::string("VEL_DISPLAY=") + env.vel_display +
+                  " is not window, terminal, browser, none or auto; taking auto";
     }
     if (display) {
       d.view = ViewKind::window;

@@ -3,6 +3,7 @@
 //   VEL_DISPLAY=window    the window (said on the error stream when there is
 //                         no display to put it on)
 //   VEL_DISPLAY=terminal  the terminal view
+//   VEL_DISPLAY=browser   the browser view (a web page); auto never takes it
 //   VEL_DISPLAY=none      neither
 //   VEL_DISPLAY=auto      the default: the window when a display is reachable
 //                         (DISPLAY or WAYLAND_DISPLAY), else the terminal view

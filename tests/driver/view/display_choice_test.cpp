@@ -36,6 +36,14 @@ TEST(DisplayChoice, FromTheEnvironment) {
       // A value the program does not know is said and taken as auto.
       {{.vel_display = "windwo", .display = ":0"}, ViewKind::window, true, "x11"},
       {{.vel_display = "", .term = "vt100", .terminals = true}, ViewKind::terminal, false, nullptr},
+      // The browser only when it is named: a display or a terminal does not
+      // make auto take it.
+      {{.vel_display = "browser"}, ViewKind::browser, false, nullptr},
+      {{.vel_display = "browser", .display = ":0", .term = "xterm", .terminals = true},
+       ViewKind::browser,
+       false,
+       nullptr},
+      {{.vel_display = "Browser", .term = "xterm", .terminals = true}, ViewKind::terminal, true, nullptr},
   };
   for (const Case& c : cases) {
     const DisplayDecision d = decide_display(c.env);
@@ -46,6 +54,9 @@ TEST(DisplayChoice, FromTheEnvironment) {
     EXPECT_EQ(!d.problem.empty(), c.said) << where << ": " << d.problem;
     EXPECT_STREQ(d.video, c.video) << where;
   }
+  EXPECT_TRUE(decide_display({.vel_display = "browser"}).insisted);
+  EXPECT_EQ(decide_display({.vel_display = "brwoser"}).problem,
+            "VEL_DISPLAY=brwoser is not window, terminal, browser, none or auto; taking auto");
 }
 
 }  // namespace

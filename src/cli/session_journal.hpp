@@ -1,0 +1,37 @@
+#pragma once
+// The lines of a session as a person takes them away from the browser's
+// page: every line the interpreter runs, as a save file begun at the start
+// would record it, but for the loa lines (the loaded file's own lines
+// follow them). Kept in a private folder for the session's length.
+
+#include <cstdio>
+#include <string>
+
+#include "core/files.hpp"
+#include "core/interpreter.hpp"
+
+namespace vel::cli {
+
+class SessionJournal final : public LineJournal {
+ public:
+  // The file's name as a person saves it.
+  static constexpr const char* kName = "session.vel";
+
+  // A journal that cannot be made, or written, is said once on err; the
+  // session goes on without it.
+  explicit SessionJournal(std::FILE* err);
+  ~SessionJournal() override;
+  SessionJournal(const SessionJournal&) = delete;
+  SessionJournal& operator=(const SessionJournal&) = delete;
+
+  // Where the lines are, "" when nowhere.
+  const std::string& path() const { return path_; }
+  void line_recorded(const char* line) override;
+
+ private:
+  std::FILE* err_;
+  std::string folder_, path_;
+  File file_;
+};
+
+}  // namespace vel::cli
