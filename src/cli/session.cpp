@@ -252,6 +252,8 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
     hooks.observer->started(access);
   }
   result.status = run_interpreter(interpreter, command_file != nullptr ? 2 : 1, argv);
+  // What the last frame's time held back is shown before the screen goes.
+  if (view != nullptr) view->idle();
   if (hooks.observer != nullptr) hooks.observer->finished();
   if (reporter) {
     reporter->finished();
