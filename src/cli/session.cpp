@@ -239,8 +239,20 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   driver::ViewKeyboard view_keyboard(terminal_keyboard, view, probe);
   EscapeNoting keyboard(view_keyboard);
   ViewFlushingPauser pauser(view);
+  // While the console waits: the view answers its events, and the page's
+  // copy of the session's lines catches up.
+  struct Waiting {
+    driver::OriginProbe* probe;
+    SessionJournal* journal;
+  } waiting{probe, journal.get()};
   if (probe != nullptr) {
-    console->set_wait_hook([](void* p) { return static_cast<driver::OriginProbe*>(p)->idle(); }, probe);
+    console->set_wait_hook(
+        [](void* p) {
+          const auto* w = static_cast<Waiting*>(p);
+          if (w->journal != nullptr) w->journal->flush();
+          return w->probe->idle();
+        },
+        &waiting);
   }
   // The help file beside the program in a build tree, or where it is installed.
   const std::string help = platform::find_beside_program({"vel.doc", VEL_HELP_FROM_BIN});
@@ -252,7 +264,9 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
     hooks.observer->started(access);
   }
   result.status = run_interpreter(interpreter, command_file != nullptr ? 2 : 1, argv);
-  // What the last frame's time held back is shown before the screen goes.
+  // What the last frame's time held back is shown before the screen goes,
+  // and the page's copy of the lines is whole.
+  if (journal) journal->flush();
   if (view != nullptr) view->idle();
   if (hooks.observer != nullptr) hooks.observer->finished();
   if (reporter) {

@@ -8,6 +8,8 @@
 #include "cli/private_folder.hpp"
 
 #include "core/command_table.hpp"
+#include "platform/clock.hpp"
+#include "platform/write_all.hpp"
 #include "core/control_commands.hpp"
 
 namespace vel::cli {
@@ -23,7 +25,13 @@ SessionJournal::SessionJournal(std::FILE* err) : err_(err), folder_(private_fold
   }
 }
 
+namespace {
+constexpr size_t kHeldBytes = 64 * 1024;
+constexpr int64_t kHeldNs = 200'000'000;
+}  // namespace
+
 SessionJournal::~SessionJournal() {
+  flush();
   file_.reset();
   if (!path_.empty()) unlink(path_.c_str());
   if (!folder_.empty()) rmdir(folder_.c_str());
@@ -34,7 +42,17 @@ void SessionJournal::line_recorded(const char* line) {
   const int number = lookup_command(line);
   if (number != 0 && commands[number - 1].handler == loa_command) return;
   // An unknown command keeps its line end.
-  if (append_line(file_.get(), line, std::strcspn(line, "\n"))) return;
+  held_.append(line, std::strcspn(line, "\n"));
+  held_ += '\n';
+  if (held_.size() >= kHeldBytes || platform::coarse_now_ns() - written_ns_ >= kHeldNs) flush();
+}
+
+void SessionJournal::flush() {
+  written_ns_ = platform::coarse_now_ns();
+  if (!file_ || held_.empty()) return;
+  const bool written = platform::write_all_or_nothing(fileno(file_.get()), held_.data(), held_.size());
+  held_.clear();
+  if (written) return;
   std::fprintf(err_, "vel: cannot write the session's lines to %s: %s; the page's copy stops there\n", path_.c_str(),
                std::strerror(errno));
   file_.reset();

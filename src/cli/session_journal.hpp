@@ -4,6 +4,7 @@
 // would record it, but for the loa lines (the loaded file's own lines
 // follow them). Kept in a private folder for the session's length.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -27,11 +28,18 @@ class SessionJournal final : public LineJournal {
   // Where the lines are, "" when nowhere.
   const std::string& path() const { return path_; }
   void line_recorded(const char* line) override;
+  // Writes what is held back: lines are written a buffer at a time, or when
+  // a line comes a while after the last write, so that a long command file
+  // costs no system call per line; the session writes the rest whenever it
+  // waits for its console.
+  void flush();
 
  private:
   std::FILE* err_;
   std::string folder_, path_;
   File file_;
+  std::string held_;
+  int64_t written_ns_ = 0;
 };
 
 }  // namespace vel::cli

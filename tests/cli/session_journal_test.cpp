@@ -52,6 +52,7 @@ TEST(SessionJournal, HoldsTheLinesASaveFileFromTheStartWouldButTheLoadLines) {
     const std::string bar = shape.substr(0, shape.find('\n') + 1);
     EXPECT_EQ(saved, "lin 1,1 2,2\n" + bar + "loa c.vel\nbar 1,1 2,2\nLOAD d.vel\ncir 5,5 3\nfoo\nmar 3,3\n")
         << "the save file as ever";
+    journal.flush();
     EXPECT_EQ(TempDir::read(path), "ver\nlin 1,1 2,2\n" + bar + "bar 1,1 2,2\ncir 5,5 3\nfoo\nmar 3,3\n");
   }
   EXPECT_FALSE(exists(path));

@@ -105,7 +105,8 @@ describe('the browser view', { skip, timeout: 120000 }, () => {
       }, null, { timeout: 30000 });
       await typeCommand(page, 'qui');
       await waitForStatus(page, 'the program has ended');
-      assert.equal((await run.exited).code, 0, run.stderr());
+      // qui ends the program with status 1, from the page as at the prompt.
+      assert.equal((await run.exited).code, 1, run.stderr());
       await page.context().close();
     } finally {
       await stopProgram(run);

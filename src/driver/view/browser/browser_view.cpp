@@ -110,6 +110,13 @@ void BrowserView::frame_loop() {
 // A frame that starts a page afresh serves every page, as the delta and the
 // key at once.
 void BrowserView::publish_picture() {
+  // With no page to send it to, nothing is encoded: the picture is kept for
+  // the key the first page that comes asks for.
+  if (api_.pages(server_) == 0) {
+    std::swap(sent_, next_);
+    ++seq_;
+    return;
+  }
   const std::span<const uint8_t> frame = encoder_.delta(sent_, next_, seq_ + 1);
   if (frame.empty()) return;
   ++seq_;
