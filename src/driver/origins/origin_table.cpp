@@ -6,13 +6,7 @@
 namespace vel::driver {
 namespace {
 
-constexpr size_t kHead = 2 * sizeof(uint32_t);  // file and number before the text
-
-uint32_t word_at(const std::string& key, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, key.data() + at, sizeof v);
-  return v;
-}
+constexpr size_t kBlockBytes = 64 * 1024;
 
 }  // namespace
 
@@ -28,29 +22,57 @@ void OriginTable::enter_typed(std::string_view text) { enter(0, 0, text); }
 
 void OriginTable::enter(uint32_t file, uint32_t number, std::string_view text) {
   text = text.substr(0, text.find('\n'));
-  key_.assign(reinterpret_cast<const char*>(&file), sizeof file);
-  key_.append(reinterpret_cast<const char*>(&number), sizeof number);
-  key_.append(text);
-  if (const auto it = origins_.find(key_); it != origins_.end()) {
+  if (file == 0) {
+    if (const auto it = typed_.find(text); it != typed_.end()) {
+      current_ = it->second;
+      return;
+    }
+    current_ = add(0, 0, text);
+    if (current_ != kUnkept) typed_.emplace(lines_.back().text, current_);
+    return;
+  }
+  // A file edited between runs puts another text at a place: a new entry,
+  // while what the old one drew keeps its own.
+  const uint64_t place = (uint64_t{file} << 32) | number;
+  const auto it = at_place_.find(place);
+  if (it != at_place_.end() && lines_[it->second - 1].text == text) {
     current_ = it->second;
     return;
   }
-  if (lines_.size() >= kMaxLines) {
-    current_ = kUnkept;
-    return;
+  current_ = add(file, number, text);
+  if (current_ == kUnkept) return;
+  if (it != at_place_.end()) {
+    it->second = current_;
+  } else {
+    at_place_.emplace(place, current_);
   }
-  const auto added = origins_.emplace(key_, static_cast<uint32_t>(lines_.size() + 1)).first;
-  lines_.push_back(&added->first);
-  current_ = added->second;
+}
+
+uint32_t OriginTable::add(uint32_t file, uint32_t number, std::string_view text) {
+  if (lines_.size() >= kMaxLines) return kUnkept;
+  lines_.push_back({file, number, keep_text(text)});
+  return static_cast<uint32_t>(lines_.size());
+}
+
+std::string_view OriginTable::keep_text(std::string_view text) {
+  if (text.empty()) return {};
+  if (block_size_ - block_used_ < text.size()) {
+    block_size_ = std::max(kBlockBytes, text.size());
+    blocks_.push_back(std::make_unique<char[]>(block_size_));
+    block_used_ = 0;
+  }
+  char* at = blocks_.back().get() + block_used_;
+  std::memcpy(at, text.data(), text.size());
+  block_used_ += text.size();
+  return {at, text.size()};
 }
 
 bool OriginTable::find(uint32_t origin, Line& line) const {
   if (origin == kNone || origin > lines_.size()) return false;
-  const std::string& key = *lines_[origin - 1];
-  const uint32_t file = word_at(key, 0);
-  line.file = file == 0 ? std::string_view() : std::string_view(files_[file - 1]);
-  line.number = word_at(key, sizeof file);
-  line.text = std::string_view(key).substr(kHead);
+  const Entry& e = lines_[origin - 1];
+  line.file = e.file == 0 ? std::string_view() : std::string_view(files_[e.file - 1]);
+  line.number = e.number;
+  line.text = e.text;
   return true;
 }
 

@@ -3,9 +3,13 @@
 // the origin of the primitive that last painted it: a small number that this
 // table, filled by whoever reads the command lines, turns back into the file,
 // the line number and the text. One entry per distinct line, its text kept
-// once, so a long session or a file loaded again and again stays bounded.
+// once, so a long session or a file loaded again and again stays bounded. A
+// line of a file is found by its place (file and number) and its text checked
+// against the one kept there, so that a long command file costs no hashing
+// of its texts; a typed line is found by its text.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,8 +33,8 @@ class OriginTable {
   };
 
   OriginTable() = default;
-  // Its lines point into its own map, whose entries a move keeps in place: a
-  // table is moved, never copied.
+  // Its lines point into its own blocks of text, which a move keeps in
+  // place: a table is moved, never copied.
   OriginTable(const OriginTable&) = delete;
   OriginTable& operator=(const OriginTable&) = delete;
   OriginTable(OriginTable&&) = default;
@@ -49,15 +53,26 @@ class OriginTable {
   bool find(uint32_t origin, Line& line) const;
 
  private:
+  struct Entry {
+    uint32_t file = 0;  // k + 1 for files_[k]; 0 typed at the prompt
+    uint32_t number = 0;
+    std::string_view text;  // in blocks_
+  };
   void enter(uint32_t file, uint32_t number, std::string_view text);
+  // A new entry, or kUnkept once the table is full.
+  uint32_t add(uint32_t file, uint32_t number, std::string_view text);
+  std::string_view keep_text(std::string_view text);
 
   std::vector<std::string> files_;  // file k + 1 is files_[k]; 0 is the prompt
   uint32_t file_ = 0;
-  // Keyed by file, number and text, packed; the key is the line's one copy
-  // (a map's keys never move), and lines_[origin - 1] points at it.
-  std::unordered_map<std::string, uint32_t> origins_;
-  std::vector<const std::string*> lines_;
-  std::string key_;  // reused, so that a line seen before costs no allocation
+  std::vector<Entry> lines_;  // origin k + 1 is lines_[k]
+  // The latest entry at each place of a file (file << 32 | number), and each
+  // typed text's entry.
+  std::unordered_map<uint64_t, uint32_t> at_place_;
+  std::unordered_map<std::string_view, uint32_t> typed_;
+  // The texts, one copy each, in blocks that never move.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t block_used_ = 0, block_size_ = 0;
   uint32_t current_ = kNone;
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vel::driver {
 namespace {
@@ -40,6 +42,28 @@ TEST(OriginTable, NamesEachDistinctLineOnce) {
   EXPECT_EQ(named(t, OriginTable::kNone), "(none)");
   EXPECT_EQ(named(t, OriginTable::kUnkept), "(none)");
   EXPECT_EQ(named(t, t.current() + 1), "(none)");
+}
+
+// Texts beyond one block of them, empty ones among them, stay where they
+// were kept when the table moves (a watch keeps the last good run's).
+TEST(OriginTable, KeepsEveryTextAcrossBlocksAndAMove) {
+  OriginTable t;
+  t.enter_file("big.vel");
+  std::vector<uint32_t> origins;
+  for (uint32_t n = 1; n <= 2000; ++n) {
+    t.enter_line(n % 100 == 0 ? std::string() : std::string(n % 300 + 1, 'a' + static_cast<char>(n % 26)), n);
+    origins.push_back(t.current());
+  }
+  t.enter_typed("");
+  const uint32_t typed = t.current();
+  OriginTable moved = std::move(t);
+  for (uint32_t n = 1; n <= 2000; ++n) {
+    const std::string text = n % 100 == 0 ? std::string() : std::string(n % 300 + 1, 'a' + static_cast<char>(n % 26));
+    ASSERT_EQ(named(moved, origins[n - 1]), "big.vel|" + std::to_string(n) + "|" + text);
+  }
+  EXPECT_EQ(named(moved, typed), "|0|");
+  moved.enter_line(std::string(1001 % 300 + 1, 'a' + 1001 % 26), 1001);
+  EXPECT_EQ(moved.current(), origins[1000]) << "the same text at the same place";
 }
 
 }  // namespace
