@@ -34,6 +34,9 @@ typedef struct vel_browser_config {
   void (*wake)(void* context);
   void* context;
   FILE* err; /* where the server says what went wrong */
+  /* How long (ms) a page that has something to be sent may go without
+     reading before it is closed; 0: five seconds. */
+  int stuck_ms;
 } vel_browser_config;
 
 typedef struct vel_browser vel_browser;
