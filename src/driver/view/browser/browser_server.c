@@ -110,16 +110,22 @@ static const struct lws_protocols protocols[] = {
     {NULL, NULL, 0, 0, 0, NULL, 0},
 };
 
-static void on_tick(lws_sorted_usec_list_t* sul) {
-  struct vel_browser* b = lws_container_of(sul, struct vel_browser, tick);
-  vel_pages_tick(b);
-  if (!b->finished) lws_sul_schedule(b->context, 0, &b->tick, on_tick, (lws_usec_t)b->tick_ms * 1000);
-}
+/* Only ends lws_service(), which then returns to serve(). */
+static void on_tick(lws_sorted_usec_list_t* sul) { (void)sul; }
 
+/* Each time round, the pages are looked at every tick_ms, woken by lws's
+   timer: the closing of pages that stopped reading, the end of the stop. */
 static void* serve(void* data) {
   struct vel_browser* b = data;
-  lws_sul_schedule(b->context, 0, &b->tick, on_tick, (lws_usec_t)b->tick_ms * 1000);
+  int64_t next_tick = vel_now_ms() + b->tick_ms;
   while (!b->finished) {
+    const int64_t now = vel_now_ms();
+    if (now >= next_tick) {
+      vel_pages_tick(b);
+      next_tick = now + b->tick_ms;
+      if (b->finished) break;
+    }
+    lws_sul_schedule(b->context, 0, &b->tick, on_tick, (lws_usec_t)(next_tick - now) * 1000);
     if (lws_service(b->context, 0) < 0) break;
   }
   lws_sul_cancel(&b->tick);

@@ -148,6 +148,8 @@ void vel_page_closed(struct vel_browser* b, struct vel_page* p) {
     }
   }
   if (p->held) --b->held_pages;
+  /* The last page gone at the stop: nothing more to wait for. */
+  if (b->stopping && b->pages == NULL) b->finished = 1;
   pthread_mutex_unlock(&b->lock);
   free(p);
 }
