@@ -158,8 +158,8 @@ static void say_cannot_listen(FILE* err, const vel_browser_config* config, const
   const char* address = config->address;
   const int bracket = strchr(address, ':') != NULL;
   if (config->port != 0) {
-    fprintf(err, "vel: cannot listen on %s%s%s:%d: %s\n", bracket ? "[" : "", address, bracket ? "]" : "",
-            config->port, why);
+    fprintf(err, "vel: cannot listen on %s%s%s:%d: %s\n", bracket ? "[" : "", address, bracket ? "]" : "", config->port,
+            why);
   } else {
     fprintf(err, "vel: cannot listen on %s: %s\n", address, why);
   }
@@ -463,8 +463,17 @@ static void offer(vel_browser* b, int slot, const char* name, const char* path) 
 }
 
 static const vel_browser_api api = {
-    VEL_BROWSER_ABI, start,        stop, publish_frame, wants_key, publish_state, console_output,
-    next_message,    drop,         pages, offer,
+    .abi = VEL_BROWSER_ABI,
+    .start = start,
+    .stop = stop,
+    .publish_frame = publish_frame,
+    .wants_key = wants_key,
+    .publish_state = publish_state,
+    .console_output = console_output,
+    .next_message = next_message,
+    .drop = drop,
+    .pages = pages,
+    .offer = offer,
 };
 
 __attribute__((visibility("default"))) const vel_browser_api* vel_browser_module(void) { return &api; }

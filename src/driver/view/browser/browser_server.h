@@ -46,8 +46,8 @@ struct vel_page {
   struct vel_page* next;
   struct lws* wsi;
   unsigned id;
-  int drop_asked; /* drop() was called for it */
-  int closing;    /* no more is sent to it */
+  int drop_asked;           /* drop() was called for it */
+  int closing;              /* no more is sent to it */
   uint32_t frame_seq;       /* the frame it was sent last, 0 none */
   unsigned long state_sent; /* the state version it was sent last */
   uint64_t console_at;      /* how much of the console output it was sent */

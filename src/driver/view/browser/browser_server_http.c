@@ -46,8 +46,7 @@ static int respond_empty(struct lws* wsi, unsigned status) {
   unsigned char* p = start;
   unsigned char* end = buffer + sizeof buffer;
   return lws_add_http_common_headers(wsi, status, NULL, 0, &p, end) ||
-         add_header(wsi, "cache-control:", "no-store", &p, end) ||
-         lws_finalize_write_http_header(wsi, start, &p, end);
+         add_header(wsi, "cache-control:", "no-store", &p, end) || lws_finalize_write_http_header(wsi, start, &p, end);
 }
 
 static int answer_empty(struct lws* wsi, unsigned status) {
@@ -85,8 +84,11 @@ static int serve_file(struct lws* wsi, const char* path, const struct reply* r) 
 /* The type of a download, from its name. */
 static const char* download_type(const char* name) {
   static const char* const types[][2] = {
-      {".pdf", "application/pdf"},         {".svg", "image/svg+xml"}, {".png", "image/png"},
-      {".txt", "text/plain; charset=utf-8"}, {".vel", "text/plain; charset=utf-8"},
+      {".pdf", "application/pdf"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".vel", "text/plain; charset=utf-8"},
   };
   const char* dot = strrchr(name, '.');
   for (size_t i = 0; dot != NULL && i < sizeof types / sizeof types[0]; ++i) {
@@ -105,7 +107,8 @@ static void disposition_of(const char* name, char* out, size_t room) {
   }
   n += (size_t)snprintf(out + n, room - n, "\"; filename*=UTF-8''");
   for (const unsigned char* c = (const unsigned char*)name; *c != 0 && n + 4 < room; ++c) {
-    if ((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || strchr("!#$&+-.^_`|~", *c)) {
+    if ((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') ||
+        strchr("!#$&+-.^_`|~", *c)) {
       out[n++] = (char)*c;
     } else {
       out[n++] = '%';
@@ -212,8 +215,8 @@ int vel_http_confirm_upgrade(struct vel_browser* b, struct lws* wsi) {
     return respond_empty(wsi, HTTP_STATUS_NOT_FOUND) ? -1 : 1;
   }
   char upgrade[32];
-  if (lws_hdr_copy(wsi, upgrade, (int)sizeof upgrade, WSI_TOKEN_UPGRADE) <= 0 || strcasecmp(upgrade, "websocket") != 0 ||
-      !upgrade_allowed(b, wsi)) {
+  if (lws_hdr_copy(wsi, upgrade, (int)sizeof upgrade, WSI_TOKEN_UPGRADE) <= 0 ||
+      strcasecmp(upgrade, "websocket") != 0 || !upgrade_allowed(b, wsi)) {
     return respond_empty(wsi, HTTP_STATUS_FORBIDDEN) ? -1 : 1;
   }
   return 0;

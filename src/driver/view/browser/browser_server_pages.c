@@ -295,8 +295,8 @@ void vel_pages_tick(struct vel_browser* b) {
     } else {
       snprintf(how_long, sizeof how_long, "%d ms", b->stuck_ms);
     }
-    snprintf(text, sizeof text, "a page read nothing for %s while it had something to be sent; its connection is closed",
-             how_long);
+    snprintf(text, sizeof text,
+             "a page read nothing for %s while it had something to be sent; its connection is closed", how_long);
     vel_say_once(b, VEL_SAID_STUCK, text);
     lws_set_timeout(p->wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
   }

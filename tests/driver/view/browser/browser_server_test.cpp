@@ -85,8 +85,8 @@ struct Options {
 class Server {
  public:
   explicit Server(Options options = {}) : api(module_api()) {
-    dir_ = std::filesystem::temp_directory_path() / ("vel-browser-" + std::to_string(getpid()) + "-" +
-                                                     std::to_string(next_dir_++));
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vel-browser-" + std::to_string(getpid()) + "-" + std::to_string(next_dir_++));
     std::filesystem::create_directories(dir_ / "page");
     std::filesystem::create_directories(dir_ / "xterm");
     write_file(dir_ / "page" / "index.html", "<!doctype html><title>vel</title>\n");
@@ -384,8 +384,8 @@ TEST_F(BrowserServerTest, ThePageIsServedWithItsTypesUncachedAndSetsTheCookie) {
       EXPECT_EQ(cookie, "") << f.path;
     }
     // The cookie alone lets in, among others.
-    const Reply by_cookie =
-        get(s.port, f.path, {{http::field::cookie, std::string("a=b; vel_token=") + kToken + "; c=d"}});
+    const Reply by_cookie = get(s.port, f.path,
+                                {{http::field::cookie, std::string("a=b; vel_token=") + kToken + "; c=d"}});
     EXPECT_EQ(by_cookie.status, 200u) << f.path;
     EXPECT_EQ(by_cookie.body, f.body) << f.path;
     EXPECT_EQ(by_cookie.headers.count(http::field::set_cookie), 0u) << f.path;
@@ -759,10 +759,9 @@ TEST_F(BrowserServerTest, APageThatStopsReadingIsClosed) {
   publish(s, 2, &delta, nullptr);
   EXPECT_EQ(reading.read().bytes, delta);
   ASSERT_TRUE(wait_until([&] { return s.api->pages(s.b) == 1; }));
-  EXPECT_EQ(
-      s.err.count(
-          "vel: a page read nothing for 300 ms while it had something to be sent; its connection is closed\n"),
-      1)
+  EXPECT_EQ(s.err.count(
+                "vel: a page read nothing for 300 ms while it had something to be sent; its connection is closed\n"),
+            1)
       << s.err.text();
   const std::string delta3 = frame('D', 3);
   publish(s, 3, &delta3, nullptr);
