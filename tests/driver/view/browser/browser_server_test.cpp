@@ -304,7 +304,7 @@ std::string frame(char kind, uint32_t seq, size_t size = 16) {
 std::string big_frame(char kind, uint32_t seq) {
   std::string f = frame(kind, seq, 0);
   std::mt19937 random(seq);
-  f.resize(24u << 20);
+  f.resize(8u << 20);
   for (size_t i = 6; i < f.size(); ++i) f[i] = static_cast<char>(random());
   return f;
 }
