@@ -73,6 +73,10 @@ static int forget_live(struct vel_browser* b) {
       break;
     }
   }
+  /* Its err may be closed once it is stopped: lws's errors go to another's. */
+  pthread_mutex_lock(&log_lock);
+  if (found && log_err == b->err) log_err = live != NULL ? live->err : NULL;
+  pthread_mutex_unlock(&log_lock);
   pthread_mutex_unlock(&live_lock);
   return found;
 }
@@ -303,6 +307,29 @@ static struct vel_browser* make_server(const vel_browser_config* config, FILE* e
   return b;
 }
 
+/* The context, the listening vhost and the server's thread; 0 after saying
+   why not. */
+static int launch(struct vel_browser* b, const vel_browser_config* config, const struct listen_place* place,
+                  int* port) {
+  b->context = make_context(b);
+  b->vhost = b->context != NULL ? make_vhost(b, config, place) : NULL;
+  if (b->vhost == NULL) {
+    /* Taken since the look before, or refused by lws. */
+    say_cannot_listen(b->err, config, b->context == NULL ? "the server could not be made" : "the port is in use");
+    if (b->context != NULL) lws_context_destroy(b->context);
+    return 0;
+  }
+  if (port != NULL) *port = lws_get_vhost_listen_port(b->vhost);
+  b->serving = 1;
+  if (pthread_create(&b->thread, NULL, serve, b) != 0) {
+    fprintf(b->err, "vel: cannot start the browser view's server: no thread for it\n");
+    fflush(b->err);
+    lws_context_destroy(b->context);
+    return 0;
+  }
+  return 1;
+}
+
 static vel_browser* start(const vel_browser_config* config, int* port) {
   FILE* err = config->err != NULL ? config->err : stderr;
   const size_t token_length = config->token != NULL ? strlen(config->token) : 0;
@@ -321,24 +348,14 @@ static vel_browser* start(const vel_browser_config* config, int* port) {
     return NULL;
   }
   pthread_mutex_lock(&log_lock);
+  FILE* const log_before = log_err;
   log_err = err;
   pthread_mutex_unlock(&log_lock);
   lws_set_log_level(LLL_ERR, log_line);
-  b->context = make_context(b);
-  b->vhost = b->context != NULL ? make_vhost(b, config, &place) : NULL;
-  if (b->vhost == NULL) {
-    /* Taken since the look above, or refused by lws. */
-    say_cannot_listen(err, config, b->context == NULL ? "the server could not be made" : "the port is in use");
-    if (b->context != NULL) lws_context_destroy(b->context);
-    free_server(b);
-    return NULL;
-  }
-  if (port != NULL) *port = lws_get_vhost_listen_port(b->vhost);
-  b->serving = 1;
-  if (pthread_create(&b->thread, NULL, serve, b) != 0) {
-    fprintf(err, "vel: cannot start the browser view's server: no thread for it\n");
-    fflush(err);
-    lws_context_destroy(b->context);
+  if (!launch(b, config, &place, port)) {
+    pthread_mutex_lock(&log_lock);
+    log_err = log_before;
+    pthread_mutex_unlock(&log_lock);
     free_server(b);
     return NULL;
   }

@@ -810,6 +810,7 @@ TEST_F(BrowserServerTest, StopSendsWhatIsPendingThenClosesEveryPage) {
   s.api->publish_state(s.b, ended.data(), ended.size());
   s.api->console_output(s.b, "bye\n", 4);
   const auto before = std::chrono::steady_clock::now();
+  vel_browser* const stopped = s.b;
   s.stop(1000);
   // Bounded by the page that does not read.
   EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
@@ -817,7 +818,8 @@ TEST_F(BrowserServerTest, StopSendsWhatIsPendingThenClosesEveryPage) {
   EXPECT_EQ(page.read().bytes, "Rbye\n");
   EXPECT_TRUE(page.closes());
   EXPECT_EQ(page.close_code(), 1001);
-  // A second stop of the same server does nothing.
+  // A second stop of the same server does nothing, nor one of none.
+  s.api->stop(stopped, 0);
   s.api->stop(nullptr, 0);
 }
 
