@@ -34,6 +34,9 @@ typedef struct vel_browser_config {
   void (*wake)(void* context);
   void* context;
   FILE* err; /* where the server says what went wrong */
+  /* How long (ms) a page that has something to be sent may go without
+     reading before it is closed; 0: five seconds. */
+  int stuck_ms;
 } vel_browser_config;
 
 typedef struct vel_browser vel_browser;
@@ -45,7 +48,8 @@ typedef struct vel_browser_api {
      listened on. */
   vel_browser* (*start)(const vel_browser_config* config, int* port);
   /* Sends what each page still lacks (waiting at most wait_ms for pages that
-     read), closes every connection, stops the thread and frees. */
+     read), closes every connection, stops the thread and frees. NULL, or a
+     server stopped already, does nothing. */
   void (*stop)(vel_browser* b, int wait_ms);
 
   /* The latest frame (page_protocol.h), copied: delta takes a page that was
@@ -67,8 +71,8 @@ typedef struct vel_browser_api {
   void (*console_output)(vel_browser* b, const char* bytes, size_t length);
 
   /* The next message a page sent: its text into buffer (at most capacity
-     bytes, no NUL added), its connection in *page. Returns its length, or -1
-     when none is waiting. Never waits. */
+     bytes, no NUL added), its connection in *page. Returns its length (cut
+     to capacity), or -1 when none is waiting. Never waits. */
   int (*next_message)(vel_browser* b, unsigned* page, char* buffer, size_t capacity);
   /* Closes one page's connection (it sent what it may not). */
   void (*drop)(vel_browser* b, unsigned page);
