@@ -110,11 +110,12 @@ void BrowserView::frame_loop() {
 // A frame that starts a page afresh serves every page, as the delta and the
 // key at once.
 void BrowserView::publish_picture() {
-  // With no page to send it to, nothing is encoded: the picture is kept for
-  // the key the first page that comes asks for.
+  // With no page to send it to, nothing is encoded: the server learns only
+  // that there is a newer picture, and the first page that comes asks for
+  // its key.
   if (api_.pages(server_) == 0) {
     std::swap(sent_, next_);
-    ++seq_;
+    api_.publish_frame(server_, ++seq_, nullptr, 0, nullptr, 0);
     return;
   }
   const std::span<const uint8_t> frame = encoder_.delta(sent_, next_, seq_ + 1);
