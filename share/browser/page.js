@@ -64,24 +64,19 @@ export function parseFrame(message) {
   return { whole: (flags & FRAME_WHOLE) !== 0, seq, width, height, palette, rects };
 }
 
-// zlib data inflated, at most `limit` bytes of it: more, or data that does
-// not end well, throws. DecompressionStream is the browser's (and node's).
+// zlib data inflated to exactly `limit` bytes: more or less, or data that
+// does not end well, throws. DecompressionStream is the browser's (and
+// node's); written to whole and read whole, it takes a tenth of the time a
+// stream read piece by piece takes, which a one-line change's frame of a few
+// rectangles felt as 15 ms.
 export async function inflate(data, limit) {
-  const stream = new Blob([data]).stream().pipeThrough(new DecompressionStream('deflate'));
-  const reader = stream.getReader();
-  const out = new Uint8Array(limit);
-  let length = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    if (length + value.length > limit) {
-      await reader.cancel();
-      throw new Error('a rectangle inflates to more than its size');
-    }
-    out.set(value, length);
-    length += value.length;
-  }
-  if (length !== limit) throw new Error('a rectangle inflates to less than its size');
+  const stream = new DecompressionStream('deflate');
+  const writer = stream.writable.getWriter();
+  // Bad data fails the read; the writer's own failure says the same.
+  Promise.all([writer.write(data), writer.close()]).catch(() => {});
+  const out = new Uint8Array(await new Response(stream.readable).arrayBuffer());
+  if (out.length > limit) throw new Error('a rectangle inflates to more than its size');
+  if (out.length !== limit) throw new Error('a rectangle inflates to less than its size');
   return out;
 }
 
