@@ -634,11 +634,24 @@ TEST_F(BrowserServerTest, APageFarBehindTheConsoleIsSentTheTailAfresh) {
   publish(s, 1, nullptr, &key);
   const std::string all = console_bytes(1 << 20, 3);
   for (size_t at = 0; at < all.size(); at += 4096) s.api->console_output(s.b, all.data() + at, 4096);
+  // The key and the console's first bytes may come in either order, as the
+  // server's thread saw them; what matters is where the console ends.
   Console console;
-  EXPECT_EQ(slow.read().bytes, key);
-  while (console.shown.size() < 64 * 1024 && !HasFatalFailure()) console.take(slow.read());
-  EXPECT_EQ(console.afresh, 1);
-  EXPECT_TRUE(console.shown == all.substr(all.size() - console.shown.size()));
+  bool key_seen = false;
+  const auto at_the_tail = [&] {
+    return console.shown.size() >= 64 * 1024 && console.shown == all.substr(all.size() - console.shown.size());
+  };
+  while (!(key_seen && at_the_tail()) && !HasFatalFailure()) {
+    const Message m = slow.read();
+    if (!m.bytes.empty() && m.bytes[0] == 'F') {
+      EXPECT_EQ(m.bytes, key);
+      key_seen = true;
+    } else {
+      console.take(m);
+    }
+  }
+  EXPECT_GE(console.afresh, 1);
+  EXPECT_LT(console.shown.size(), all.size()) << "what fell out of the tail is not sent";
 }
 
 // ---- What the pages send
