@@ -60,10 +60,7 @@ RenderQueue::RenderQueue(Surface& surface, bool profile, int threads)
 RenderQueue::~RenderQueue() {
   if (!started_) return;
   sync();
-  for (int k = 0; k < threads_; ++k) {
-    lanes_[k]->published.store(kStop, std::memory_order_release);
-    lanes_[k]->published.notify_one();
-  }
+  for (int k = 0; k < threads_; ++k) hand_over(lanes_[k]->published, kStop, lanes_[k]->thread_asleep);
   for (int k = 0; k < threads_; ++k) lanes_[k]->thread.join();
 }
 
@@ -149,7 +146,7 @@ unsigned char* RenderQueue::reserve(Lane& lane, size_t bytes) {
     lane.tail_seen = lane.drawn.load(std::memory_order_acquire);
     if (lane.written + skip + bytes - lane.tail_seen <= ring_bytes_) break;
     publish(lane);
-    lane.drawn.wait(lane.tail_seen, std::memory_order_acquire);
+    wait_drawn(lane, lane.tail_seen);
   }
   if (skip != 0) {
     const Head wrap{static_cast<uint32_t>(skip), kWrap, {}};
@@ -167,8 +164,24 @@ void RenderQueue::commit(Lane& lane, size_t bytes) {
 void RenderQueue::publish(Lane& lane) {
   if (lane.handed == lane.written) return;
   lane.handed = lane.written;
-  lane.published.store(lane.written, std::memory_order_release);
-  lane.published.notify_one();
+  hand_over(lane.published, lane.written, lane.thread_asleep);
+}
+
+// Each side stores its count before it reads whether the other sleeps, and
+// says it sleeps before it looks again at the other's count, all in one
+// order (seq_cst): either the sleeper sees the new count or the other sees
+// it asleep.
+void RenderQueue::hand_over(std::atomic<uint64_t>& count, uint64_t value, std::atomic<uint32_t>& asleep) {
+  count.store(value, std::memory_order_seq_cst);
+  if (asleep.load(std::memory_order_seq_cst) == 0) return;
+  asleep.store(0, std::memory_order_seq_cst);
+  asleep.notify_one();
+}
+
+void RenderQueue::wait_drawn(Lane& lane, uint64_t seen) {
+  lane.pusher_asleep.store(1, std::memory_order_seq_cst);
+  if (lane.drawn.load(std::memory_order_seq_cst) == seen) lane.pusher_asleep.wait(1, std::memory_order_seq_cst);
+  lane.pusher_asleep.store(0, std::memory_order_seq_cst);
 }
 
 void RenderQueue::sync() {
@@ -190,7 +203,7 @@ void RenderQueue::sync() {
     Lane& lane = *lanes_[k];
     for (uint64_t drawn = lane.drawn.load(std::memory_order_acquire); drawn != lane.written;
          drawn = lane.drawn.load(std::memory_order_acquire))
-      lane.drawn.wait(drawn, std::memory_order_acquire);
+      wait_drawn(lane, drawn);
     totals_.runs += lane.counting.runs;
     totals_.pixels += lane.counting.pixels;
     totals_.ticks = std::max(totals_.ticks, lane.counting.ticks);
@@ -212,7 +225,10 @@ void RenderQueue::run(int k) {
   for (;;) {
     uint64_t end = lane.published.load(std::memory_order_acquire);
     while (end == drawn) {
-      lane.published.wait(end, std::memory_order_acquire);
+      lane.thread_asleep.store(1, std::memory_order_seq_cst);
+      end = lane.published.load(std::memory_order_seq_cst);
+      if (end == drawn) lane.thread_asleep.wait(1, std::memory_order_seq_cst);
+      lane.thread_asleep.store(0, std::memory_order_seq_cst);
       end = lane.published.load(std::memory_order_acquire);
     }
     if (end == kStop) return;
@@ -236,13 +252,11 @@ void RenderQueue::run(int k) {
       // reads them while they change.
       if (drawn - given_back >= kGiveBackBytes && drawn != end) {
         given_back = drawn;
-        lane.drawn.store(drawn, std::memory_order_release);
-        lane.drawn.notify_one();
+        hand_over(lane.drawn, drawn, lane.pusher_asleep);
       }
     }
     if (profile) lane.counting.ticks += ProfileClock::ticks() - start;
-    lane.drawn.store(drawn, std::memory_order_release);
-    lane.drawn.notify_one();
+    hand_over(lane.drawn, drawn, lane.pusher_asleep);
   }
 }
 

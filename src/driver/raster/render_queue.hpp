@@ -108,10 +108,17 @@ class RenderQueue {
     uint64_t tail_seen = 0;
     uint64_t synced = 0;
     unsigned char* ring = nullptr;
-    // Published to the render thread: it reads this alone of the pusher's.
+    // Published to the render thread: it reads this alone of the pusher's;
+    // and whether it sleeps till more is published, set by itself. Each side
+    // says it sleeps and then looks again at what it waits for, and the other
+    // wakes it only when it says so: a wake is a system call, and most
+    // batches find the thread awake.
     alignas(kCacheLine) std::atomic<uint64_t> published{0};
-    // Given back by the render thread, polled by the pushing thread.
+    std::atomic<uint32_t> thread_asleep{0};
+    // Given back by the render thread, polled by the pushing thread; and
+    // whether the pushing thread sleeps till more is drawn.
     alignas(kCacheLine) std::atomic<uint64_t> drawn{0};
+    std::atomic<uint32_t> pusher_asleep{0};
     // The render thread's own.
     alignas(kCacheLine) Blitter blitter;
     SpanList spans;
@@ -125,6 +132,10 @@ class RenderQueue {
   unsigned char* reserve(Lane& lane, size_t bytes);
   void commit(Lane& lane, size_t bytes);
   void publish(Lane& lane);
+  // Sleeps till lane's drawn is no longer seen.
+  static void wait_drawn(Lane& lane, uint64_t seen);
+  // Sets the count the other side waits on and wakes it if it sleeps.
+  static void hand_over(std::atomic<uint64_t>& count, uint64_t value, std::atomic<uint32_t>& asleep);
 
   Surface& surface_;
   const bool profile_;
