@@ -4,7 +4,7 @@
 // pixels, all four interiors), drawn by the blitter as the program draws
 // them, against writing just their runs, found ahead, with memset: what is
 // left of drawing once finding the pixels costs nothing.
-// Usage: vel_span_floor [SHAPES]    (default 400000 polylines and half as many polygons)
+// Usage: vel_span_floor [POLYLINES [POLYGONS]]    (default 400000, and half as many polygons)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -121,7 +121,7 @@ double best_of(int runs, F&& f) {
 }
 
 template <class Shape>
-void compare(const char* what, const std::vector<Shape>& shapes, const Paint* paints) {
+void compare(const char* what, const std::vector<Shape>& shapes, const Paint* paints, PolygonScratch& scratch) {
   Surface surface;
   surface.reset(1024, 768);
   Blitter blitter(surface);
@@ -131,8 +131,21 @@ void compare(const char* what, const std::vector<Shape>& shapes, const Paint* pa
   record(shapes, paints, spans, runs);
   uint64_t pixels = 0;
   for (const Recorded& r : runs) pixels += static_cast<uint64_t>(r.to - r.from);
+  // Each shape from points just written, as the program draws from the
+  // points it has just mapped: its points are in the cache.
+  std::vector<unsigned char> first, second;
   const double drawn = best_of(5, [&] {
-    for (size_t i = 0; i < shapes.size(); ++i) blitter.draw(shapes[i], paints[i], spans);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      Shape shape = shapes[i];
+      const ShapeArrays a = shape.arrays();
+      first.assign(static_cast<const unsigned char*>(a.first),
+                   static_cast<const unsigned char*>(a.first) + a.first_bytes);
+      if (a.second_bytes != 0)
+        second.assign(static_cast<const unsigned char*>(a.second),
+                      static_cast<const unsigned char*>(a.second) + a.second_bytes);
+      shape.point_at(first.data(), second.data(), scratch);
+      blitter.draw(shape, paints[i], spans);
+    }
   });
   const double floor = best_of(5, [&] { fill(surface, runs); });
   const double n = static_cast<double>(shapes.size());
@@ -147,9 +160,10 @@ void compare(const char* what, const std::vector<Shape>& shapes, const Paint* pa
 
 int main(int argc, char** argv) {
   const size_t lines = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 400000;
+  const size_t polygons = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : lines / 2;
   PolygonScratch scratch;
-  const Batch b = make_shapes(lines, lines / 2, scratch);
-  compare("polylines", b.lines, b.paints.data());
-  compare("polygons", b.polygons, b.paints.data() + b.lines.size());
+  const Batch b = make_shapes(lines, polygons, scratch);
+  compare("polylines", b.lines, b.paints.data(), scratch);
+  compare("polygons", b.polygons, b.paints.data() + b.lines.size(), scratch);
   return 0;
 }
