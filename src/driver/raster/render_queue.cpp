@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -78,7 +79,9 @@ int RenderQueue::thread_count() {
 // The rings, one mapping whose pages come as they are used, and the threads,
 // made with every signal blocked, which they keep.
 void RenderQueue::start() {
-  ring_bytes_ = kRingsBytes / static_cast<size_t>(threads_) & ~size_t{7};
+  // A power of two, so that a position's place in the ring is a mask, not
+  // a division, for every record on both sides.
+  ring_bytes_ = std::bit_floor(kRingsBytes / static_cast<size_t>(threads_));
   publish_bytes_ = std::min(kPublishBytes, ring_bytes_ / 4);
   rings_.reset(new unsigned char[ring_bytes_ * static_cast<size_t>(threads_)]);  // not cleared
   for (int k = 0; k < threads_; ++k) {
@@ -138,7 +141,7 @@ VEL_RASTER_SHAPES(VEL_PUSH)
 
 unsigned char* RenderQueue::reserve(Lane& lane, size_t bytes) {
   // A record that would cross the ring's end starts it again at the front.
-  const size_t at = lane.written % ring_bytes_;
+  const size_t at = lane.written & (ring_bytes_ - 1);
   const size_t skip = ring_bytes_ - at < bytes ? ring_bytes_ - at : 0;
   // Wait for the render thread to free the room: first look again at how
   // far it drew, then hand it what it has not seen and wait.
@@ -153,7 +156,7 @@ unsigned char* RenderQueue::reserve(Lane& lane, size_t bytes) {
     std::memcpy(lane.ring + at, &wrap, sizeof wrap);
     lane.written += skip;
   }
-  return lane.ring + lane.written % ring_bytes_;
+  return lane.ring + (lane.written & (ring_bytes_ - 1));
 }
 
 void RenderQueue::commit(Lane& lane, size_t bytes) {
@@ -219,7 +222,7 @@ void RenderQueue::run(int k) {
   Surface& surface = surface_;
   const int threads = threads_;
   const unsigned char* const ring = lane.ring;
-  const size_t ring_bytes = ring_bytes_;
+  const size_t ring_mask = ring_bytes_ - 1;
   const bool profile = profile_;
   uint64_t drawn = 0;
   for (;;) {
@@ -242,7 +245,7 @@ void RenderQueue::run(int k) {
     // profiled run more than many of its shapes.
     const uint64_t start = profile ? ProfileClock::ticks() : 0;
     while (drawn != end) {
-      const unsigned char* record = ring + drawn % ring_bytes;
+      const unsigned char* record = ring + (drawn & ring_mask);
       Head head;
       std::memcpy(&head, record, sizeof head);
       if (head.kind != kWrap) draw_record(lane, record, profile);
