@@ -7,7 +7,7 @@
 # The files are bench/generate.py's mix of 100k and 1M primitives with upd,
 # cle, and clo then ope, among their first three quarters. VEL_RENDER_THREADS
 # sets the render threads (1 to 4); the PNG is compressed in as many stripes as
-# the picture's size gives (1 to 8, one a thread up to the number of cores),
+# the picture's size gives (1 to 8, one a thread up to the usable processors),
 # so each count of stripes has a width of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ plain=${2:-build}/vel
 export TSAN_OPTIONS=${TSAN_OPTIONS:-"halt_on_error=1 exitcode=66"}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cores=$(getconf _NPROCESSORS_ONLN)
+cores=$(nproc)  # the processors this run may use
 
 # N OUT: the mixed file, upd, cle or clo and ope after every 997th primitive.
 generate() {

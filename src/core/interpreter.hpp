@@ -31,6 +31,8 @@ struct MainState {
   uint32_t line_number = 0;
   bool line_goes_on = false;  // the piece last read did not end its line
   uint8_t piece = 0;          // of the line being read: 0 the first, 2 any after the second
+  // Pieces read from any command file since the keyboard was last polled.
+  uint8_t since_key_poll = 0;
   SaveMode save_mode = SaveMode::kOff;
   File save_file;
   char save_name[kLineBufferSize] = {};  // save_file's name, for its messages

@@ -18,6 +18,12 @@ namespace {
 
 constexpr const char* kBanner = "Veltria Graphics Interpreter V2.2 August 18, 1983\n";
 
+// While a command file is read, the keyboard is polled for Escape before the
+// first line and every this many lines after: a poll costs more than many a
+// line, and a few lines take microseconds, where a key is awaited in tens of
+// milliseconds (the terminal is looked at every few milliseconds anyway).
+constexpr uint8_t kLinesPerKeyPoll = 8;
+
 // One turn: read a line from the command file or the console, execute it,
 // record it.
 void run_turn(Interpreter& in) {
@@ -36,7 +42,8 @@ void run_turn(Interpreter& in) {
       m.line_goes_on = false;
       return;
     }
-    if (read_key(in.services.keyboard) == kKeyEscape) throw ProgramExit{0};
+    if (m.since_key_poll == 0 && read_key(in.services.keyboard) == kKeyEscape) throw ProgramExit{0};
+    if (++m.since_key_poll == kLinesPerKeyPoll) m.since_key_poll = 0;
     // The pieces of a line too long for the buffer keep its number, so that
     // the lines after it keep theirs.
     const bool rest = m.line_goes_on;

@@ -171,14 +171,17 @@ TEST(MainLoop, MissingCommandFileEndsAtOnce) {
   }
 }
 
+// The keyboard is polled before the first line and every eighth after.
 TEST(MainLoop, EscapeWhileReadingAFileEndsTheProgram) {
   TempDir dir;
-  TempDir::write("c.vel", "ver\nver n\nqui\n");
+  std::string lines;
+  for (int i = 0; i < 15; ++i) lines += "ver\n";
+  TempDir::write("c.vel", lines + "ver n\nver\nqui\n");
   InterpreterFixture f("");
   f.keyboard.answers = {{}, {65, 0xFF}, {27, 0xFF}};  // none, a letter, ESC
   const LoopRun r = run(f, "c.vel");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(f.in.control.verbose, 0) << "the first two lines ran, not the third";
+  EXPECT_EQ(f.in.control.verbose, 0) << "the first 16 lines ran, not the 17th";
   EXPECT_EQ(f.keyboard.functions.size(), 3u);
 }
 
@@ -186,7 +189,8 @@ TEST(MainLoop, FileThatLoadsItselfRunsUntilEscape) {
   TempDir dir;
   TempDir::write("loop.vel", "ver\nloa loop.vel\n");
   InterpreterFixture f("");
-  // 600 lines pass without a key: more than 255 loads, so the flag must not wrap.
+  // 600 polls pass without a key, one every eight lines: more than 255 loads,
+  // so the flag must not wrap.
   for (int i = 0; i < 600; ++i) f.keyboard.answers.push_back({});
   f.keyboard.answers.push_back({27, 0xFF});
   const LoopRun r = run(f, "loop.vel");

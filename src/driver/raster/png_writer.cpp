@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/replacing_file.hpp"
+#include "platform/usable_cpus.hpp"
 #include "platform/write_all.hpp"
 
 namespace vel::driver::raster {
@@ -242,7 +243,7 @@ bool PngWriter::compress(const Surface& surface) {
   // is made and given back as it ends, and every such change stops all the
   // other processors running this program.
   Shared shared{surface, stripes_.data(), n};
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t cores = static_cast<size_t>(platform::usable_cpus());
   const size_t helpers = std::min(n, cores) - 1;
   if (helpers > 0 && stacks_ == nullptr) {
     void* p = mmap(nullptr, kMostStripes * (kStack + kGuard), PROT_READ | PROT_WRITE,

@@ -4,11 +4,13 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
 #include "driver/raster/profile_clock.hpp"
+#include "platform/usable_cpus.hpp"
 
 namespace vel::driver::raster {
 namespace {
@@ -53,51 +55,83 @@ constexpr size_t first_array_at() {
 
 }  // namespace
 
-RenderQueue::RenderQueue(Surface& surface, bool profile) : surface_(surface), profile_(profile) {}
+RenderQueue::RenderQueue(Surface& surface, bool profile, int threads)
+    : surface_(surface), profile_(profile), threads_(std::min(threads, kMostThreads)) {}
 
 RenderQueue::~RenderQueue() {
   if (!started_) return;
   sync();
-  published_.store(kStop, std::memory_order_release);
-  published_.notify_all();
-  for (int k = 0; k < threads_; ++k) workers_[k]->thread.join();
+  for (int k = 0; k < threads_; ++k) hand_over(lanes_[k]->published, kStop, lanes_[k]->thread_asleep);
+  for (int k = 0; k < threads_; ++k) lanes_[k]->thread.join();
 }
 
 int RenderQueue::thread_count() {
   // VEL_RENDER_THREADS, for the tests, draws on that many whatever the
-  // machine, so that every count is tried on any machine.
+  // machine, so that every count is tried on any machine (0: none).
   if (const char* forced = std::getenv("VEL_RENDER_THREADS"); forced != nullptr && *forced != '\0') {
     char* end = nullptr;
     const long n = std::strtol(forced, &end, 10);
-    if (*end == '\0' && n >= 1 && n <= kMostThreads) return static_cast<int>(n);
+    if (*end == '\0' && n >= 0 && n <= kMostThreads) return static_cast<int>(n);
   }
-  const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, static_cast<unsigned>(kMostThreads)));
+  return std::clamp(platform::usable_cpus() - 1, 0, kMostThreads);
 }
 
-uint64_t RenderQueue::least_drawn() const {
-  uint64_t least = ~uint64_t{0};
-  for (int k = 0; k < threads_; ++k) least = std::min(least, workers_[k]->drawn.load(std::memory_order_acquire));
-  return least;
+// The rings, one mapping whose pages come as they are used, and the threads,
+// made with every signal blocked, which they keep.
+void RenderQueue::start() {
+  // A power of two, so that a position's place in the ring is a mask, not
+  // a division, for every record on both sides.
+  ring_bytes_ = std::bit_floor(kRingsBytes / static_cast<size_t>(threads_));
+  publish_bytes_ = std::min(kPublishBytes, ring_bytes_ / 4);
+  rings_.reset(new unsigned char[ring_bytes_ * static_cast<size_t>(threads_)]);  // not cleared
+  for (int k = 0; k < threads_; ++k) {
+    lanes_[k] = std::make_unique<Lane>(surface_);
+    lanes_[k]->ring = rings_.get() + ring_bytes_ * static_cast<size_t>(k);
+  }
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  for (int k = 0; k < threads_; ++k) lanes_[k]->thread = std::thread([this, k] { run(k); });
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  started_ = true;
 }
 
 template <class Shape>
 bool RenderQueue::push(const Shape& shape, const Paint& paint) {
   static_assert(std::is_trivially_copyable_v<Shape>);
   static_assert(kind_of<Shape>() != kWrap, "a shape of VEL_RASTER_SHAPES");
+  if (!started_) {
+    // A short picture is drawn at once: threads would cost it more than they
+    // gain. So is every picture with no processor to spare.
+    if (threads_ < 0) threads_ = thread_count();
+    if (threads_ == 0 || ++inline_shapes_ <= kInlineShapes) return false;
+    start();
+  }
   const ShapeArrays arrays = shape.arrays();
   const size_t at_first = first_array_at<Shape>();
   const size_t at_second = at_first + round8(arrays.first_bytes);
   const size_t bytes = at_second + round8(arrays.second_bytes);
-  unsigned char* record = reserve(bytes);
-  if (record == nullptr) return false;
+  if (bytes > ring_bytes_ / 4) return false;
+  // The surface is not resized while shapes are pending, so the bands are
+  // those the threads draw.
+  if (surface_.height != bands_height_) {
+    bands_height_ = surface_.height;
+    for (int k = 0; k <= threads_; ++k) bands_[k] = k * bands_height_ / threads_;
+  }
+  const Rows rows = shape.rows(bands_height_);
   const Head head{static_cast<uint32_t>(bytes), kind_of<Shape>(), {}};
-  std::memcpy(record, &head, sizeof head);
-  std::memcpy(record + kPaintAt, &paint, sizeof paint);
-  std::memcpy(record + kShapeAt, &shape, sizeof shape);
-  if (arrays.first_bytes != 0) std::memcpy(record + at_first, arrays.first, arrays.first_bytes);
-  if (arrays.second_bytes != 0) std::memcpy(record + at_second, arrays.second, arrays.second_bytes);
-  commit(bytes);
+  for (int k = 0; k < threads_; ++k) {
+    if (rows.hi < bands_[k] || rows.lo >= bands_[k + 1]) continue;
+    Lane& lane = *lanes_[k];
+    unsigned char* record = reserve(lane, bytes);
+    std::memcpy(record, &head, sizeof head);
+    std::memcpy(record + kPaintAt, &paint, sizeof paint);
+    std::memcpy(record + kShapeAt, &shape, sizeof shape);
+    if (arrays.first_bytes != 0) std::memcpy(record + at_first, arrays.first, arrays.first_bytes);
+    if (arrays.second_bytes != 0) std::memcpy(record + at_second, arrays.second, arrays.second_bytes);
+    commit(lane, bytes);
+  }
+  ++queued_;
   return true;
 }
 
@@ -105,118 +139,131 @@ bool RenderQueue::push(const Shape& shape, const Paint& paint) {
 VEL_RASTER_SHAPES(VEL_PUSH)
 #undef VEL_PUSH
 
-unsigned char* RenderQueue::reserve(size_t bytes) {
-  if (bytes > kRingBytes / 4) return nullptr;
-  if (!started_) {
-    // A short picture is drawn at once: threads would cost it more than they
-    // gain.
-    if (++inline_shapes_ <= kInlineShapes) return nullptr;
-    ring_.reset(new unsigned char[kRingBytes]);  // not cleared: its pages come as they are used
-    // The threads are made with every signal blocked, and keep them so.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    threads_ = thread_count();
-    for (int k = 0; k < threads_; ++k) {
-      workers_[k] = std::make_unique<Worker>(surface_);
-      workers_[k]->thread = std::thread([this, k] { run(k); });
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    started_ = true;
-  }
+unsigned char* RenderQueue::reserve(Lane& lane, size_t bytes) {
   // A record that would cross the ring's end starts it again at the front.
-  const size_t at = written_ % kRingBytes;
-  const size_t skip = kRingBytes - at < bytes ? kRingBytes - at : 0;
-  // Wait for the render threads to free the room: first look again at how
-  // far the slowest drew, then hand them what they have not seen and wait.
-  while (written_ + skip + bytes - tail_seen_ > kRingBytes) {
-    tail_seen_ = least_drawn();
-    if (written_ + skip + bytes - tail_seen_ <= kRingBytes) break;
-    publish();
-    for (int k = 0; k < threads_; ++k) {
-      Worker& w = *workers_[k];
-      if (w.drawn.load(std::memory_order_acquire) == tail_seen_) w.drawn.wait(tail_seen_, std::memory_order_acquire);
-    }
+  const size_t at = lane.written & (ring_bytes_ - 1);
+  const size_t skip = ring_bytes_ - at < bytes ? ring_bytes_ - at : 0;
+  // Wait for the render thread to free the room: first look again at how
+  // far it drew, then hand it what it has not seen and wait.
+  while (lane.written + skip + bytes - lane.tail_seen > ring_bytes_) {
+    lane.tail_seen = lane.drawn.load(std::memory_order_acquire);
+    if (lane.written + skip + bytes - lane.tail_seen <= ring_bytes_) break;
+    publish(lane);
+    wait_drawn(lane, lane.tail_seen);
   }
   if (skip != 0) {
     const Head wrap{static_cast<uint32_t>(skip), kWrap, {}};
-    std::memcpy(ring_.get() + at, &wrap, sizeof wrap);
-    written_ += skip;
+    std::memcpy(lane.ring + at, &wrap, sizeof wrap);
+    lane.written += skip;
   }
-  return ring_.get() + written_ % kRingBytes;
+  return lane.ring + (lane.written & (ring_bytes_ - 1));
 }
 
-void RenderQueue::commit(size_t bytes) {
-  written_ += bytes;
-  if (written_ - published_.load(std::memory_order_relaxed) >= kPublishBytes) publish();
+void RenderQueue::commit(Lane& lane, size_t bytes) {
+  lane.written += bytes;
+  if (lane.written - lane.handed >= publish_bytes_) publish(lane);
 }
 
-void RenderQueue::publish() {
-  if (published_.load(std::memory_order_relaxed) == written_) return;
-  published_.store(written_, std::memory_order_release);
-  published_.notify_all();
+void RenderQueue::publish(Lane& lane) {
+  if (lane.handed == lane.written) return;
+  lane.handed = lane.written;
+  hand_over(lane.published, lane.written, lane.thread_asleep);
+}
+
+// Each side stores its count before it reads whether the other sleeps, and
+// says it sleeps before it looks again at the other's count, all in one
+// order (seq_cst): either the sleeper sees the new count or the other sees
+// it asleep.
+void RenderQueue::hand_over(std::atomic<uint64_t>& count, uint64_t value, std::atomic<uint32_t>& asleep) {
+  count.store(value, std::memory_order_seq_cst);
+  if (asleep.load(std::memory_order_seq_cst) == 0) return;
+  asleep.store(0, std::memory_order_seq_cst);
+  asleep.notify_one();
+}
+
+void RenderQueue::wait_drawn(Lane& lane, uint64_t seen) {
+  lane.pusher_asleep.store(1, std::memory_order_seq_cst);
+  if (lane.drawn.load(std::memory_order_seq_cst) == seen) lane.pusher_asleep.wait(1, std::memory_order_seq_cst);
+  lane.pusher_asleep.store(0, std::memory_order_seq_cst);
 }
 
 void RenderQueue::sync() {
-  if (!started_ || synced_ == written_) return;
-  publish();
-  totals_ = {};
+  if (!started_) return;
+  bool pending = false;
   for (int k = 0; k < threads_; ++k) {
-    Worker* w = workers_[k].get();
-    for (uint64_t drawn = w->drawn.load(std::memory_order_acquire); drawn != written_;
-         drawn = w->drawn.load(std::memory_order_acquire))
-      w->drawn.wait(drawn, std::memory_order_acquire);
-    totals_.runs += w->counting.runs;
-    totals_.pixels += w->counting.pixels;
-    totals_.ticks = std::max(totals_.ticks, w->counting.ticks);
+    Lane& lane = *lanes_[k];
+    if (lane.synced == lane.written) continue;
+    publish(lane);
+    pending = true;
   }
-  totals_.primitives = workers_[0]->counting.primitives;
-  tail_seen_ = written_;
-  synced_ = written_;
+  if (!pending) {
+    totals_.primitives = queued_;
+    return;
+  }
+  totals_ = {};
+  totals_.primitives = queued_;
+  for (int k = 0; k < threads_; ++k) {
+    Lane& lane = *lanes_[k];
+    for (uint64_t drawn = lane.drawn.load(std::memory_order_acquire); drawn != lane.written;
+         drawn = lane.drawn.load(std::memory_order_acquire))
+      wait_drawn(lane, drawn);
+    totals_.runs += lane.counting.runs;
+    totals_.pixels += lane.counting.pixels;
+    totals_.ticks = std::max(totals_.ticks, lane.counting.ticks);
+    lane.tail_seen = lane.written;
+    lane.synced = lane.written;
+  }
 }
 
 void RenderQueue::run(int k) {
-  Worker& w = *workers_[k];
+  // All this thread reads of the queue's own, read once: the pushing thread
+  // writes beside it for every shape.
+  Lane& lane = *lanes_[k];
+  Surface& surface = surface_;
+  const int threads = threads_;
+  const unsigned char* const ring = lane.ring;
+  const size_t ring_mask = ring_bytes_ - 1;
+  const bool profile = profile_;
   uint64_t drawn = 0;
   for (;;) {
-    uint64_t end = published_.load(std::memory_order_acquire);
+    uint64_t end = lane.published.load(std::memory_order_acquire);
     while (end == drawn) {
-      published_.wait(end, std::memory_order_acquire);
-      end = published_.load(std::memory_order_acquire);
+      lane.thread_asleep.store(1, std::memory_order_seq_cst);
+      end = lane.published.load(std::memory_order_seq_cst);
+      if (end == drawn) lane.thread_asleep.wait(1, std::memory_order_seq_cst);
+      lane.thread_asleep.store(0, std::memory_order_seq_cst);
+      end = lane.published.load(std::memory_order_acquire);
     }
     if (end == kStop) return;
     // The surface is not resized while shapes are pending.
-    const int height = surface_.height;
-    w.blitter.set_band(k * height / threads_, (k + 1) * height / threads_);
+    const int height = surface.height;
+    lane.blitter.set_band(k * height / threads, (k + 1) * height / threads);  // as bands_ has it
     // What is drawn is given back as it goes, not a batch at a time: the
-    // interpreter, waiting for room, goes on as soon as the slowest thread
-    // has freed some.
+    // interpreter, waiting for room, goes on as soon as some is free.
     uint64_t given_back = drawn;
     // Timed a batch at a time: a clock read per shape would cost the
     // profiled run more than many of its shapes.
-    const uint64_t start = profile_ ? ProfileClock::ticks() : 0;
+    const uint64_t start = profile ? ProfileClock::ticks() : 0;
     while (drawn != end) {
-      const unsigned char* record = ring_.get() + drawn % kRingBytes;
+      const unsigned char* record = ring + (drawn & ring_mask);
       Head head;
       std::memcpy(&head, record, sizeof head);
-      if (head.kind != kWrap) draw_record(w, record);
+      if (head.kind != kWrap) draw_record(lane, record, profile);
       drawn += head.bytes;
       // The end of the batch is given back only after the time is added, so
       // that sync(), which reads the counts once a thread has drawn all, never
       // reads them while they change.
       if (drawn - given_back >= kGiveBackBytes && drawn != end) {
         given_back = drawn;
-        w.drawn.store(drawn, std::memory_order_release);
-        w.drawn.notify_one();
+        hand_over(lane.drawn, drawn, lane.pusher_asleep);
       }
     }
-    if (profile_) w.counting.ticks += ProfileClock::ticks() - start;
-    w.drawn.store(drawn, std::memory_order_release);
-    w.drawn.notify_one();
+    if (profile) lane.counting.ticks += ProfileClock::ticks() - start;
+    hand_over(lane.drawn, drawn, lane.pusher_asleep);
   }
 }
 
-void RenderQueue::draw_record(Worker& w, const unsigned char* record) {
+void RenderQueue::draw_record(Lane& lane, const unsigned char* record, bool profile) {
   Head head;
   std::memcpy(&head, record, sizeof head);
   Paint paint;
@@ -225,13 +272,12 @@ void RenderQueue::draw_record(Worker& w, const unsigned char* record) {
     using Shape = decltype(shape);
     std::memcpy(&shape, record + kShapeAt, sizeof shape);
     const size_t at_first = first_array_at<Shape>();
-    shape.point_at(record + at_first, record + at_first + round8(shape.arrays().first_bytes), w.scratch);
-    const Blitter::Written written = w.blitter.draw(shape, paint, w.spans);
-    if (profile_) {
-      w.counting.runs += written.runs;
-      w.counting.pixels += written.pixels;
+    shape.point_at(record + at_first, record + at_first + round8(shape.arrays().first_bytes), lane.scratch);
+    const Blitter::Written written = lane.blitter.draw(shape, paint, lane.spans);
+    if (profile) {
+      lane.counting.runs += written.runs;
+      lane.counting.pixels += written.pixels;
     }
-    ++w.counting.primitives;
   };
   switch (head.kind) {
 #define VEL_DRAW_KIND(S) \

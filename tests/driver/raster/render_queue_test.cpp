@@ -19,7 +19,12 @@ namespace {
 
 using namespace driver::raster;
 
-TEST(RenderQueue, DrawsWhatTheBlitterDrawsInOrder) {
+// Each count of render threads, whatever this machine has: a shape that
+// reaches more than one band is drawn by each of them.
+class RenderQueueThreads : public ::testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(EveryCount, RenderQueueThreads, ::testing::Range(1, RenderQueue::kMostThreads + 1));
+
+TEST_P(RenderQueueThreads, DrawsWhatTheBlitterDrawsInOrder) {
   const int width = 211, height = 157;
   Surface queued, direct;
   queued.reset(width, height);
@@ -28,7 +33,7 @@ TEST(RenderQueue, DrawsWhatTheBlitterDrawsInOrder) {
   queued_blitter.attach();
   direct_blitter.attach();
   SpanList queued_spans, direct_spans;
-  RenderQueue queue(queued, true);
+  RenderQueue queue(queued, true, GetParam());
   PolygonScratch scratch;
   std::mt19937 g(5);
   auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
@@ -112,13 +117,14 @@ TEST(RenderQueue, DrawsWhatTheBlitterDrawsInOrder) {
 // The profile's counts are read by sync() while the render threads wait, never
 // while one still adds to them (ThreadSanitizer sees it otherwise). Each batch
 // is one record larger than a thread gives back at a time, so that its end is
-// where a thread would give back early, and quick to draw (its markers are off
-// the raster), so that sync() is still looking when it is given back.
-TEST(RenderQueue, ProfileCountsAreWholeAtEachSync) {
+// where a thread would give back early, and quick to draw (its markers are
+// left of the raster, on rows of the first band, so that a thread is handed
+// them), so that sync() is still looking when it is given back.
+TEST_P(RenderQueueThreads, ProfileCountsAreWholeAtEachSync) {
   Surface surface;
   surface.reset(97, 61);
-  RenderQueue queue(surface, true);
-  const std::vector<PixelPoint> off(1500, PixelPoint{-100, -100});
+  RenderQueue queue(surface, true, GetParam());
+  const std::vector<PixelPoint> off(1500, PixelPoint{-100, 30});
   const PixelPoint on{5, 5};
   const MarkersShape many{off.data(), off.size(), 1, 1};
   const MarkersShape one{&on, 1, 1, 1};
@@ -131,6 +137,18 @@ TEST(RenderQueue, ProfileCountsAreWholeAtEachSync) {
   }
   EXPECT_EQ(queue.totals().pixels, 1u) << "the one marker on the raster";
   EXPECT_GT(queue.totals().ticks, 0u);
+}
+
+// With no processor to spare, nothing is queued: the caller draws every
+// shape itself, and no thread is made.
+TEST(RenderQueue, WithoutThreadsEveryShapeIsTheCallers) {
+  Surface surface;
+  surface.reset(40, 30);
+  RenderQueue queue(surface, false, 0);
+  const PixelPoint on{5, 5};
+  for (int i = 0; i < 5000; ++i) ASSERT_FALSE(queue.push(MarkersShape{&on, 1, 1, 1}, Paint{}));
+  EXPECT_FALSE(queue.started());
+  EXPECT_EQ(queue.totals().primitives, 0u);
 }
 
 }  // namespace
