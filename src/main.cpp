@@ -16,6 +16,7 @@
 #include "cli/test_page.hpp"
 #include "cli/watch.hpp"
 #include "core/command_table.hpp"
+#include "platform/program_exit.hpp"
 #include "platform/terminal.hpp"
 
 namespace {
@@ -85,6 +86,24 @@ void open_standard_descriptors() {
   }
 }
 
+int run(const vel::cli::Options& options) {
+  using namespace vel;
+  if (options.batch) return cli::run_batch(options);
+  // Standard input (-) is read as it comes and cannot be written over.
+  if (!options.test_page && !(options.files.size() == 1 && options.files.front() == "-") &&
+      !cli::outputs_spare_the_command_files(options)) {
+    return 2;
+  }
+  if (!cli::outputs_are_usable(options)) return 2;
+  if (options.test_page) return cli::run_test_page(options.settings, static_cast<int16_t>(options.test_page_device));
+  if (options.watch) return cli::run_watch(options.settings, options.files.front().c_str());
+
+  std::string command_file;
+  if (!options.files.empty()) command_file = options.files.front() == "-" ? "/dev/stdin" : options.files.front();
+  if (options.step) return cli::run_step(options.settings, command_file.c_str());
+  return cli::run_session(options.settings, command_file.empty() ? nullptr : command_file.c_str(), false).status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,18 +128,11 @@ int main(int argc, char** argv) {
   if (platform::is_terminal(stdin)) platform::remember_terminal_mode(fileno(stdin));
   platform::install_exit_signals();
   platform::watch_output(stdout);
-  if (options.batch) return cli::run_batch(options);
-  // Standard input (-) is read as it comes and cannot be written over.
-  if (!options.test_page && !(options.files.size() == 1 && options.files.front() == "-") &&
-      !cli::outputs_spare_the_command_files(options)) {
-    return 2;
+  // The view is made before any main loop runs: a view that cannot be had
+  // (a browser view's port in use) ends the program from there.
+  try {
+    return run(options);
+  } catch (const ProgramExit& exit) {
+    return exit.status;
   }
-  if (!cli::outputs_are_usable(options)) return 2;
-  if (options.test_page) return cli::run_test_page(options.settings, static_cast<int16_t>(options.test_page_device));
-  if (options.watch) return cli::run_watch(options.settings, options.files.front().c_str());
-
-  std::string command_file;
-  if (!options.files.empty()) command_file = options.files.front() == "-" ? "/dev/stdin" : options.files.front();
-  if (options.step) return cli::run_step(options.settings, command_file.c_str());
-  return cli::run_session(options.settings, command_file.empty() ? nullptr : command_file.c_str(), false).status;
 }

@@ -3,10 +3,13 @@
 // the view is, and offers what a test does with the page (waits for a frame
 // or a state, the picture's pixels as shown, typing, clicking).
 import { spawn } from 'node:child_process';
-import { accessSync, constants } from 'node:fs';
+import { accessSync, constants, readdirSync, readFileSync } from 'node:fs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { PNG } from 'pngjs';
+import WebSocket from 'ws';
 
 export const CHROMIUM_FLAGS = [
   '--headless',
@@ -48,15 +51,22 @@ export async function launchBrowser() {
 }
 
 // A page at url in a context of its own; what it logs and throws is kept in
-// page.velLog, for a failing test to show.
-export async function openPage(browser, url, { ratio = 1, width = 800, height = 600 } = {}) {
+// page.velLog, for a failing test to show. beforeLoad(page) runs before the
+// page is loaded, to watch what it does from its start.
+export async function openPage(browser, url, { ratio = 1, width = 800, height = 600, beforeLoad } = {}) {
   const context = await browser.newContext({ deviceScaleFactor: ratio, viewport: { width, height }, acceptDownloads: true });
   const page = await context.newPage();
   page.velLog = [];
   page.on('console', (m) => page.velLog.push(`${m.type()}: ${m.text()}`));
   page.on('pageerror', (e) => page.velLog.push(`error: ${e.message}`));
+  if (beforeLoad) beforeLoad(page);
   await page.goto(url);
   return page;
+}
+
+// Waits until the page's socket to the program is open.
+export async function waitForSocket(page, timeout = 10000) {
+  await page.waitForFunction(() => window.velPage?.socket?.readyState === 1, null, { timeout });
 }
 
 // Waits until the page has shown frame `seq` (or a later one).
@@ -159,4 +169,90 @@ export function startProgram(args = [], { stdin = '', closeStdin = false, env = 
 export async function stopProgram(run) {
   if (run.child.exitCode === null && run.child.signalCode === null) run.child.kill('SIGTERM');
   return run.exited;
+}
+
+// Waits until what the program wrote on `stream` ('stdout' or 'stderr') so
+// far passes test(text), and resolves to that text; rejects when the
+// program ends or the time is up first.
+export function waitForOutput(run, stream, test, timeoutMs = 10000) {
+  const text = () => (stream === 'stdout' ? run.stdout() : run.stderr());
+  return new Promise((resolve, reject) => {
+    let settled = false;
+    const finish = (error) => {
+      if (settled) return;
+      settled = true;
+      clearTimeout(timer);
+      run.child[stream].off('data', look);
+      if (error) reject(new Error(`${error}; ${stream} has: ${text().slice(-2000)}`));
+      else resolve(text());
+    };
+    // After the harness's own listener has taken in what came.
+    const look = () => setImmediate(() => test(text()) && finish());
+    const timer = setTimeout(() => finish(`not seen on ${stream} in ${timeoutMs} ms`), timeoutMs);
+    run.child[stream].on('data', look);
+    const drained = () => new Promise((r) => (run.child[stream].readableEnded ? r() : run.child[stream].once('end', r)));
+    run.exited.then(drained).then(() => (test(text()) ? finish() : finish('the program ended first')));
+    look();
+  });
+}
+
+// A WebSocket of the program's view as a page's, not a browser's: origin
+// the Origin header it sends (the page's own when undefined). Resolves once
+// it is open, or rejects with the status of a refused upgrade.
+export function openSocket(run, { origin } = {}) {
+  const at = new URL(run.url);
+  const socket = new WebSocket(`ws://${at.host}/ws${at.search}`, 'vel', { origin: origin ?? `http://${at.host}` });
+  return new Promise((resolve, reject) => {
+    socket.once('open', () => resolve(socket));
+    socket.once('unexpected-response', (request, response) => {
+      reject(Object.assign(new Error(`upgrade refused: ${response.statusCode}`), { status: response.statusCode }));
+      request.destroy();
+    });
+    socket.once('error', reject);
+  });
+}
+
+// Closes a socket from openSocket and waits until it is closed.
+export function closeSocket(socket) {
+  if (socket.readyState === WebSocket.CLOSED) return Promise.resolve();
+  return new Promise((resolve) => {
+    socket.once('close', resolve);
+    socket.close();
+  });
+}
+
+// What the kernel says of a running program: its peak resident memory in
+// bytes, its open descriptors, whether a sanitizer's runtime is in it.
+export function peakMemory(pid) {
+  const kb = /^VmHWM:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+  return kb === null ? null : Number(kb[1]) * 1024;
+}
+
+export function descriptorCount(pid) {
+  return readdirSync(`/proc/${pid}/fd`).length;
+}
+
+// ASan and TSan multiply the program's memory: a bound on it holds only
+// without them (their runtimes are linked in, or the binary is under a
+// sanitizer's build folder).
+export function sanitized(pid) {
+  if (/(^|\/)build-(asan|tsan)\//.test(process.env.VEL_BINARY ?? '')) return true;
+  return /lib[at]san/.test(readFileSync(`/proc/${pid}/maps`, 'utf8'));
+}
+
+// Why the end-to-end tests cannot run, or false: no program, no browser, or
+// a program without a browser view (asked once, by starting it).
+export async function viewSkip() {
+  if (!process.env.VEL_BINARY) return 'VEL_BINARY names no program';
+  if (findChromium() === null) return 'no chromium';
+  const dir = await mkdtemp(join(tmpdir(), 'vel-browser-'));
+  try {
+    const run = await startProgram([], { cwd: dir, closeStdin: true });
+    await stopProgram(run);
+    return run.noView !== undefined ? `the program has no browser view: ${run.noView}` : false;
+  } catch (e) {
+    return `the program gave no view line: ${e.message}`;
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
 }

@@ -1,6 +1,9 @@
 // The command line as a user scripts it: options and their errors, standard
 // input as the command file, batch runs, and an installed copy.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +63,41 @@ TEST(CliE2E, TheBrowserViewsOptionsWithoutItAreAUsageError) {
     EXPECT_EQ(r.err.rfind(c.said, 0), 0u) << r.err;
     EXPECT_NE(r.err.find("usage: vel"), std::string::npos) << r.err;
   }
+}
+
+// A browser view that cannot be had is said, and ends the program with
+// status 2 before anything runs, in each mode that makes a view.
+TEST(CliE2E, ABrowserViewThatCannotListenEndsTheProgramWithStatus2) {
+  const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(taken, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(taken, 1), 0);
+  ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  const std::string port = "127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+  const struct {
+    std::string listen;
+    std::string said;
+  } places[] = {
+      {"nonsense", "vel: --listen nonsense is not [ADDRESS:]PORT\n"},
+      {port, "vel: cannot listen on " + port + ": the port is in use\n"},
+  };
+  const std::vector<std::string> modes[] = {{}, {"--watch", "f.vel"}, {"--test-page"}};
+  for (const auto& place : places) {
+    for (const auto& mode : modes) {
+      std::vector<std::string> args = {"-d", "browser", "--listen", place.listen};
+      args.insert(args.end(), mode.begin(), mode.end());
+      const ProgramRun r = run_program({.input = "ope 1\n", .args = args, .files = {{"f.vel", "ope 1\n"}}});
+      SCOPED_TRACE(place.listen + (mode.empty() ? "" : " " + mode.front()));
+      EXPECT_EQ(r.status, 2) << r.err;
+      EXPECT_EQ(r.err, place.said);
+      EXPECT_EQ(r.out, "") << "nothing runs";
+    }
+  }
+  close(taken);
 }
 
 // Standard input still feeds the console beside the page, and its end ends

@@ -13,35 +13,19 @@ import { firstDifference } from '../frames.mjs';
 import {
   clickPicture,
   decodePng,
-  findChromium,
   launchBrowser,
   openPage,
   pictureRgba,
   startProgram,
   stopProgram,
   typeCommand,
+  viewSkip,
   waitForStatus,
 } from '../harness.mjs';
 
 const DRAW =
   'ope 1\nfin 1\nfco 2\nbar 1000,1000 20000,12000\nlwi 5\nlco 4\nlin 0,0 32767,32767\nfin 3\nfst 2\nfco 3\n' +
   'cir 24000,22000 6000\ncht 2000\ntex 2000,26000 /Browser\nupd\ninl\n';
-
-// Whether the program has a browser view at all: asked once, by starting it.
-async function viewSkip() {
-  if (!process.env.VEL_BINARY) return 'VEL_BINARY names no program';
-  if (findChromium() === null) return 'no chromium';
-  const dir = await mkdtemp(join(tmpdir(), 'vel-browser-'));
-  try {
-    const run = await startProgram([], { cwd: dir, closeStdin: true });
-    await stopProgram(run);
-    return run.noView !== undefined ? `the program has no browser view: ${run.noView}` : false;
-  } catch (e) {
-    return `the program gave no view line: ${e.message}`;
-  } finally {
-    await rm(dir, { recursive: true, force: true });
-  }
-}
 
 const skip = await viewSkip();
 

@@ -53,6 +53,8 @@ struct vel_page {
   uint64_t console_at;      /* how much of the console output it was sent */
   int console_fresh;        /* it is to be sent the tail afresh */
   int64_t waiting_since;    /* ms: since when it has not been writable with something to send; 0 */
+  uint64_t acked;           /* the bytes its side had acknowledged at the last look */
+  int64_t unacked_since;    /* ms: since when that stayed while more waited in its socket; 0 */
   /* A message coming in, in pieces; held: it is whole but the queue was
      full, and the page is not read until it is queued. */
   size_t in_length;

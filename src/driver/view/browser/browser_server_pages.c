@@ -4,8 +4,12 @@
    for the program), and the closing of pages that stop reading. */
 #include "driver/view/browser/browser_server.h"
 
+#include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 
 enum vel_frame_choice vel_frame_for(const struct vel_browser* b, const struct vel_page* p) {
   if (b->seq == 0 || p->frame_seq == b->seq) return VEL_FRAME_NONE;
@@ -282,11 +286,37 @@ void vel_pages_pass(struct vel_browser* b) {
   if ((ask || unheld) && b->wake != NULL) b->wake(b->wake_context);
 }
 
+/* How long the page's side has taken none of what waits in its socket: 0
+   when nothing waits, or it took some since the last look. A page's
+   messages often fit the socket's buffers on both sides (several MB on
+   loopback), so that every write goes through and the page never waits to
+   be writable however long it reads nothing; only the acknowledgements
+   stop. */
+static int64_t unread_for(struct vel_page* p, int64_t now) {
+  const int fd = lws_get_socket_fd(p->wsi);
+  int queued = 0;
+  struct tcp_info info;
+  socklen_t length = sizeof info;
+  memset(&info, 0, sizeof info);
+  const int looked = fd >= 0 && ioctl(fd, SIOCOUTQ, &queued) == 0 &&
+                     getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+                     length >= offsetof(struct tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked;
+  if (!looked || queued <= 0 || info.tcpi_bytes_acked != p->acked) {
+    p->acked = info.tcpi_bytes_acked;
+    p->unacked_since = 0;
+    return 0;
+  }
+  if (p->unacked_since == 0) p->unacked_since = now;
+  return now - p->unacked_since;
+}
+
 void vel_pages_tick(struct vel_browser* b) {
   const int64_t now = vel_now_ms();
   pthread_mutex_lock(&b->lock);
   for (struct vel_page* p = b->pages; p != NULL; p = p->next) {
-    if (p->closing || p->waiting_since == 0 || now - p->waiting_since < b->stuck_ms) continue;
+    if (p->closing) continue;
+    const int unread = unread_for(p, now) >= b->stuck_ms;
+    if (!unread && (p->waiting_since == 0 || now - p->waiting_since < b->stuck_ms)) continue;
     p->closing = 1;
     char text[160];
     char how_long[32];

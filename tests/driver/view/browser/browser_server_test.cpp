@@ -781,6 +781,29 @@ TEST_F(BrowserServerTest, APageThatStopsReadingIsClosed) {
   EXPECT_EQ(reading.read().bytes, delta3);
 }
 
+// What a page is sent often fits the socket's buffers on both sides, so
+// that its writes never wait: that it reads nothing shows only in what its
+// side never acknowledges.
+TEST_F(BrowserServerTest, APageThatStopsReadingIsClosedThoughItsFramesFitTheSocketsBuffers) {
+  Server s({.stuck_ms = 300});
+  ASSERT_NE(s.b, nullptr) << s.err.text();
+  Page stuck(s.port);
+  Page reading(s.port);
+  ASSERT_TRUE(wait_until([&] { return s.api->pages(s.b) == 2; }));
+  std::mt19937 random(7);
+  for (uint32_t seq = 1; seq <= 12; ++seq) {
+    std::string key = frame('K', seq, 64 * 1024);
+    for (size_t i = 6; i < key.size(); ++i) key[i] = static_cast<char>(random());
+    publish(s, seq, nullptr, &key);
+    EXPECT_EQ(seq_of(reading.read()), seq);
+  }
+  ASSERT_TRUE(wait_until([&] { return s.api->pages(s.b) == 1; })) << s.err.text();
+  EXPECT_EQ(s.err.count("vel: a page read nothing for 300 ms"), 1) << s.err.text();
+  const std::string delta = frame('D', 13);
+  publish(s, 13, &delta, nullptr);
+  EXPECT_EQ(reading.read().bytes, delta);
+}
+
 // ---- Start and stop
 
 TEST_F(BrowserServerTest, APortInUseOrAnAddressNotHereIsSaidAndNothingStarts) {
