@@ -188,6 +188,32 @@ std::unique_ptr<SessionJournal> link_session(SessionLink& link, Console& console
   return journal;
 }
 
+// While the console waits: the view answers its events, and the page's copy
+// of the session's lines catches up.
+struct ConsoleWait {
+  driver::OriginProbe* probe;
+  SessionJournal* journal;
+
+  void attach(Console& console) {
+    if (probe != nullptr) console.set_wait_hook(hook, this);
+  }
+  static bool hook(void* context) {
+    const auto* w = static_cast<ConsoleWait*>(context);
+    if (w->journal != nullptr) w->journal->flush();
+    return w->probe->idle();
+  }
+};
+
+// --serve reads the page's lines only: without a page, or without the pipe
+// that stands for standard input, there is no session (said on err).
+bool can_serve(const SessionLink* link, const ConsoleInput& console_in, std::FILE* err) {
+  if (link != nullptr && console_in.get() != nullptr) return true;
+  std::fprintf(err, "vel: --serve: %s\n",
+               link == nullptr ? "the lines come from the browser view's page, and there is none"
+                               : (std::string("no pipe for the console: ") + std::strerror(errno)).c_str());
+  return false;
+}
+
 }  // namespace
 
 SessionResult run_session(const Settings& settings, const char* command_file, bool batch, const SessionHooks& hooks) {
@@ -206,10 +232,7 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   SessionLink* const link = view != nullptr ? view->session_link() : nullptr;
   const bool served = settings.browser.serve && !batch && hooks.console_in == nullptr;
   const ConsoleInput console_in(hooks, batch, served && link != nullptr);
-  if (served && (link == nullptr || console_in.get() == nullptr)) {
-    std::fprintf(err, "vel: --serve: %s\n",
-                 link == nullptr ? "the lines come from the browser view's page, and there is none"
-                                 : (std::string("no pipe for the console: ") + std::strerror(errno)).c_str());
+  if (served && !can_serve(link, console_in, err)) {
     SessionResult none;
     none.status = 2;
     return none;
@@ -239,21 +262,8 @@ SessionResult run_session(const Settings& settings, const char* command_file, bo
   driver::ViewKeyboard view_keyboard(terminal_keyboard, view, probe);
   EscapeNoting keyboard(view_keyboard);
   ViewFlushingPauser pauser(view);
-  // While the console waits: the view answers its events, and the page's
-  // copy of the session's lines catches up.
-  struct Waiting {
-    driver::OriginProbe* probe;
-    SessionJournal* journal;
-  } waiting{probe, journal.get()};
-  if (probe != nullptr) {
-    console->set_wait_hook(
-        [](void* p) {
-          const auto* w = static_cast<Waiting*>(p);
-          if (w->journal != nullptr) w->journal->flush();
-          return w->probe->idle();
-        },
-        &waiting);
-  }
+  ConsoleWait waiting{probe, journal.get()};
+  waiting.attach(*console);
   // The help file beside the program in a build tree, or where it is installed.
   const std::string help = platform::find_beside_program({"vel.doc", VEL_HELP_FROM_BIN});
   Interpreter interpreter({*console, binding, keyboard, pauser, help.c_str(), batch, observer, journal.get()});
