@@ -224,12 +224,24 @@ describe('the browser view\'s server', { skip, timeout: 90000 }, () => {
     const run = await startProgram([], { ...(await inDir()), stdin: 'ope 1\nupd\n' });
     try {
       const pid = run.child.pid;
-      // One first, for what the server makes once.
+      // One first, for what the server makes once; then the count it settles
+      // at (a sanitizer's runtime opens and closes files of its own).
       await closeSocket(await openSocket(run));
-      const settled = async (count) => until(() => descriptorCount(pid) === count, `back to ${count} descriptors`, 5000);
-      const before = descriptorCount(pid);
+      const steady = async () => {
+        let last = descriptorCount(pid);
+        for (let same = 0; same < 5; ) {
+          await new Promise((r) => setTimeout(r, 50));
+          const now = descriptorCount(pid);
+          same = now === last ? same + 1 : 0;
+          last = now;
+        }
+        return last;
+      };
+      const before = await steady();
       for (let i = 0; i < 200; ++i) await closeSocket(await openSocket(run));
-      await settled(before).catch((e) => assert.fail(`${e.message}: ${descriptorCount(pid)} now`));
+      await until(() => descriptorCount(pid) <= before, `back to ${before} descriptors`, 5000).catch((e) =>
+        assert.fail(`${e.message}: ${descriptorCount(pid)} now`),
+      );
     } finally {
       await cleanUp(run);
     }
