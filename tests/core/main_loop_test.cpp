@@ -158,7 +158,7 @@ TEST(MainLoop, MissingCommandFileEndsAtOnce) {
     struct Unopened final : CommandFileObserver {
       void opened(const char*, std::FILE*) override { told.push_back("opened"); }
       void before_line(const char*, uint32_t) override { told.push_back("line"); }
-      void not_opened(const char* path, int error) override { told.push_back(path + (": " + std::to_string(error))); }
+      void not_opened(const char* path, int code) override { told.push_back(path + (": " + std::to_string(code))); }
       std::vector<std::string> told;
     } observer;
     InterpreterFixture f("ver\n");

@@ -211,7 +211,8 @@ TEST(TerminalViewE2E, AResizeKeepsTheConsolesLinesAndThePrompt) {
   for (const auto& [rows, region] : {std::pair{40, "30,39"}, std::pair{24, "18,23"}}) {
     SCOPED_TRACE(rows);
     pane.resize(100, rows);
-    ASSERT_TRUE(wait_until([&] { return pane.flags("#{scroll_region_upper},#{scroll_region_lower}") == region; }))
+    const std::string wanted = region;  // copied: clang 14 captures no structured binding
+    ASSERT_TRUE(wait_until([&] { return pane.flags("#{scroll_region_upper},#{scroll_region_lower}") == wanted; }))
         << pane.screen();
     const std::string screen = pane.screen();
     EXPECT_NE(screen.find("* ver\n* lty 2"), std::string::npos) << screen;
