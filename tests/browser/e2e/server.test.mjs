@@ -153,10 +153,12 @@ describe('the browser view\'s server', { skip, timeout: 90000 }, () => {
       const reading = await openPage(browser, run.url, { width: 1100, height: 1000 });
       await waitForSeq(reading, 1);
       stuck._socket.pause();
+      // A sanitizer's build draws the file ten or more times slower.
+      const slower = sanitized(run.child.pid) ? 10 : 1;
       const before = prompts(run.stdout());
       const started = Date.now();
       run.child.stdin.write(`loa ${big}\n`);
-      await waitForOutput(run, 'stdout', (s) => prompts(s) > before, 5000);
+      await waitForOutput(run, 'stdout', (s) => prompts(s) > before, 5000 * slower);
       const drawn = Date.now() - started;
       // More frames for 10 s, each changing rows across the picture.
       let i = 0;
@@ -172,7 +174,7 @@ describe('the browser view\'s server', { skip, timeout: 90000 }, () => {
       clearInterval(feed);
       feed = undefined;
       const peak = peakMemory(run.child.pid);
-      assert.ok(drawn < 3000, `the file took ${drawn} ms to draw`);
+      assert.ok(drawn < 3000 * slower, `the file took ${drawn} ms to draw`);
       assert.equal(run.stderr().match(new RegExp(said.source, 'gm')).length, 1, run.stderr());
       if (!sanitized(run.child.pid)) assert.ok(peak < 96 * 2 ** 20, `peak memory ${peak} bytes`);
       stuck.terminate();
