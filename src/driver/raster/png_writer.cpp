@@ -228,6 +228,23 @@ bool compress_stripe(const Surface& surface, PngWriter::Stripe& stripe, bool las
   return done;
 }
 
+// A helper thread for fewer busy rows than this costs more to start and end
+// (and its stack's mapping, and the other processors stopped to drop it)
+// than it saves: an empty or nearly empty picture is packed and compressed
+// faster than that on the writing thread alone.
+constexpr size_t kBusyRowsPerThread = 64;
+
+// The rows of the surface not of one colour: a row of one colour is a run
+// deflate finds at once, the others cost their pixels.
+size_t busy_rows(const Surface& surface) {
+  const size_t width = static_cast<size_t>(surface.width);
+  if (width < 2) return static_cast<size_t>(surface.height);
+  size_t busy = 0;
+  const uint8_t* row = surface.pixels.data();
+  for (int y = 0; y < surface.height; ++y, row += width) busy += std::memcmp(row, row + 1, width - 1) != 0;
+  return busy;
+}
+
 // What the threads compressing the stripes share.
 struct Shared {
   const Surface& surface;
@@ -261,8 +278,10 @@ bool PngWriter::compress(const Surface& surface) {
   const size_t rows = static_cast<size_t>(surface.height);
   const size_t n = std::min({kMostStripes, std::max<size_t>(1, row_bytes * rows / kStripeBytes), rows});
   stripes_.resize(n);
-  // The threads: this one and up to n - 1 others, an arena each.
-  const size_t workers = std::min(n, static_cast<size_t>(std::max(1, platform::usable_cpus())));
+  // The threads: this one and up to n - 1 others, an arena each, one for
+  // each share of the rows that cost more than a thread's start.
+  const size_t cores = static_cast<size_t>(std::max(1, platform::usable_cpus()));
+  const size_t workers = std::clamp<size_t>(busy_rows(surface) / kBusyRowsPerThread, 1, std::min(n, cores));
   size_t need = workers * kArenaBytes;
   for (size_t i = 0; i < n; ++i) {
     Stripe& st = stripes_[i];
