@@ -488,16 +488,10 @@ class DirectRuns {
     uint32_t* kept;
     void operator()(uint8_t* px, bool ink) {
       if constexpr (kPass == Pass::kGapsKeepingInk) {
-        // The ink's pixel is written after, so it is painted as gap here
-        // too: no branch on a dash pattern of any period. Kept has room for
-        // every pixel of the segment, so the slot written but not kept is
-        // in it.
-        put_pixel<M>(*px, false, b);
-        if constexpr (kKeep) {
-          *kept = static_cast<uint32_t>(px - base);
-          kept += ink;
+        if (ink) {
+          if constexpr (kKeep) *kept++ = static_cast<uint32_t>(px - base);
+          return;
         }
-        return;
       }
       if constexpr (kPass == Pass::kInkOnly) {
         if (!ink) return;
