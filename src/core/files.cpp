@@ -34,7 +34,7 @@ File open_text_file(const char* name, const char* mode) {
 
 bool CommandFile::refill() {
   if (!file_) return false;
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   if (next_ != 0) {
     std::memmove(buffer_.get(), buffer_.get() + next_, end_ - next_);
     end_ -= next_;

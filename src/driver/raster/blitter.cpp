@@ -176,8 +176,8 @@ struct Target {
 };
 
 // Columns [from, to) of row y. Opaque, a run is written as overlapping
-// pixels or words: short runs, the most common by far, take two or three
-// stores and no loop. Otherwise each pixel is written once, as XOR needs,
+// pixels or words: short runs, the most common by far, take one word or two
+// or three stores and no loop. Otherwise each pixel is written once, as XOR needs,
 // eight pixels a word and the rest as one word covered up to the end of the
 // run (which may reach into the next row and leaves it as it was), or pixel
 // by pixel in the raster's last eight bytes.
@@ -187,6 +187,12 @@ inline void put_row(Target t, int32_t y, int32_t from, int32_t to, const B& b) {
   uint8_t* const row = t.base + start;
   if constexpr (opaque<M, C>()) {
     const uint32_t n = static_cast<uint32_t>(to - from);
+    // A short run within the band's last word is one word covered up to its
+    // end: no branch on its length, which is as good as random.
+    if (n <= 8 && start + static_cast<size_t>(from) + 8 <= t.size) {
+      put_word<M, C>(row + from, first_bytes(static_cast<int32_t>(n)), from, y, b);
+      return;
+    }
     if (n <= 3) {
       const int32_t mid = from + static_cast<int32_t>(n / 2);
       put_pixel<M, C>(row[from], from, y, b);

@@ -30,7 +30,11 @@ struct PolygonScratch {
     int64_t step_q, step_rem, den;
   };
   std::vector<Edge> edges;
-  std::vector<uint64_t> bits;  // per row of the polygon, a bit per column: crossings, toggled
+  // Per row of the polygon, a bit per column: crossings, toggled. All zero
+  // between polygons (each row is cleared as it is read), unless a polygon
+  // was left midway (dirty).
+  std::vector<uint64_t> bits;
+  bool dirty = false;
 };
 template <class Out>
 void fill_polygon(Out& out, const ScaledPoint* points, size_t n, Coverage coverage, PolygonScratch& scratch);
@@ -57,10 +61,16 @@ inline int64_t floor_div(int64_t a, int64_t b) {  // b > 0
 }
 // floor(a / b) for b > 0, from the estimate a * per_b (per_b = 1.0 / b),
 // put right in whole numbers: a multiplication and a step or two instead of
-// a division.
+// a division. The estimate is truncated, not floored (a call to the maths
+// library): the steps put a quotient one too high right too.
 inline int64_t floor_div_near(int64_t a, int64_t b, double per_b) {
-  int64_t q = static_cast<int64_t>(std::floor(static_cast<double>(a) * per_b));
+  int64_t q = static_cast<int64_t>(static_cast<double>(a) * per_b);
   int64_t r = a - q * b;
+  // One too high, as a truncated negative quotient is half the time, put
+  // right with a mask: a branch here would follow the edges' directions.
+  const int64_t under = r >> 63;
+  q += under;
+  r += b & under;
   while (r < 0) --q, r += b;
   while (r >= b) ++q, r -= b;
   return q;
@@ -88,9 +98,12 @@ inline EdgeExtent collect_edges(const ScaledPoint* p, size_t n, int64_t height,
   edges.clear();
   EdgeExtent ext;
   for (size_t i = 0; i < n; ++i) {
-    ScaledPoint a = p[i], b = p[i + 1 < n ? i + 1 : 0];
-    if (a.u == b.u) continue;
-    if (a.u > b.u) std::swap(a, b);
+    const ScaledPoint from = p[i], to = p[i + 1 < n ? i + 1 : 0];
+    if (from.u == to.u) continue;
+    // Ordered by masks: the edges' directions are as good as random.
+    const int64_t down = -static_cast<int64_t>(from.u > to.u);
+    const ScaledPoint a{(to.x & down) | (from.x & ~down), (to.u & down) | (from.u & ~down)};
+    const ScaledPoint b{(from.x & down) | (to.x & ~down), (from.u & down) | (to.u & ~down)};
     const int64_t r0 = std::max<int64_t>(first_centre_at_or_after(a.u), 0);
     const int64_t r1 = std::min<int64_t>(first_centre_at_or_after(b.u) - 1, height - 1);
     if (r0 > r1) continue;
@@ -142,17 +155,33 @@ void toggle_crossings(const std::vector<PolygonScratch::Edge>& edges, int64_t r_
 
 // The toggled bits of the rows of ext, laid out as toggle_crossings leaves
 // them, as runs into out: the set bits of a row, left to right, are where
-// runs start and end.
+// runs start and end. Each word is cleared as it is read.
 template <class Out>
-void put_runs(Out& out, const uint64_t* bits, const EdgeExtent& ext, int64_t c_lo, size_t words, Coverage coverage) {
-  const uint64_t* row = bits;
+void put_runs(Out& out, uint64_t* bits, const EdgeExtent& ext, int64_t c_lo, size_t words, Coverage coverage) {
+  uint64_t* row = bits;
   for (int64_t r = ext.r_lo; r <= ext.r_hi; ++r, row += words) {
     const int64_t y = out.height() - 1 - r;
+    if (words == 1) {
+      // The common row of a polygon under 64 columns wide: its bits in
+      // pairs, a run each (their number is even).
+      uint64_t m = row[0];
+      row[0] = 0;
+      while (m != 0) {
+        const int64_t from = c_lo + std::countr_zero(m);
+        m &= m - 1;
+        if (m == 0) break;  // an odd crossing starts nothing
+        out.hspan(y, from, c_lo + std::countr_zero(m), coverage);
+        m &= m - 1;
+      }
+      continue;
+    }
     int64_t from = 0;
     bool inside = false;
     for (size_t w = 0; w < words; ++w) {
       const int64_t base = c_lo + static_cast<int64_t>(w) * 64;
-      for (uint64_t m = row[w]; m != 0; m &= m - 1) {
+      const uint64_t bits_w = row[w];
+      row[w] = 0;
+      for (uint64_t m = bits_w; m != 0; m &= m - 1) {
         const int64_t c = base + std::countr_zero(m);
         if (inside) out.hspan(y, from, c, coverage);
         from = c;
@@ -182,7 +211,10 @@ void fill_polygon(Out& out, const ScaledPoint* p, size_t n, Coverage coverage, P
   const int64_t c_hi = std::clamp<int64_t>(fill_detail::first_centre_at_or_after(ext.x_hi), 0, width);
   const size_t words = static_cast<size_t>((c_hi - c_lo) / 64 + 1);
   auto& bits = scratch.bits;
-  bits.assign(static_cast<size_t>(ext.r_hi - ext.r_lo + 1) * words, 0);
+  const size_t used = static_cast<size_t>(ext.r_hi - ext.r_lo + 1) * words;
+  if (scratch.dirty) std::fill(bits.begin(), bits.end(), 0);
+  if (bits.size() < used) bits.resize(used);
+  scratch.dirty = true;  // until put_runs has cleared every word
   // Within the raster, as most polygons are, no crossing needs clamping.
   if (fill_detail::first_centre_at_or_after(ext.x_lo) >= 0 && fill_detail::first_centre_at_or_after(ext.x_hi) <= width)
     fill_detail::toggle_crossings(scratch.edges, ext.r_lo, c_lo, words, bits.data(), [](int64_t c) { return c; });
@@ -190,6 +222,7 @@ void fill_polygon(Out& out, const ScaledPoint* p, size_t n, Coverage coverage, P
     fill_detail::toggle_crossings(scratch.edges, ext.r_lo, c_lo, words, bits.data(),
                                   [&](int64_t c) { return std::clamp<int64_t>(c, c_lo, c_hi); });
   fill_detail::put_runs(out, bits.data(), ext, c_lo, words, coverage);
+  scratch.dirty = false;
 }
 
 template <class Out>

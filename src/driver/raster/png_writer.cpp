@@ -19,6 +19,10 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/replacing_file.hpp"
 #include "platform/usable_cpus.hpp"
 #include "platform/write_all.hpp"
@@ -108,6 +112,19 @@ constexpr size_t kFewBlocks = 16 * 1024;  // a smaller file gains less than the 
 // Two indices a byte, the first in the high nibble.
 void pack_row(const uint8_t* src, int width, unsigned char* dst) {
   int x = 0;
+#if defined(__SSE2__)
+  // Thirty-two indices into sixteen bytes: in each 16-bit lane the first
+  // index is the low byte, so the lane shifted left by 4 or'ed with the lane
+  // shifted right by 8 holds the pair's byte at the bottom.
+  const __m128i nibble = _mm_set1_epi8(0x0F), low = _mm_set1_epi16(0x00FF);
+  for (; x + 32 <= width; x += 32) {
+    const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), nibble);
+    const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 16)), nibble);
+    const __m128i pa = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(a, 4), _mm_srli_epi16(a, 8)), low);
+    const __m128i pb = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(b, 4), _mm_srli_epi16(b, 8)), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x / 2), _mm_packus_epi16(pa, pb));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     // Eight indices into four bytes at a time, within one 64-bit word.
     for (; x + 8 <= width; x += 8) {
@@ -125,9 +142,11 @@ void pack_row(const uint8_t* src, int width, unsigned char* dst) {
   if (x < width) dst[x / 2] = static_cast<unsigned char>((src[x] & 15) << 4);
 }
 
-// zlib's memory for a stripe comes from the stripe's own block, set aside
-// before the threads start: a thread that called malloc would get an arena
-// of its own, and its first pages, each time.
+// zlib's memory for a stripe comes from the arena of the thread that
+// compresses it, set aside in the block before the threads start: a thread
+// that called malloc would get an allocator arena of its own, and its first
+// pages, each time. A thread's stripes take its arena in turn, so that one
+// thread alone touches the pages of one window and one hash table.
 voidpf stripe_alloc(voidpf opaque, uInt items, uInt size) {
   PngWriter::Stripe& s = *static_cast<PngWriter::Stripe*>(opaque);
   const size_t bytes = (static_cast<size_t>(items) * size + 15) & ~size_t{15};
@@ -137,6 +156,33 @@ voidpf stripe_alloc(voidpf opaque, uInt items, uInt size) {
   return p;
 }
 void stripe_free(voidpf, voidpf) {}
+
+// The last row packed, and its own checksum once it was needed (0: not yet;
+// a checksum is never 0).
+struct RowSum {
+  unsigned char bytes[kPackedRowsBytes];
+  size_t size = 0;
+  uLong adler = 0;
+};
+
+// adler carried over the n packed rows at rows, row_bytes each: a row the
+// same as the one before (most rows of a flat or empty picture) by joining
+// that row's own checksum, with no pass over its bytes; the others summed.
+uLong checksum(uLong adler, const unsigned char* rows, int n, size_t row_bytes, RowSum& last) {
+  const unsigned char* before = last.size == row_bytes ? last.bytes : nullptr;
+  for (int k = 0; k < n; before = rows, ++k, rows += row_bytes) {
+    if (before != nullptr && std::memcmp(before, rows, row_bytes) == 0) {
+      if (last.adler == 0) last.adler = adler32(1, rows, static_cast<uInt>(row_bytes));
+      adler = adler32_combine(adler, last.adler, static_cast<z_off_t>(row_bytes));
+    } else {
+      adler = adler32(adler, rows, static_cast<uInt>(row_bytes));
+      last.adler = 0;
+    }
+  }
+  std::memcpy(last.bytes, rows - row_bytes, row_bytes);
+  last.size = row_bytes;
+  return adler;
+}
 
 // Packs the stripe's rows a few at a time and compresses them as they come;
 // the last stripe ends the stream. Fed in pieces or whole, deflate makes the
@@ -158,6 +204,7 @@ bool compress_stripe(const Surface& surface, PngWriter::Stripe& stripe, bool las
   unsigned char rows[kPackedRowsBytes];
   const int per_piece = static_cast<int>(std::max<size_t>(1, sizeof rows / row_bytes));
   uLong adler = 1;
+  RowSum row_before;
   bool done = true;
   for (int y = stripe.first; y < stripe.end && done;) {
     const int n = std::min(per_piece, stripe.end - y);
@@ -167,7 +214,7 @@ bool compress_stripe(const Surface& surface, PngWriter::Stripe& stripe, bool las
       pack_row(surface.pixels.data() + static_cast<size_t>(y) * surface.width, surface.width, row + 1);
     }
     const uInt bytes = static_cast<uInt>(row - rows);
-    adler = adler32(adler, rows, bytes);
+    adler = checksum(adler, rows, n, row_bytes, row_before);
     z.next_in = rows;
     z.avail_in = bytes;
     const bool final = y == stripe.end;
@@ -181,6 +228,23 @@ bool compress_stripe(const Surface& surface, PngWriter::Stripe& stripe, bool las
   return done;
 }
 
+// A helper thread for fewer busy rows than this costs more to start and end
+// (and its stack's mapping, and the other processors stopped to drop it)
+// than it saves: an empty or nearly empty picture is packed and compressed
+// faster than that on the writing thread alone.
+constexpr size_t kBusyRowsPerThread = 64;
+
+// The rows of the surface not of one colour: a row of one colour is a run
+// deflate finds at once, the others cost their pixels.
+size_t busy_rows(const Surface& surface) {
+  const size_t width = static_cast<size_t>(surface.width);
+  if (width < 2) return static_cast<size_t>(surface.height);
+  size_t busy = 0;
+  const uint8_t* row = surface.pixels.data();
+  for (int y = 0; y < surface.height; ++y, row += width) busy += std::memcmp(row, row + 1, width - 1) != 0;
+  return busy;
+}
+
 // What the threads compressing the stripes share.
 struct Shared {
   const Surface& surface;
@@ -190,10 +254,19 @@ struct Shared {
   std::atomic<bool> failed{false};
 };
 
-void* compress_stripes(void* shared_stripes) {
-  Shared& shared = *static_cast<Shared*>(shared_stripes);
-  for (size_t i; (i = shared.next.fetch_add(1)) < shared.count;)
+// One compressing thread: the stripes it takes are compressed in its arena.
+struct Worker {
+  Shared* shared;
+  unsigned char* arena;
+};
+
+void* compress_stripes(void* worker) {
+  const Worker& w = *static_cast<const Worker*>(worker);
+  Shared& shared = *w.shared;
+  for (size_t i; (i = shared.next.fetch_add(1)) < shared.count;) {
+    shared.stripes[i].arena = w.arena;
     if (!compress_stripe(shared.surface, shared.stripes[i], i + 1 == shared.count)) shared.failed = true;
+  }
   return nullptr;
 }
 
@@ -205,7 +278,11 @@ bool PngWriter::compress(const Surface& surface) {
   const size_t rows = static_cast<size_t>(surface.height);
   const size_t n = std::min({kMostStripes, std::max<size_t>(1, row_bytes * rows / kStripeBytes), rows});
   stripes_.resize(n);
-  size_t need = 0;
+  // The threads: this one and up to n - 1 others, an arena each, one for
+  // each share of the rows that cost more than a thread's start.
+  const size_t cores = static_cast<size_t>(std::max(1, platform::usable_cpus()));
+  const size_t workers = std::clamp<size_t>(busy_rows(surface) / kBusyRowsPerThread, 1, std::min(n, cores));
+  size_t need = workers * kArenaBytes;
   for (size_t i = 0; i < n; ++i) {
     Stripe& st = stripes_[i];
     st.first = static_cast<int>(rows * i / n);
@@ -214,7 +291,7 @@ bool PngWriter::compress(const Surface& surface) {
     // written become memory.
     const size_t raw = row_bytes * static_cast<size_t>(st.end - st.first);
     st.out_room = (raw + (raw + 7) / 8 + (raw + 63) / 64 + 64 + 63) & ~size_t{63};
-    need += st.out_room + kArenaBytes;
+    need += st.out_room;
   }
   if (need > block_size_) {
     if (block_ != nullptr) munmap(block_, block_size_);
@@ -230,10 +307,12 @@ bool PngWriter::compress(const Surface& surface) {
     block_size_ = need;
   }
   unsigned char* place = block_;
+  Worker worker[kMostStripes];
+  Shared shared{surface, stripes_.data(), n};
+  for (size_t k = 0; k < workers; ++k, place += kArenaBytes) worker[k] = {&shared, place};
   for (Stripe& st : stripes_) {
     st.out = place;
-    st.arena = place + st.out_room;
-    place += st.out_room + kArenaBytes;
+    place += st.out_room;
   }
   // The stripes are taken in turn by this thread and up to n - 1 others.
   // Those threads call no malloc or free (zlib's memory is the block), so
@@ -242,9 +321,7 @@ bool PngWriter::compress(const Surface& surface) {
   // writes: stacks of their own would be mapped and protected as each thread
   // is made and given back as it ends, and every such change stops all the
   // other processors running this program.
-  Shared shared{surface, stripes_.data(), n};
-  const size_t cores = static_cast<size_t>(platform::usable_cpus());
-  const size_t helpers = std::min(n, cores) - 1;
+  const size_t helpers = workers - 1;
   if (helpers > 0 && stacks_ == nullptr) {
     void* p = mmap(nullptr, kMostStripes * (kStack + kGuard), PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
@@ -264,12 +341,12 @@ bool PngWriter::compress(const Surface& surface) {
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) break;
     const bool made = pthread_attr_setstack(&attr, stacks_ + started * (kStack + kGuard) + kGuard, kStack) == 0 &&
-                      pthread_create(&threads[started], &attr, compress_stripes, &shared) == 0;
+                      pthread_create(&threads[started], &attr, compress_stripes, &worker[started + 1]) == 0;
     pthread_attr_destroy(&attr);
     if (!made) break;
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  compress_stripes(&shared);  // with no thread to be had, all of them here
+  compress_stripes(&worker[0]);  // with no thread to be had, all of them here
   for (size_t k = 0; k < started; ++k) pthread_join(threads[k], nullptr);
   return !shared.failed;
 }

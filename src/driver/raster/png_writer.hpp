@@ -33,7 +33,7 @@ class PngWriter {
     unsigned long adler = 1;
     unsigned char* out = nullptr;  // the compressed bytes, in block_
     size_t out_room = 0, out_size = 0;
-    unsigned char* arena = nullptr;  // zlib's memory, in block_
+    unsigned char* arena = nullptr;  // zlib's memory: its thread's arena, in block_
     size_t arena_used = 0;
   };
 

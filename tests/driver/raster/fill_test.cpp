@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "driver/raster/fill.hpp"
@@ -74,6 +75,29 @@ TEST(PolygonFill, RunsAreThePixelsWhoseCentresAreInside) {
       ASSERT_EQ(got, by_centres(p, m.width, m.height)) << m.width << "x" << m.height << " round " << round;
     }
   }
+}
+
+// The scratch's rows are cleared as they are read: a polygon left midway (its
+// output threw) must not leave its crossings to the next one.
+TEST(PolygonFill, AFillLeftMidwayLeavesNothingToTheNext) {
+  struct Throwing {
+    int width() const { return 40; }
+    int height() const { return 30; }
+    void hspan(int64_t, int64_t, int64_t, Coverage) { throw std::runtime_error("full"); }
+  };
+  const Mapping m{40, 30};
+  const std::vector<ScaledPoint> big = {m.scaled(1000, 1000), m.scaled(31000, 2000), m.scaled(16000, 31000)};
+  const std::vector<ScaledPoint> small = {m.scaled(9000, 9000), m.scaled(14000, 9500), m.scaled(11000, 15000)};
+  PolygonScratch scratch;
+  Throwing out;
+  EXPECT_THROW(fill_polygon(out, big.data(), big.size(), Coverage::kInk, scratch), std::runtime_error);
+  SpanList list;
+  list.begin(m.width, m.height);
+  fill_polygon(list, small.data(), small.size(), Coverage::kInk, scratch);
+  std::vector<int> got(static_cast<size_t>(m.width) * m.height, 0);
+  for (const Span& s : list.spans())
+    for (int x = s.from; x < s.to; ++x) ++got[static_cast<size_t>(s.line) * m.width + x];
+  EXPECT_EQ(got, by_centres(small, m.width, m.height));
 }
 
 // The edge walk's quotient from a reciprocal is the floor of the division,

@@ -69,13 +69,19 @@ TEST(RasterPicture, EveryIndexComesBackFromEveryStripe) {
   struct Size {
     int width, height;
   };
-  // Random indices compress hardly at all; the last case is mostly runs.
-  for (Size size : {Size{1024, 768}, Size{4096, 8}, Size{1023, 401}, Size{97, 4096}, Size{640, 480}}) {
+  // Random indices compress hardly at all; 640x480 is mostly runs; 800x600
+  // is rows of one colour, a hundred alike at a time, but for every 40th,
+  // random (too few busy rows for every stripe to have a thread).
+  for (Size size : {Size{1024, 768}, Size{4096, 8}, Size{1023, 401}, Size{97, 4096}, Size{640, 480}, Size{800, 600}}) {
     Surface s;
     s.reset(size.width, size.height);
-    const bool runs = size.width == 640;
-    for (size_t i = 0; i < s.pixels.size(); ++i)
-      s.pixels[i] = static_cast<uint8_t>(runs ? (i / 700) % 16 : std::uniform_int_distribution<int>(0, 15)(g));
+    const bool runs = size.width == 640, flat = size.width == 800;
+    for (size_t i = 0; i < s.pixels.size(); ++i) {
+      const size_t y = i / static_cast<size_t>(size.width);
+      s.pixels[i] = static_cast<uint8_t>(runs                  ? (i / 700) % 16
+                                         : flat && y % 40 != 0 ? (y / 100) % 16
+                                                               : std::uniform_int_distribution<int>(0, 15)(g));
+    }
     std::string error;
     ASSERT_TRUE(writer.write(s, "pic.png", error)) << error;
     int w = 0, h = 0;
