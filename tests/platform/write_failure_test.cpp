@@ -8,27 +8,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/said_stream.hpp"
+
 namespace vel::platform {
 namespace {
 
-class Said {
- public:
-  Said() : stream_(open_memstream(&buffer_, &size_)) {}
-  ~Said() {
-    std::fclose(stream_);
-    std::free(buffer_);
-  }
-  std::FILE* stream() const { return stream_; }
-  std::string text() {
-    std::fflush(stream_);
-    return std::string(buffer_, size_);
-  }
-
- private:
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* stream_;
-};
+using vel::testing::Said;
 
 TEST(WriteFailure, SaidOnceUntilAWriteSucceedsAgain) {
   Said err;

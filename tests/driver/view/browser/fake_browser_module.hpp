@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/view/browser/browser_module.h"
+#include "support/said_stream.hpp"
 
 struct vel_browser {
   struct Frame {
@@ -141,26 +142,6 @@ inline vel_browser_api fake_browser_api() {
   return api;
 }
 
-// What was said on a stream.
-class Said {
- public:
-  Said() : stream_(open_memstream(&buffer_, &size_)) {}
-  ~Said() {
-    std::fclose(stream_);
-    std::free(buffer_);
-  }
-  Said(const Said&) = delete;
-  Said& operator=(const Said&) = delete;
-  std::FILE* stream() const { return stream_; }
-  std::string text() {
-    std::fflush(stream_);
-    return std::string(buffer_, size_);
-  }
-
- private:
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* stream_;
-};
+using vel::testing::Said;
 
 }  // namespace vel::driver::browser::testing
